@@ -1,0 +1,112 @@
+#include "CFile.h"
+
+#include "Exceptions.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CFile::CFile(const char* fileName, unsigned openFlags)
+    : m_fileName(fileName), m_fd(-1)
+{
+    const unsigned access = openFlags & 0x3;
+    const int mode = access == modeReadWrite ? O_RDWR : access == modeWrite ? O_WRONLY : O_RDONLY;
+    const int fd = ::open(fileName, mode | O_CLOEXEC);
+    if (fd < 0)
+        ThrowLastFileError(m_fileName);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw CFileException(CFileException::CauseFromOsError(error), error, m_fileName);
+    }
+    m_fd = fd;
+}
+
+CFile::~CFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);  // the lock goes with the descriptor
+}
+
+bool CFile::IsOpen() const
+{
+    return m_fd >= 0;
+}
+
+std::uint64_t CFile::GetLength() const
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        ThrowLastFileError(m_fileName);
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::size_t CFile::Read(void* buffer, std::size_t count)
+{
+    char* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(m_fd, out + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowLastFileError(m_fileName);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void CFile::Write(const void* buffer, std::size_t count)
+{
+    const char* in = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(m_fd, in + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowLastFileError(m_fileName);
+        }
+        if (n == 0)
+            throw CFileException(CFileException::diskFull, 0, m_fileName);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::uint64_t CFile::Seek(std::int64_t offset, unsigned from)
+{
+    const int whence = from == end ? SEEK_END : from == current ? SEEK_CUR : SEEK_SET;
+    const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    if (at < 0)
+        ThrowLastFileError(m_fileName);
+    return static_cast<std::uint64_t>(at);
+}
+
+void CFile::SetLength(std::uint64_t length)
+{
+    if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0)
+        ThrowLastFileError(m_fileName);
+    Seek(static_cast<std::int64_t>(length), begin);
+}
+
+void CFile::Flush()
+{
+    if (::fsync(m_fd) != 0)
+        ThrowLastFileError(m_fileName);
+}
+
+void CFile::Close()
+{
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        ThrowLastFileError(m_fileName);
+}

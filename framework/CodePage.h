@@ -1,0 +1,35 @@
+#pragma once
+// The process's ANSI code page: the multibyte character set that every text of the
+// station (Info.txt, the flashing script, the serial number) is written in.
+// String searches step by its characters, so that a match never starts on the second
+// byte of a double-byte character.
+
+class CCodePage {
+public:
+    // number: a Windows code page number (1252, 936, ...). 932, 936, 949 and 950 are
+    // double-byte; every other number is treated as a single-byte page.
+    explicit CCodePage(unsigned number);
+
+    unsigned Number() const { return m_number; }
+    bool IsDoubleByte() const { return m_doubleByte; }
+    bool IsLeadByte(unsigned char b) const { return m_lead[b]; }
+
+    // Bytes in the character that starts at text[i], i < length: 2 for a lead byte
+    // followed by any byte, else 1 (a lead byte at the very end stands alone).
+    int CharLength(const char* text, long long i, long long length) const
+    {
+        return (m_lead[static_cast<unsigned char>(text[i])] && i + 1 < length) ? 2 : 1;
+    }
+
+    // The process-wide ANSI code page. Starts as the system's (GetACP on Windows, the
+    // locale's charset elsewhere); SetAnsi serves the tests and the command-line tool.
+    static const CCodePage& Ansi();
+    static void SetAnsi(unsigned number);
+    // The system's own ANSI code page, whatever SetAnsi was told.
+    static unsigned SystemAnsiNumber();
+
+private:
+    unsigned m_number;
+    bool m_doubleByte;
+    bool m_lead[256];
+};

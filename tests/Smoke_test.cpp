@@ -1,0 +1,3 @@
+#include "Payload.h"
+#include "TestSupport.h"
+TEST(Smoke, Builds) { EXPECT_TRUE(IsReportableLine("a=b")); }

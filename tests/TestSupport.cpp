@@ -1,0 +1,62 @@
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace fs = std::filesystem;
+
+void InTempFolder::SetUp()
+{
+    std::random_device random;
+    const fs::path base = fs::temp_directory_path();
+    for (;;) {
+        fs::path candidate = base / ("tarvik-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate)) {
+            m_folder = candidate.string();
+            break;
+        }
+    }
+    m_previous = fs::current_path().string();
+    fs::current_path(m_folder);
+}
+
+void InTempFolder::TearDown()
+{
+    fs::current_path(m_previous);
+    std::error_code ignored;  // a folder left behind must not fail the test that made it
+    fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(m_folder, ignored);
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "cannot read " << path;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+std::vector<std::string> ListFolder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
