@@ -60,3 +60,34 @@ std::vector<std::string> ListFolder(const std::string& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+#ifndef _WIN32
+#include <sys/wait.h>
+
+int RunCommand(const std::string& command, std::string* out)
+{
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        if (out)
+            out->append(chunk, n);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ShellQuote(const std::string& word)
+{
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ProgramPath(const std::string& name)
+{
+    return std::string(TARVIK_BIN_DIR) + "/" + name;
+}
+#endif

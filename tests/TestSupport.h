@@ -1,6 +1,9 @@
 #pragma once
 // Helpers shared by the tests: a fresh folder to work in, and whole-file reads and writes.
 
+#include "CodePage.h"
+#include "MessageOwner.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,3 +28,41 @@ std::string ReadFileBytes(const std::string& path);  // "" and a test failure if
 bool FileExists(const std::string& path);
 // Names in the folder, sorted, "." and ".." left out.
 std::vector<std::string> ListFolder(const std::string& folder);
+
+// Sets the ANSI code page for one scope and puts the previous one back.
+class CodePageScope {
+public:
+    explicit CodePageScope(unsigned number) : m_previous(CCodePage::Ansi().Number()) { CCodePage::SetAnsi(number); }
+    ~CodePageScope() { CCodePage::SetAnsi(m_previous); }
+    CodePageScope(const CodePageScope&) = delete;
+    CodePageScope& operator=(const CodePageScope&) = delete;
+
+private:
+    unsigned m_previous;
+};
+
+// An owner that records the messages it is asked to show.
+class RecordingOwner : public IMessageOwner {
+public:
+    struct Message {
+        std::string text;
+        bool captionGiven;
+        unsigned type;
+    };
+    int MessageBox(const char* text, const char* caption, unsigned type) override
+    {
+        messages.push_back(Message{text ? text : "", caption != nullptr, type});
+        return 1;
+    }
+    std::vector<Message> messages;
+};
+
+#ifndef _WIN32
+// Runs a shell command; returns its exit status (-1 if it did not run normally) and,
+// when out is given, what it wrote on standard output.
+int RunCommand(const std::string& command, std::string* out = nullptr);
+// Quotes a word for the shell.
+std::string ShellQuote(const std::string& word);
+// The path of one of our programs in the build tree.
+std::string ProgramPath(const std::string& name);
+#endif

@@ -1,0 +1,68 @@
+#include "CFile.h"
+#include "Exceptions.h"
+#include "TestSupport.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class CFileTest : public InTempFolder {};
+
+TEST_F(CFileTest, MissingFileRaisesNamingTheFileAndCreatesNothing)
+{
+    for (unsigned mode : {CFile::modeRead, CFile::modeReadWrite}) {
+        try {
+            CFile file("absent.txt", mode);
+            FAIL() << "opened a missing file";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+            EXPECT_NE(e.m_lOsError, 0);
+            EXPECT_STREQ(e.m_strFileName.GetString(), "absent.txt");
+            EXPECT_NE(std::string(e.GetErrorMessage().GetString()).find("absent.txt"), std::string::npos);
+        }
+        EXPECT_FALSE(FileExists("absent.txt"));
+    }
+}
+
+TEST_F(CFileTest, AnOpenFileIsNotShared)
+{
+    WriteFileBytes("Info.txt", "x=1\n");
+    {
+        CFile first("Info.txt", CFile::modeRead);
+        for (unsigned mode : {CFile::modeRead, CFile::modeReadWrite}) {
+            try {
+                CFile second("Info.txt", mode);
+                FAIL() << "a second open succeeded while the first is open";
+            } catch (const CFileException& e) {
+                EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
+            }
+        }
+    }
+    CFile again("Info.txt", CFile::modeRead);  // closed by the destructor: free again
+    again.Close();
+    CFile third("Info.txt", CFile::modeRead);  // ... and by Close
+}
+
+TEST_F(CFileTest, ReadWriteSeekAndSetLength)
+{
+    WriteFileBytes("f.bin", "0123456789");
+    CFile file("f.bin", CFile::modeReadWrite);
+    EXPECT_EQ(file.GetLength(), 10u);
+    char buffer[16] = {};
+    EXPECT_EQ(file.Read(buffer, 0), 0u);
+    EXPECT_EQ(file.Read(buffer, 4), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 6u);  // fewer only at the end
+    EXPECT_EQ(file.Seek(-3, CFile::end), 7u);
+    EXPECT_EQ(file.Seek(1, CFile::current), 8u);
+    EXPECT_EQ(file.Seek(2, CFile::begin), 2u);
+    file.Write("ab", 2);
+    file.Write("zz", 0);  // nothing
+    file.SetLength(5);
+    file.Write("!", 1);  // SetLength moved the position to the new end
+    file.Close();
+    EXPECT_EQ(ReadFileBytes("f.bin"), "01ab4!");
+}
+
+} // namespace
