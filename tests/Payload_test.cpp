@@ -1,0 +1,164 @@
+#include "CFile.h"
+#include "Messages.h"
+#include "Payload.h"
+#include "TestSupport.h"
+
+#include <climits>
+#include <string>
+
+namespace {
+
+std::string PayloadOf(const std::string& text)
+{
+    const CString payload = MakePayload(text.data(), text.size());
+    return std::string(payload.GetString(), static_cast<std::size_t>(payload.GetLength()));
+}
+
+// Worked example: CR LF line ends except on the last line; a MACAddress line, a line
+// with an empty value and an empty line are dropped.
+const std::string kWorkedExample =
+    "UUID=12AB\r\nSerialNumber=  SN01 \r\nMACAddress=00-11\r\nNote=\r\n\r\nOther=a=b";
+const std::string kWorkedPayload = "U/12AB#S/  SN01 #Other/a/b\n\r";
+
+TEST(Payload, WorkedExample)
+{
+    EXPECT_EQ(kWorkedPayload.size(), 28u);
+    EXPECT_EQ(PayloadOf(kWorkedExample), kWorkedPayload);
+}
+
+TEST(Payload, EdgeCasesInASingleBytePage)
+{
+    CodePageScope page(1252);
+    struct Case {
+        std::string text;
+        std::string payload;
+    } cases[] = {
+        {"\n\n\r\n", "\n\r"},                                 // only line ends
+        {"  \n\t\n", "\n\r"},                                 // only blank lines
+        {"no equals here\nnor here", "\n\r"},
+        {std::string("\0UUID=1", 7), "\n\r"},                 // first byte NUL
+        {std::string("a=1\nb=2\0c=3\n", 12), "a/1#b/2\n\r"},  // nothing after the first NUL
+        {"a=1\nb=2", "a/1#b/2\n\r"},                          // last line without LF
+        {"a=\nb= \nc=\r\nd=\t \r", "\n\r"},                   // empty, spaces, CR-only values
+        {"=x", "/x\n\r"},                                     // empty key
+        {"Note=MACAddress\nk=v", "k/v\n\r"},                  // MACAddress in a value
+        {"MacAddress=1", "MacAddress/1\n\r"},                 // other case passes
+        {"k=UUID\nk=UUUID\nk=UUIDUUID", "k/U#k/UU#k/UU\n\r"},
+        {"SerialNumberSerialNumber=SerialNumber", "SS/S\n\r"},
+        {"UUID=1\rSerialNumber=2", "U/1S/2\n\r"},              // CR alone ends no line
+        {"UUID=1\rMACAddress=2", "\n\r"},
+        {" UUID = 7", " U / 7\n\r"},                          // spaces kept
+        {"k=UU\rID", "k/UUID\n\r"},                           // CR removed after the abbreviations
+        {"k=a#b/c", "k/a#b/c\n\r"},                           // nothing escaped
+        {"k=1\nk=1", "k/1#k/1\n\r"},                          // duplicates kept
+        {"k=\xE9t\xE9", "k/\xE9t\xE9\n\r"},                   // bytes pass unconverted
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PayloadOf(c.text), c.payload) << "text: " << c.text;
+}
+
+// In code page 936 a lead byte and the byte after it are one character, whatever that
+// byte is: it neither ends a line, nor starts a word, nor is white space.
+TEST(Payload, DoubleByteCharactersAreNeverSplit)
+{
+    CodePageScope page(936);
+    struct Case {
+        std::string text;
+        std::string payload;
+    } cases[] = {
+        {"a=\x81\nb=2", "a/\x81\nb/2\n\r"},                 // 81 0A holds no line end
+        {"k=\x81UUID", "k/\x81UUID\n\r"},                   // 81 55 then "UID": no UUID
+        {"k=\x81\x81UUID", "k/\x81\x81U\n\r"},              // two lead bytes, then a real UUID
+        {"k\x81=1", "\n\r"},                                // the only "=" is a second byte
+        {"k=\x81=", "k/\x81=\n\r"},
+        {"k=\x81\r", "k/\x81\r\n\r"},                       // 81 0D keeps its CR
+        {"k=\x81 ", "k/\x81 \n\r"},
+        {"k=\x81MACAddress", "k/\x81MACAddress\n\r"},       // "M" is a second byte
+        {"k=\xD0\xF2MACAddress", "\n\r"},
+        {"k=\xC4\xE3\xBA\xC3", "k/\xC4\xE3\xBA\xC3\n\r"},   // real GBK text
+        {"k=v\x81", "k/v\x81\n\r"},                         // a lead byte at the very end
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PayloadOf(c.text), c.payload) << "text: " << c.text;
+}
+
+TEST(Payload, LinesAreSplitAndTestedAsBuilt)
+{
+    std::vector<CString> lines;
+    SplitInfoLines(CString("a=1\r\n\nMACAddress=2\nb=\nc=3"), lines);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_STREQ(lines[0].GetString(), "a=1\r");
+    EXPECT_STREQ(lines[1].GetString(), "c=3");
+    EXPECT_TRUE(IsReportableLine("k= v"));
+    EXPECT_FALSE(IsReportableLine("k= \r"));
+    EXPECT_FALSE(IsReportableLine("k"));
+    EXPECT_FALSE(IsReportableLine("xMACAddressx=1"));
+}
+
+class BuildPayloadTest : public InTempFolder {
+protected:
+    RecordingOwner owner;
+};
+
+TEST_F(BuildPayloadTest, TwoCallsAsTheShowActionMakesThem)
+{
+    WriteFileBytes("Info.txt", kWorkedExample);
+    std::int32_t length = 0;
+    ASSERT_EQ(BuildPayload(&owner, nullptr, length), 1);
+    EXPECT_EQ(length, 28);
+    std::string buffer(static_cast<std::size_t>(length) + 1, '\x55');
+    ASSERT_EQ(BuildPayload(&owner, &buffer[0], length), 1);
+    EXPECT_EQ(length, 28);
+    EXPECT_EQ(buffer, kWorkedPayload + '\0');
+    EXPECT_TRUE(owner.messages.empty());
+}
+
+TEST_F(BuildPayloadTest, AnEmptyFileGivesZeroSilently)
+{
+    WriteFileBytes("Info.txt", "");
+    std::int32_t length = 77;
+    EXPECT_EQ(BuildPayload(&owner, nullptr, length), 0);
+    EXPECT_EQ(length, 77);
+    EXPECT_TRUE(owner.messages.empty());
+}
+
+TEST_F(BuildPayloadTest, AnUnreadableFileGivesTheMessage)
+{
+    std::int32_t length = 77;
+    EXPECT_EQ(BuildPayload(&owner, nullptr, length), 0);  // missing
+    WriteFileBytes("Info.txt", "a=1");
+    {
+        CFile holder("Info.txt", CFile::modeRead);  // held open by someone else
+        EXPECT_EQ(BuildPayload(&owner, nullptr, length), 0);
+    }
+    EXPECT_EQ(length, 77);
+    ASSERT_EQ(owner.messages.size(), 2u);
+    for (const auto& message : owner.messages) {
+        EXPECT_EQ(message.text, kInfoReadFailedText);
+        EXPECT_FALSE(message.captionGiven);  // the application's name
+        EXPECT_EQ(message.type, IMessageOwner::mbOk);
+    }
+    EXPECT_EQ(std::string(kInfoReadFailedText),
+              "Info.txt \xCE\xC4\xBC\xFE\xB6\xC1\xC8\xA1\xCA\xA7\xB0\xDC,\xC7\xEB\xD6\xD8\xD0\xC2\xB3\xA2\xCA\xD4!");
+}
+
+TEST_F(BuildPayloadTest, TheSecondCallNeverWritesPastTheBuffer)
+{
+    WriteFileBytes("Info.txt", "a=1");
+    std::int32_t length = 0;
+    ASSERT_EQ(BuildPayload(&owner, nullptr, length), 1);
+    ASSERT_EQ(length, 5);
+    WriteFileBytes("Info.txt", "a=12");  // grew between the two calls
+    std::string buffer(static_cast<std::size_t>(length) + 1 + 8, '\x55');
+    EXPECT_EQ(BuildPayload(&owner, &buffer[0], length), 0);
+    EXPECT_EQ(length, 5);
+    EXPECT_EQ(buffer, std::string(14, '\x55'));
+    EXPECT_EQ(owner.messages.size(), 1u);
+
+    WriteFileBytes("Info.txt", "a=");  // shrank: the smaller payload fits
+    EXPECT_EQ(BuildPayload(&owner, &buffer[0], length), 1);
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(buffer.substr(0, 3), std::string("\n\r\0", 3));
+}
+
+} // namespace
