@@ -9,16 +9,20 @@ inline constexpr char kSerialTokenFormat[] = "=\"Serial Number: %s\"";
 
 // True for a serial number that can go into the token: no double quote and no
 // control byte (below 0x20, or 0x7F), which would end the token early or change what
-// the script runs.
+// the script runs, and no lead byte of the ANSI code page left alone at its end, which
+// would swallow the token's closing quote. Every other byte, "%" included, is fine.
 bool IsAcceptableSerialNumber(const CString& serialNumber);
 
-// The script's text with every copy of its first token replaced by the new token.
-// Returns false, leaving out untouched, when there is nothing to change: no marker, no
-// double quote after it, or the token already holds this serial number.
+// The script's text (no NUL byte in it) with every copy of its first token replaced by
+// the new token, all searches stepping by characters of the ANSI code page. Returns
+// false, leaving out untouched, when there is nothing to change: no marker, no double
+// quote after it, or the token already holds this serial number.
 bool PatchScriptText(const CString& script, const CString& serialNumber, CString& out);
 
 // Rewrites the token of "FlashSerialNumber.cmd" in the current folder. Returns 1; every
-// failure raises: CFileException for the file (also for a script holding a NUL byte),
-// CInvalidArgException for a serial number that is not acceptable (before the file is
-// touched), CMemoryException. The script is replaced in one step, never truncated.
+// failure raises: CFileException for the file (also for a script holding a NUL byte,
+// cause invalidFile), CInvalidArgException with kSerialNumberRefusedText for a serial
+// number that is not acceptable (before the file is touched), CMemoryException. A
+// script with nothing to change is not rewritten; otherwise it is replaced in one step,
+// never truncated, and keeps its permission bits.
 int PatchSerialScript(const CString& serialNumber);

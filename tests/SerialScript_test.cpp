@@ -1,0 +1,451 @@
+#include "SerialScript.h"
+
+#include "CFile.h"
+#include "CodePage.h"
+#include "Exceptions.h"
+#include "Messages.h"
+#include "TestSupport.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <cstdio>
+#include <csignal>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kScript[] = "FlashSerialNumber.cmd";
+
+// The ANSI code page for one scope; the one before is put back afterwards.
+class AnsiCodePage {
+public:
+    explicit AnsiCodePage(unsigned number) : m_previous(CCodePage::Ansi().Number())
+    {
+        CCodePage::SetAnsi(number);
+    }
+    ~AnsiCodePage() { CCodePage::SetAnsi(m_previous); }
+    AnsiCodePage(const AnsiCodePage&) = delete;
+    AnsiCodePage& operator=(const AnsiCodePage&) = delete;
+
+private:
+    unsigned m_previous;
+};
+
+class SerialScriptTest : public InTempFolder {
+protected:
+    // Writes the script and dates it a day back, so that any rewrite, in place or by a
+    // new file moved over it, shows as a new modification time.
+    void PutScript(const std::string& bytes)
+    {
+        WriteFileBytes(kScript, bytes);
+        m_dated = fs::last_write_time(kScript) - std::chrono::hours(24);
+        fs::last_write_time(kScript, m_dated);
+    }
+    bool Rewritten() const { return fs::last_write_time(kScript) != m_dated; }
+
+    // Nothing was created beside the script, and no temporary file was left.
+    void ExpectOnlyTheScript() const
+    {
+        EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{kScript});
+    }
+
+private:
+    fs::file_time_type m_dated;
+};
+
+// The cause of the CFileException the patch raises, none when it returns 1. Any other
+// exception escapes and fails the test.
+CFileException::Cause FileErrorOfPatch(const CString& serialNumber)
+{
+    try {
+        EXPECT_EQ(PatchSerialScript(serialNumber), 1);
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_strFileName, CString(kScript));
+        return e.m_cause;
+    }
+    return CFileException::none;
+}
+
+struct PatchCase {
+    const char* name;
+    const char* script;
+    const char* serialNumber;
+    const char* expected;  // the script afterwards; the same text: not rewritten at all
+};
+
+const PatchCase kPatchCases[] = {
+    // The token goes from 123 to 4567, so the file grows by one byte; every other byte,
+    // the CR LF pairs included, stays.
+    {"token rewritten, the rest kept",
+     "@echo off\r\nrem stamp the board\r\nflash.exe /sn SN=\"Serial Number: 123\" /verify\r\nexit /b %ERRORLEVEL%\r\n",
+     "4567",
+     "@echo off\r\nrem stamp the board\r\nflash.exe /sn SN=\"Serial Number: 4567\" /verify\r\nexit /b %ERRORLEVEL%\r\n"},
+    {"two equal tokens, both rewritten",
+     "a=\"Serial Number: 123\"\r\nb=\"Serial Number: 123\"\r\n", "4567",
+     "a=\"Serial Number: 4567\"\r\nb=\"Serial Number: 4567\"\r\n"},
+    {"a second token with another serial number kept",
+     "a=\"Serial Number: 123\"\r\nb=\"Serial Number: 999\"\r\n", "4567",
+     "a=\"Serial Number: 4567\"\r\nb=\"Serial Number: 999\"\r\n"},
+    {"marker followed at once by the quote", "x=\"Serial Number:\"\r\n", "4567",
+     "x=\"Serial Number: 4567\"\r\n"},
+    {"token with an empty serial number", "x=\"Serial Number: \"\r\n", "4567",
+     "x=\"Serial Number: 4567\"\r\n"},
+    {"percent signs inserted literally", "x=\"Serial Number: 123\"\r\n", "10%s%d%%n",
+     "x=\"Serial Number: 10%s%d%%n\"\r\n"},
+    {"bytes above 0x7F inserted as they are", "x=\"Serial Number: 123\"\r\n", "\xD0\xF2\xC1\xD0-7",
+     "x=\"Serial Number: \xD0\xF2\xC1\xD0-7\"\r\n"},
+    {"closing quote on a later line", "x=\"Serial Number: 123\r\necho \"done\"\r\n", "4567",
+     "x=\"Serial Number: 4567\"done\"\r\n"},
+    {"no quote after the marker", "x=\"Serial Number: 123\r\necho done\r\n", "4567",
+     "x=\"Serial Number: 123\r\necho done\r\n"},
+    {"marker at the very end", "echo x=\"Serial Number:", "4567", "echo x=\"Serial Number:"},
+    {"no marker (the search is case-sensitive)", "x=\"Serial number: 123\"\r\n", "4567",
+     "x=\"Serial number: 123\"\r\n"},
+    {"empty script", "", "4567", ""},
+    {"token already carries the serial number", "x=\"Serial Number: 4567\"\r\n", "4567",
+     "x=\"Serial Number: 4567\"\r\n"},
+};
+
+} // namespace
+
+// The same table in a single-byte and a double-byte code page: for ASCII scripts the
+// character stepping must not change anything.
+TEST_F(SerialScriptTest, RewritesTheScriptAsTheTokenRulesSay)
+{
+    for (unsigned page : {1252u, 936u}) {
+        AnsiCodePage ansi(page);
+        for (const PatchCase& c : kPatchCases) {
+            SCOPED_TRACE(std::string(c.name) + ", code page " + std::to_string(page));
+            const bool changes = std::string(c.script) != c.expected;
+
+            CString out("left alone");
+            EXPECT_EQ(PatchScriptText(c.script, c.serialNumber, out), changes);
+            EXPECT_STREQ(out.GetString(), changes ? c.expected : "left alone");
+
+            PutScript(c.script);
+            EXPECT_EQ(FileErrorOfPatch(c.serialNumber), CFileException::none);
+            EXPECT_EQ(ReadFileBytes(kScript), c.expected);
+            EXPECT_EQ(Rewritten(), changes);
+            ExpectOnlyTheScript();
+        }
+    }
+}
+
+// In code page 936 an "=" that is the second byte of a character starts no marker, and
+// Replace passes over such a disguised copy of the token as well.
+TEST_F(SerialScriptTest, StepsByCharactersOfTheDoubleByteCodePage)
+{
+    struct {
+        const char* script;
+        unsigned page;
+        const char* expected;
+    } const cases[] = {
+        {"rem \x81=\"Serial Number: 1\"\r\n", 936, "rem \x81=\"Serial Number: 1\"\r\n"},
+        {"rem \x81=\"Serial Number: 1\"\r\nsn=\"Serial Number: 2\"\r\n", 936,
+         "rem \x81=\"Serial Number: 1\"\r\nsn=\"Serial Number: 4567\"\r\n"},
+        {"rem \x81=\"Serial Number: 1\"\r\nsn=\"Serial Number: 2\"\r\n", 1252,
+         "rem \x81=\"Serial Number: 4567\"\r\nsn=\"Serial Number: 2\"\r\n"},
+        {"sn=\"Serial Number: 2\"\r\nrem \x81=\"Serial Number: 2\"\r\n", 936,
+         "sn=\"Serial Number: 4567\"\r\nrem \x81=\"Serial Number: 2\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + ", code page " + std::to_string(c.page));
+        AnsiCodePage ansi(c.page);
+        PutScript(c.script);
+        EXPECT_EQ(FileErrorOfPatch("4567"), CFileException::none);
+        EXPECT_EQ(ReadFileBytes(kScript), c.expected);
+        EXPECT_EQ(Rewritten(), std::string(c.script) != c.expected);
+    }
+}
+
+TEST(SerialNumber, AcceptsEveryByteButQuotesAndControlBytes)
+{
+    AnsiCodePage ansi(1252);
+    for (int b = 0; b < 256; ++b) {
+        const char bytes[] = {'A', static_cast<char>(b), 'B'};
+        const bool refused = b < 0x20 || b == 0x7F || b == '"';
+        EXPECT_EQ(IsAcceptableSerialNumber(CString(bytes, 3)), !refused) << "byte " << b;
+    }
+    EXPECT_TRUE(IsAcceptableSerialNumber("SN-2024/07 %s 100%"));
+}
+
+// A lead byte alone at the end would take the token's closing quote as its second byte.
+TEST(SerialNumber, RefusesALeadByteLeftAloneAtTheEnd)
+{
+    {
+        AnsiCodePage ansi(936);
+        EXPECT_FALSE(IsAcceptableSerialNumber("AB\xD0"));
+        EXPECT_FALSE(IsAcceptableSerialNumber("\xD0\xF2\xC1"));
+        EXPECT_TRUE(IsAcceptableSerialNumber("AB\xD0\xF2"));
+        EXPECT_TRUE(IsAcceptableSerialNumber("\xD0\xF2\xC1\xD0"));
+        EXPECT_TRUE(IsAcceptableSerialNumber("\xD0\xD0\xD0\xD0"));  // two characters
+    }
+    AnsiCodePage ansi(1252);
+    EXPECT_TRUE(IsAcceptableSerialNumber("AB\xD0"));
+}
+
+// Refused before the script is opened: the script keeps its content and its date, and a
+// missing script is not even noticed.
+TEST_F(SerialScriptTest, RefusesASerialNumberThatWouldBreakTheToken)
+{
+    AnsiCodePage ansi(936);
+    const CString refused[] = {"12\"34", "12\r\n34", "\t1234", "1234\x7F", "\x1B[0m1234",
+                               CString("12\0" "34", 5), "1234\xD0"};
+    const std::string script = "x=\"Serial Number: 123\"\r\n";
+    for (const CString& serialNumber : refused) {
+        SCOPED_TRACE(serialNumber.GetString());
+        PutScript(script);
+        try {
+            PatchSerialScript(serialNumber);
+            ADD_FAILURE() << "accepted";
+        } catch (const CInvalidArgException& e) {
+            EXPECT_EQ(e.GetErrorMessage(), CString(kSerialNumberRefusedText));
+        }
+        EXPECT_EQ(ReadFileBytes(kScript), script);
+        EXPECT_FALSE(Rewritten());
+
+        fs::remove(kScript);
+        EXPECT_THROW(PatchSerialScript(serialNumber), CInvalidArgException);
+        EXPECT_TRUE(ListFolder(Folder()).empty());
+    }
+}
+
+TEST_F(SerialScriptTest, MissingScriptIsAFileErrorAndNothingIsCreated)
+{
+    EXPECT_EQ(FileErrorOfPatch("4567"), CFileException::fileNotFound);
+    EXPECT_TRUE(ListFolder(Folder()).empty());
+}
+
+// The text would end at the NUL, and the bytes after it would be lost on the rewrite.
+TEST_F(SerialScriptTest, RefusesAScriptHoldingANulByte)
+{
+    const std::string script("x=\"Serial Number: 123\"\r\n\0after the NUL\r\n", 40);
+    PutScript(script);
+    EXPECT_EQ(FileErrorOfPatch("4567"), CFileException::invalidFile);
+    EXPECT_EQ(ReadFileBytes(kScript), script);
+    EXPECT_FALSE(Rewritten());
+    ExpectOnlyTheScript();
+}
+
+// The station may hold the script while it runs it: the patch then fails and changes
+// nothing. Two opens of our own conflict just as another process's would.
+TEST_F(SerialScriptTest, ScriptHeldOpenElsewhereFailsAndStaysIntact)
+{
+    const std::string script = "x=\"Serial Number: 123\"\r\n";
+    PutScript(script);
+    {
+        CFile held(kScript, CFile::modeRead);
+        EXPECT_EQ(FileErrorOfPatch("4567"), CFileException::sharingViolation);
+        EXPECT_EQ(ReadFileBytes(kScript), script);
+        EXPECT_FALSE(Rewritten());
+        ExpectOnlyTheScript();
+    }
+    EXPECT_EQ(FileErrorOfPatch("4567"), CFileException::none);
+    EXPECT_EQ(ReadFileBytes(kScript), "x=\"Serial Number: 4567\"\r\n");
+}
+
+#ifndef _WIN32
+
+namespace {
+
+// Runs body in a child process and returns the child's exit status, -1 when it did not
+// exit normally. The child leaves by _exit, so nothing of the test program runs twice.
+template <class Body>
+int InChild(Body body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 90;
+        try {
+            status = body();
+        } catch (...) {
+            // The parent only sees the status; 90 stands for whatever went wrong here.
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A patch's outcome as an exit status: 0 done, 100 + cause for a CFileException.
+int PatchStatus(const CString& serialNumber)
+{
+    try {
+        PatchSerialScript(serialNumber);
+        return 0;
+    } catch (const CFileException& e) {
+        return 100 + static_cast<int>(e.m_cause);
+    }
+}
+
+constexpr int kNoUnprivilegedUser = 91;
+
+// Root is not held back by permission bits: a child of a suite run as root becomes
+// "nobody", so that the bits mean what they say on a station.
+bool GiveUpRoot()
+{
+    const uid_t nobody = 65534;
+    return ::geteuid() != 0 ||
+           (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0);
+}
+
+int UnprivilegedPatchStatus(const CString& serialNumber)
+{
+    return GiveUpRoot() ? PatchStatus(serialNumber) : kNoUnprivilegedUser;
+}
+
+} // namespace
+
+TEST_F(SerialScriptTest, ScriptKeepsItsPermissionBits)
+{
+    PutScript("x=\"Serial Number: 123\"\r\n");
+    ASSERT_EQ(::chmod(kScript, 0750), 0);
+    EXPECT_EQ(FileErrorOfPatch("4567"), CFileException::none);
+    EXPECT_EQ(ReadFileBytes(kScript), "x=\"Serial Number: 4567\"\r\n");
+    struct stat st;
+    ASSERT_EQ(::stat(kScript, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
+
+// The script is replaced by a new file, which a writable folder would allow: the
+// read-write open still refuses a script the station made read-only.
+TEST_F(SerialScriptTest, ReadOnlyScriptIsRefused)
+{
+    const std::string script = "x=\"Serial Number: 123\"\r\n";
+    PutScript(script);
+    ASSERT_EQ(::chmod(kScript, 0444), 0);
+    ASSERT_EQ(::chmod(Folder().c_str(), 0777), 0);
+    const int status = InChild([] { return UnprivilegedPatchStatus("4567"); });
+    if (status == kNoUnprivilegedUser)
+        GTEST_SKIP() << "running as root and cannot become nobody";
+    EXPECT_EQ(status, 100 + CFileException::accessDenied);
+    EXPECT_EQ(ReadFileBytes(kScript), script);
+    EXPECT_FALSE(Rewritten());
+    ExpectOnlyTheScript();
+}
+
+// A writable script in a folder that takes no new file: the new script cannot be
+// written beside it, and the old one stays.
+TEST_F(SerialScriptTest, ReadOnlyFolderIsAFileErrorAndTheScriptStays)
+{
+    const std::string script = "x=\"Serial Number: 123\"\r\n";
+    PutScript(script);
+    ASSERT_EQ(::chmod(kScript, 0666), 0);
+    ASSERT_EQ(::chmod(Folder().c_str(), 0555), 0);
+    const int status = InChild([] { return UnprivilegedPatchStatus("4567"); });
+    ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
+    if (status == kNoUnprivilegedUser)
+        GTEST_SKIP() << "running as root and cannot become nobody";
+    EXPECT_EQ(status, 100 + CFileException::accessDenied);
+    EXPECT_EQ(ReadFileBytes(kScript), script);
+    EXPECT_FALSE(Rewritten());
+    ExpectOnlyTheScript();
+}
+
+// The new script stops half way (a file-size limit below its size): the old script is
+// still there, byte for byte, and the part written is gone.
+TEST_F(SerialScriptTest, RewriteFailingHalfWayLeavesTheOldScript)
+{
+    std::string script = "@echo off\r\n";
+    for (int i = 0; i < 2000; ++i)
+        script += "flash.exe /part " + std::to_string(i) + " SN=\"Serial Number: 123\"\r\n";
+    const std::string serialNumber = "ABCDEFGHIJ0123456789";
+    const std::size_t newSize = script.size() + 2000 * (serialNumber.size() - 3);
+    PutScript(script);
+
+    const int status = InChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead
+        const rlim_t limit = static_cast<rlim_t>(newSize / 2);
+        const struct rlimit fileSize = {limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+            return 92;
+        return PatchStatus(serialNumber.c_str());
+    });
+    EXPECT_EQ(status, 100 + CFileException::diskFull);
+    EXPECT_EQ(ReadFileBytes(kScript), script);
+    EXPECT_FALSE(Rewritten());
+    ExpectOnlyTheScript();
+
+    // Without the limit the same patch goes through.
+    EXPECT_EQ(FileErrorOfPatch(serialNumber.c_str()), CFileException::none);
+    EXPECT_EQ(ReadFileBytes(kScript).size(), newSize);
+}
+
+namespace {
+
+struct ToolResult {
+    int status;          // exit status, -1 when the tool did not exit normally
+    std::string output;  // standard output and standard error
+};
+
+// Runs tarvik-label in a UTF-8 terminal setting, so that the code-page-936 texts come
+// out as UTF-8. arguments: shell words, quoted by the caller.
+ToolResult RunLabelTool(const std::string& arguments)
+{
+    const std::string command = "LC_ALL=C.UTF-8 '" TARVIK_BIN_DIR "/tarvik-label' " + arguments + " 2>&1";
+    ToolResult result{-1, ""};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return result;
+    }
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        result.output.append(chunk, n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// "请输入序列号!" and "序列号不能包含双引号或控制字符!" in UTF-8.
+const char kEnterSerialNumberUtf8[] =
+    "\xE8\xAF\xB7\xE8\xBE\x93\xE5\x85\xA5\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7!";
+const char kSerialNumberRefusedUtf8[] =
+    "\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7\xE4\xB8\x8D\xE8\x83\xBD\xE5\x8C\x85\xE5\x90\xAB"
+    "\xE5\x8F\x8C\xE5\xBC\x95\xE5\x8F\xB7\xE6\x88\x96\xE6\x8E\xA7\xE5\x88\xB6\xE5\xAD\x97"
+    "\xE7\xAC\xA6!";
+
+} // namespace
+
+TEST_F(SerialScriptTest, CommandLinePatchesAndReportsWhyNot)
+{
+    const std::string folder = "-C '" + Folder() + "' ";
+    const std::string script = "x=\"Serial Number: 123\"\r\n";
+    PutScript(script);
+
+    ToolResult r = RunLabelTool(folder + "patch 4567");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadFileBytes(kScript), "x=\"Serial Number: 4567\"\r\n");
+
+    PutScript(script);
+    r = RunLabelTool(folder + "patch ''");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(kEnterSerialNumberUtf8), std::string::npos) << r.output;
+    r = RunLabelTool(folder + "patch '12\"34'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(kSerialNumberRefusedUtf8), std::string::npos) << r.output;
+    EXPECT_EQ(ReadFileBytes(kScript), script);
+    EXPECT_FALSE(Rewritten());
+
+    fs::remove(kScript);
+    r = RunLabelTool(folder + "patch 4567");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(kScript), std::string::npos) << r.output;
+    EXPECT_TRUE(ListFolder(Folder()).empty());
+}
+
+#endif  // _WIN32
