@@ -247,10 +247,11 @@ TEST_F(SerialScriptTest, ScriptHeldOpenElsewhereFailsAndStaysIntact)
     {
         CFile held(kScript, CFile::modeRead);
         EXPECT_EQ(FileErrorOfPatch("4567"), CFileException::sharingViolation);
-        EXPECT_EQ(ReadFileBytes(kScript), script);
         EXPECT_FALSE(Rewritten());
         ExpectOnlyTheScript();
     }
+    // Read once released: on Windows nobody else can read the held file either.
+    EXPECT_EQ(ReadFileBytes(kScript), script);
     EXPECT_EQ(FileErrorOfPatch("4567"), CFileException::none);
     EXPECT_EQ(ReadFileBytes(kScript), "x=\"Serial Number: 4567\"\r\n");
 }
