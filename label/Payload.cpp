@@ -7,6 +7,9 @@
 
 #include <climits>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <new>
 
@@ -32,86 +35,177 @@ constexpr long long kUuidLength = sizeof kUuid - 1;
 constexpr char kSerialNumber[] = "SerialNumber";
 constexpr long long kSerialNumberLength = sizeof kSerialNumber - 1;
 
-// One line of the text, [begin, end), without its LF.
-struct Line {
-    long long begin;
-    long long end;
+// What a byte means to the scan, so that the common byte costs one table look-up.
+enum ByteClass : unsigned char {
+    kCopy,            // copied as it is (white space too: the value test looks back)
+    kCarriageReturn,  // removed from the payload
+    kLineFeed,        // ends the line
+    kEquals,          // the first one splits key and value; every one becomes "/"
+    kLetterM,         // may start "MACAddress"
+    kLetterU,         // may start "UUID"
+    kLetterS,         // may start "SerialNumber"
+    kLead,            // starts a two-byte character
 };
 
-// Scans the line that starts at `begin` (a character boundary) up to its LF or the
-// text's end. Returns the line's end and tells whether it is reportable.
-long long ScanLine(const char* text, long long begin, long long size, const CCodePage& page,
-                   bool& reportable)
+struct ByteClasses {
+    explicit ByteClasses(const CCodePage& page)
+    {
+        for (int b = 0; b < 256; ++b)
+            of[b] = page.IsLeadByte(static_cast<unsigned char>(b)) ? kLead : kCopy;
+        highBytesMayLead = page.IsDoubleByte();
+        of[static_cast<unsigned char>('\r')] = kCarriageReturn;
+        of[static_cast<unsigned char>('\n')] = kLineFeed;
+        of[static_cast<unsigned char>('=')] = kEquals;
+        of[static_cast<unsigned char>('M')] = kLetterM;
+        of[static_cast<unsigned char>('U')] = kLetterU;
+        of[static_cast<unsigned char>('S')] = kLetterS;
+    }
+    unsigned char of[256];
+    bool highBytesMayLead = false;  // some byte of 0x80 or above starts two-byte characters
+};
+
+bool MatchAt(const char* text, long long i, long long size, const char* word, long long length)
 {
-    bool sawEquals = false;
-    bool hasValue = false;
-    bool hasMacAddress = false;
-    long long i = begin;
-    while (i < size) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (page.IsLeadByte(b) && i + 1 < size) {
-            hasValue = hasValue || sawEquals;  // a lead byte is never white space
-            i += 2;
-            continue;
+    return size - i >= length && std::memcmp(text + i, word, static_cast<std::size_t>(length)) == 0;
+}
+
+// Extra bytes at the end of the payload's buffer, so that runs can be copied sixteen
+// bytes at a time; what is written past the payload's end is cut off.
+constexpr std::size_t kCopySlack = 16;
+
+// Passes over the bytes from i on that are simply copied, and with Emit copies them to
+// out (which may receive up to kCopySlack bytes more, to be overwritten). Returns the
+// first byte with a meaning, or size.
+template <bool Emit>
+long long CopyRun(const char* text, long long i, long long size, const ByteClasses& classes, char*& out)
+{
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the bytes with a meaning are few, and text is mostly runs
+    // without them. A high byte is only a candidate, settled by the table.
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eq = _mm_set1_epi8('=');
+    const __m128i m = _mm_set1_epi8('M'), u = _mm_set1_epi8('U'), s = _mm_set1_epi8('S');
+    while (size - i >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if constexpr (Emit)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, eq), _mm_cmpeq_epi8(v, m))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, u), _mm_cmpeq_epi8(v, s)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (classes.highBytesMayLead)
+            mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
+        const long long step = mask == 0 ? 16 : __builtin_ctz(mask);
+        i += step;
+        if constexpr (Emit)
+            out += step;
+        if (step < 16) {
+            if (classes.of[static_cast<unsigned char>(text[i])] != kCopy)
+                return i;
+            ++i;  // a high byte that leads nothing here: already copied
+            if constexpr (Emit)
+                ++out;
         }
-        if (b == '\n')
-            break;
-        if (sawEquals) {
-            hasValue = hasValue || !CString::IsWhiteSpace(b);
-        } else if (b == '=') {
-            sawEquals = true;
-        }
-        // "MACAddress" holds no LF, so a match never runs into the next line.
-        if (b == 'M' && !hasMacAddress && size - i >= kMacAddressLength &&
-            std::memcmp(text + i, kMacAddress, kMacAddressLength) == 0) {
-            hasMacAddress = true;
-        }
+    }
+#endif
+    while (i < size && classes.of[static_cast<unsigned char>(text[i])] == kCopy) {
+        if constexpr (Emit)
+            *out++ = text[i];
         ++i;
     }
-    reportable = sawEquals && hasValue && !hasMacAddress;
     return i;
 }
 
-// Calls f(line) for every reportable line, in order.
+// True when [begin, end) holds a byte that is not white space. Character by character
+// this is the same test: a two-byte character starts with a lead byte (0x81 or above),
+// which is never white space.
+bool HasNonWhiteSpace(const char* text, long long begin, long long end)
+{
+    for (long long i = begin; i < end; ++i)
+        if (!CString::IsWhiteSpace(static_cast<unsigned char>(text[i])))
+            return true;
+    return false;
+}
+
+// Scans the line that starts at `begin` (a character boundary) up to its LF or the
+// text's end, and tells whether it is reportable. With Emit, also writes the line with
+// the payload's substitutions at out, advancing it. Returns the line's end (its LF, or
+// size). No word searched for holds an LF, so no match runs into the next line.
+template <bool Emit>
+long long ScanLine(const char* text, long long begin, long long size, const ByteClasses& classes,
+                   bool& reportable, char*& out)
+{
+    long long equals = -1;  // the first "=" of the line
+    bool hasMacAddress = false;
+    long long i = begin;
+    for (;;) {
+        // Most bytes are copied as they are: take them as a run.
+        i = CopyRun<Emit>(text, i, size, classes, out);
+        if (i >= size)
+            break;
+        const char b = text[i];
+        const unsigned char kind = classes.of[static_cast<unsigned char>(b)];
+        if (kind == kLineFeed)
+            break;
+        switch (kind) {
+        case kCarriageReturn:
+            ++i;
+            break;
+        case kEquals:
+            if constexpr (Emit)
+                *out++ = '/';
+            if (equals < 0)
+                equals = i;
+            ++i;
+            break;
+        case kLetterM:
+            hasMacAddress = hasMacAddress || MatchAt(text, i, size, kMacAddress, kMacAddressLength);
+            if constexpr (Emit)
+                *out++ = b;
+            ++i;
+            break;
+        case kLetterU:
+            if constexpr (Emit)
+                *out++ = b;
+            i += MatchAt(text, i, size, kUuid, kUuidLength) ? kUuidLength : 1;
+            break;
+        case kLetterS:
+            if constexpr (Emit)
+                *out++ = b;
+            i += MatchAt(text, i, size, kSerialNumber, kSerialNumberLength) ? kSerialNumberLength : 1;
+            break;
+        default:  // kLead: with the byte after it one character, whatever that byte is
+            if constexpr (Emit)
+                *out++ = b;
+            if (i + 1 < size) {
+                if constexpr (Emit)
+                    *out++ = text[i + 1];
+                i += 2;
+            } else {
+                ++i;  // a lead byte at the very end stands alone
+            }
+            break;
+        }
+    }
+    reportable = equals >= 0 && !hasMacAddress && HasNonWhiteSpace(text, equals + 1, i);
+    return i;
+}
+
+// Calls f(begin, end) for every reportable line, in order.
 template <class F>
 void ForEachReportableLine(const char* text, long long size, F&& f)
 {
-    const CCodePage& page = CCodePage::Ansi();
+    const ByteClasses classes(CCodePage::Ansi());
+    char* noOutput = nullptr;
     long long begin = 0;
     for (;;) {
         bool reportable = false;
-        const long long end = ScanLine(text, begin, size, page, reportable);
+        const long long end = ScanLine<false>(text, begin, size, classes, reportable, noOutput);
         if (reportable)
-            f(Line{begin, end});
+            f(begin, end);
         if (end >= size)
             break;
         begin = end + 1;  // past the LF
-    }
-}
-
-// Appends the line with the payload's substitutions applied.
-void AppendSubstituted(const char* text, Line line, const CCodePage& page, CString::Bytes& out)
-{
-    long long i = line.begin;
-    const long long end = line.end;
-    while (i < end) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (page.IsLeadByte(b) && i + 1 < end) {
-            out.append(text + i, 2);
-            i += 2;
-        } else if (b == 'U' && end - i >= kUuidLength && std::memcmp(text + i, kUuid, kUuidLength) == 0) {
-            out.push_back('U');
-            i += kUuidLength;
-        } else if (b == 'S' && end - i >= kSerialNumberLength &&
-                   std::memcmp(text + i, kSerialNumber, kSerialNumberLength) == 0) {
-            out.push_back('S');
-            i += kSerialNumberLength;
-        } else if (b == '\r') {
-            ++i;
-        } else {
-            out.push_back(b == '=' ? '/' : static_cast<char>(b));
-            ++i;
-        }
     }
 }
 
@@ -120,7 +214,9 @@ void AppendSubstituted(const char* text, Line line, const CCodePage& page, CStri
 bool IsReportableLine(const CString& line)
 {
     bool reportable = false;
-    const long long end = ScanLine(line.GetString(), 0, line.GetLength(), CCodePage::Ansi(), reportable);
+    char* noOutput = nullptr;
+    const long long end = ScanLine<false>(line.GetString(), 0, line.GetLength(), ByteClasses(CCodePage::Ansi()),
+                                          reportable, noOutput);
     // A line holds no LF of its own; if it does, only what precedes it was scanned.
     return reportable && end == line.GetLength();
 }
@@ -128,8 +224,8 @@ bool IsReportableLine(const CString& line)
 void SplitInfoLines(const CString& text, std::vector<CString>& lines)
 {
     const char* bytes = text.GetString();
-    ForEachReportableLine(bytes, text.GetLength(), [&](Line line) {
-        lines.push_back(CString(bytes + line.begin, static_cast<int>(line.end - line.begin)));
+    ForEachReportableLine(bytes, text.GetLength(), [&](long long begin, long long end) {
+        lines.push_back(CString(bytes + begin, static_cast<int>(end - begin)));
     });
 }
 
@@ -137,22 +233,34 @@ CString MakePayload(const char* text, std::size_t size)
 {
     if (const void* nul = std::memchr(text, '\0', size))
         size = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
-    const CCodePage& page = CCodePage::Ansi();
-    CString::Bytes out;
+    const ByteClasses classes(CCodePage::Ansi());
     // The payload is never longer than the text plus its closing LF CR: every byte
     // either stays or goes, and each "#" stands where an LF was.
-    out.reserve(size + 2);
-    bool first = true;
-    ForEachReportableLine(text, static_cast<long long>(size), [&](Line line) {
-        if (!first)
-            out.push_back('#');
-        first = false;
-        AppendSubstituted(text, line, page, out);
-    });
-    out.append("\n\r", 2);
-    if (out.size() > static_cast<std::size_t>(INT32_MAX))
+    CString::Bytes payload(size + 2 + kCopySlack, '\0');
+    char* const start = &payload[0];
+    char* out = start;
+    const long long length = static_cast<long long>(size);
+    long long begin = 0;
+    for (;;) {
+        // Each line is written as it is scanned, after its "#", and taken back when it
+        // turns out not to be reportable: one pass over the text.
+        char* const lineStart = out;
+        if (out != start)
+            *out++ = '#';
+        bool reportable = false;
+        const long long end = ScanLine<true>(text, begin, length, classes, reportable, out);
+        if (!reportable)
+            out = lineStart;
+        if (end >= length)
+            break;
+        begin = end + 1;  // past the LF
+    }
+    *out++ = '\n';
+    *out++ = '\r';
+    payload.resize(static_cast<std::size_t>(out - start));
+    if (payload.size() > static_cast<std::size_t>(INT32_MAX))
         throw CInvalidArgException("The payload is too long.");
-    return CString(std::move(out));
+    return CString(std::move(payload));
 }
 
 int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length)

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Times tarvik-label against the everyday tools it must beat:
+#   payload on a 64 MiB Info.txt   vs  grep -a -v MACAddress (both writing to a file)
+#   show for a version-40 symbol   vs  qrencode -l H -s 8 -m 0 -o x.png
+# Usage: bench/compare-tools.sh [BUILD_DIR]   (default build/linux)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=$(realpath "${1:-build/linux}")/bin/tarvik-label
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+command -v hyperfine >/dev/null || { echo "needs hyperfine (apt-get install hyperfine)" >&2; exit 1; }
+
+python3 - "$work/big/Info.txt" <<'PY'
+import sys, os
+os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)
+with open(sys.argv[1], 'wb') as f:
+    size, i = 0, 0
+    while size < 64 << 20:
+        if i % 8 == 7:
+            line = b'MACAddress=00-1A-2B-3C-%02X-%02X\r\n' % (i & 255, (i >> 8) & 255)
+        else:
+            line = b'Key%07u=Device information UUID-%08X value\r\n' % (i, (i * 2654435761) & 0xFFFFFFFF)
+        f.write(line); size += len(line); i += 1
+PY
+mkdir -p "$work/v40"
+printf 'k=%s' "$(head -c 1190 /dev/zero | tr '\0' 'a')" > "$work/v40/Info.txt"
+"$bin" -C "$work/v40" payload > "$work/v40/payload.bin"
+
+hyperfine --warmup 2 --runs 10 \
+  "$bin -C $work/big --codepage 1252 payload > $work/out-tarvik.txt" \
+  "grep -a -v MACAddress $work/big/Info.txt > $work/out-grep.txt"
+hyperfine --warmup 3 --runs 30 \
+  "$bin -C $work/v40 show 2>/dev/null" \
+  "qrencode -l H -s 8 -m 0 -o $work/x.png < $work/v40/payload.bin"
