@@ -91,7 +91,7 @@ BENCHMARK(BM_BuildPayload)
 void BM_WriteSymbolBitmap(benchmark::State& state)
 {
     // Lower-case letters go in 8-bit mode: 7 bytes make version 1, 100 version 10,
-    // 1,200 version 40 at level H.
+    // 1,268 version 40 at level H.
     const std::string payload(static_cast<std::size_t>(state.range(0)), 'a');
     BenchFolder folder;
     SymbolInfo info{};
@@ -100,7 +100,7 @@ void BM_WriteSymbolBitmap(benchmark::State& state)
             state.SkipWithError("WriteSymbolBitmap failed");
     state.SetLabel("version " + std::to_string(info.version));
 }
-BENCHMARK(BM_WriteSymbolBitmap)->Arg(7)->Arg(100)->Arg(1200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteSymbolBitmap)->Arg(7)->Arg(100)->Arg(1268)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

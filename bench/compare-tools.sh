@@ -23,7 +23,7 @@ with open(sys.argv[1], 'wb') as f:
         f.write(line); size += len(line); i += 1
 PY
 mkdir -p "$work/v40"
-printf 'k=%s' "$(head -c 1190 /dev/zero | tr '\0' 'a')" > "$work/v40/Info.txt"
+printf 'k=%s' "$(head -c 1264 /dev/zero | tr '\0' 'a')" > "$work/v40/Info.txt"
 "$bin" -C "$work/v40" payload > "$work/v40/payload.bin"
 
 hyperfine --warmup 2 --runs 10 \
