@@ -7,11 +7,11 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <memory>
-#include <new>
 
 // The payload is defined by a sequence of whole-text steps: split at LF, keep the
 // reportable lines, join them with "#", then replace "UUID", then "SerialNumber", then
@@ -25,6 +25,8 @@
 // - all four replacements act on single-byte characters, so each leaves the character
 //   boundaries of the rest as they were; a CR removed later can join letters into a
 //   new "UUID", which the earlier replacement never saw and so must stay as it is.
+// The payload is written over the text as it is scanned: it is never longer than what
+// has been read (each "#" stands where an LF was, everything else stays or goes).
 
 namespace {
 
@@ -37,7 +39,7 @@ constexpr long long kSerialNumberLength = sizeof kSerialNumber - 1;
 
 // What a byte means to the scan, so that the common byte costs one table look-up.
 enum ByteClass : unsigned char {
-    kCopy,            // copied as it is (white space too: the value test looks back)
+    kCopy,            // copied as it is
     kCarriageReturn,  // removed from the payload
     kLineFeed,        // ends the line
     kEquals,          // the first one splits key and value; every one becomes "/"
@@ -52,16 +54,31 @@ struct ByteClasses {
     {
         for (int b = 0; b < 256; ++b)
             of[b] = page.IsLeadByte(static_cast<unsigned char>(b)) ? kLead : kCopy;
-        highBytesMayLead = page.IsDoubleByte();
         of[static_cast<unsigned char>('\r')] = kCarriageReturn;
         of[static_cast<unsigned char>('\n')] = kLineFeed;
         of[static_cast<unsigned char>('=')] = kEquals;
         of[static_cast<unsigned char>('M')] = kLetterM;
         of[static_cast<unsigned char>('U')] = kLetterU;
         of[static_cast<unsigned char>('S')] = kLetterS;
+        // The lead bytes as at most two ranges (every double-byte page we know has one
+        // or two), for the sixteen-byte scan; other pages go byte by byte.
+        for (int b = 0x80; b < 256; ++b) {
+            if (of[b] != kLead || (b > 0x80 && of[b - 1] == kLead))
+                continue;
+            int last = b;
+            while (last < 255 && of[last + 1] == kLead)
+                ++last;
+            if (leadRanges < 2) {
+                leadFirst[leadRanges] = static_cast<unsigned char>(b);
+                leadLast[leadRanges] = static_cast<unsigned char>(last);
+            }
+            ++leadRanges;
+        }
     }
     unsigned char of[256];
-    bool highBytesMayLead = false;  // some byte of 0x80 or above starts two-byte characters
+    int leadRanges = 0;  // ranges of lead bytes; 0 for a single-byte page
+    unsigned char leadFirst[2] = {};
+    unsigned char leadLast[2] = {};
 };
 
 bool MatchAt(const char* text, long long i, long long size, const char* word, long long length)
@@ -69,125 +86,169 @@ bool MatchAt(const char* text, long long i, long long size, const char* word, lo
     return size - i >= length && std::memcmp(text + i, word, static_cast<std::size_t>(length)) == 0;
 }
 
-// Extra bytes at the end of the payload's buffer, so that runs can be copied sixteen
-// bytes at a time; what is written past the payload's end is cut off.
-constexpr std::size_t kCopySlack = 16;
+// Moves count bytes from text + i down to out (out <= text + i, the payload being
+// written over the text it is made of).
+void MoveDown(char* out, const char* from, long long count)
+{
+    if (out != from)
+        std::memmove(out, from, static_cast<std::size_t>(count));
+}
 
-// Passes over the bytes from i on that are simply copied, and with Emit copies them to
-// out (which may receive up to kCopySlack bytes more, to be overwritten). Returns the
-// first byte with a meaning, or size.
+#if defined(__SSE2__)
+// Bit k set when byte k of the chunk is a lead byte.
+unsigned LeadMask(__m128i v, const ByteClasses& classes)
+{
+    unsigned mask = 0;
+    for (int r = 0; r < classes.leadRanges; ++r) {
+        // b in [first, last] exactly when b - first, wrapping, is at most last - first.
+        const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(classes.leadFirst[r])));
+        const __m128i width = _mm_set1_epi8(static_cast<char>(classes.leadLast[r] - classes.leadFirst[r]));
+        mask |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, width), shifted)));
+    }
+    return mask;
+}
+
+// How many of the bytes just before position j of the chunk are lead bytes, counting
+// back from j - 1 until one is not (at most j). The chunk starts on a character
+// boundary, and so does every byte that follows a byte which is not a lead byte; the
+// lead bytes of such a run pair up from its start, so byte j is a second byte exactly
+// when the run is odd.
+int LeadRunBefore(unsigned leads, int j)
+{
+    const unsigned below = (1u << j) - 1;
+    const unsigned others = ~leads & below;
+    return others == 0 ? j : j - 1 - (31 - __builtin_clz(others));
+}
+#endif
+
+// Passes over the bytes from i (a character boundary) that are simply copied, with
+// Emit moving them down to out, and returns the position of the first single-byte
+// character with a meaning, or size. Two-byte characters are copied whole, whatever
+// their second byte.
 template <bool Emit>
 long long CopyRun(const char* text, long long i, long long size, const ByteClasses& classes, char*& out)
 {
 #if defined(__SSE2__)
     // Sixteen bytes at a time: the bytes with a meaning are few, and text is mostly runs
-    // without them. A high byte is only a candidate, settled by the table.
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eq = _mm_set1_epi8('=');
-    const __m128i m = _mm_set1_epi8('M'), u = _mm_set1_epi8('U'), s = _mm_set1_epi8('S');
-    while (size - i >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        if constexpr (Emit)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, eq), _mm_cmpeq_epi8(v, m))),
-            _mm_or_si128(_mm_cmpeq_epi8(v, u), _mm_cmpeq_epi8(v, s)));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (classes.highBytesMayLead)
-            mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
-        const long long step = mask == 0 ? 16 : __builtin_ctz(mask);
-        i += step;
-        if constexpr (Emit)
-            out += step;
-        if (step < 16) {
-            if (classes.of[static_cast<unsigned char>(text[i])] != kCopy)
+    // without them.
+    if (classes.leadRanges <= 2) {
+        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eq = _mm_set1_epi8('=');
+        const __m128i m = _mm_set1_epi8('M'), u = _mm_set1_epi8('U'), s = _mm_set1_epi8('S');
+        while (size - i >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, eq), _mm_cmpeq_epi8(v, m))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, u), _mm_cmpeq_epi8(v, s)))));
+            const unsigned leads = classes.leadRanges ? LeadMask(v, classes) : 0;
+            long long step;  // bytes to copy, ending on a character boundary
+            bool found = false;
+            if (hits == 0) {
+                // The next chunk must start on a boundary: take along the second byte
+                // of a character that the last byte starts.
+                step = (LeadRunBefore(leads, 16) & 1) && size - i > 16 ? 17 : 16;
+            } else {
+                const int j = __builtin_ctz(hits);
+                found = (LeadRunBefore(leads, j) & 1) == 0;
+                step = found ? j : j + 1;  // a second byte is copied with its character
+            }
+            if constexpr (Emit) {
+                if (out + 16 <= text + i) {
+                    // Far enough below not to overwrite bytes still to be read.
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+                    if (step == 17)
+                        out[16] = text[i + 16];
+                } else {
+                    MoveDown(out, text + i, step);
+                }
+                out += step;
+            }
+            i += step;
+            if (found)
                 return i;
-            ++i;  // a high byte that leads nothing here: already copied
-            if constexpr (Emit)
-                ++out;
         }
     }
 #endif
-    while (i < size && classes.of[static_cast<unsigned char>(text[i])] == kCopy) {
-        if constexpr (Emit)
-            *out++ = text[i];
-        ++i;
+    while (i < size) {
+        const unsigned char kind = classes.of[static_cast<unsigned char>(text[i])];
+        const long long step = kind == kLead && i + 1 < size ? 2 : 1;  // a lone lead byte at the end is one
+        if (kind != kCopy && kind != kLead)
+            break;
+        if constexpr (Emit) {
+            MoveDown(out, text + i, step);
+            out += step;
+        }
+        i += step;
     }
     return i;
 }
 
-// True when [begin, end) holds a byte that is not white space. Character by character
-// this is the same test: a two-byte character starts with a lead byte (0x81 or above),
-// which is never white space.
-bool HasNonWhiteSpace(const char* text, long long begin, long long end)
+// True when the value that starts at i (right after the line's first "=") holds a byte
+// other than white space before the line's end. Character by character this is the
+// same test: white space is single bytes below 0x80, so a run of it stays on character
+// boundaries, and the first other byte either is the line's LF or belongs to the value.
+bool HasValue(const char* text, long long i, long long size)
 {
-    for (long long i = begin; i < end; ++i)
-        if (!CString::IsWhiteSpace(static_cast<unsigned char>(text[i])))
-            return true;
-    return false;
+    while (i < size && text[i] != '\n' && CString::IsWhiteSpace(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i < size && text[i] != '\n';
 }
 
 // Scans the line that starts at `begin` (a character boundary) up to its LF or the
 // text's end, and tells whether it is reportable. With Emit, also writes the line with
-// the payload's substitutions at out, advancing it. Returns the line's end (its LF, or
-// size). No word searched for holds an LF, so no match runs into the next line.
+// the payload's substitutions at out (at or below begin), advancing it. Returns the
+// line's end (its LF, or size). No word searched for holds an LF, so no match runs
+// into the next line. Nothing at or after the scan's position is ever written.
 template <bool Emit>
 long long ScanLine(const char* text, long long begin, long long size, const ByteClasses& classes,
                    bool& reportable, char*& out)
 {
-    long long equals = -1;  // the first "=" of the line
+    bool sawEquals = false;
+    bool hasValue = false;
     bool hasMacAddress = false;
     long long i = begin;
     for (;;) {
-        // Most bytes are copied as they are: take them as a run.
         i = CopyRun<Emit>(text, i, size, classes, out);
         if (i >= size)
             break;
         const char b = text[i];
-        const unsigned char kind = classes.of[static_cast<unsigned char>(b)];
-        if (kind == kLineFeed)
-            break;
-        switch (kind) {
+        long long step = 1;
+        switch (classes.of[static_cast<unsigned char>(b)]) {
+        case kLineFeed:
+            reportable = sawEquals && hasValue && !hasMacAddress;
+            return i;
         case kCarriageReturn:
-            ++i;
             break;
         case kEquals:
+            if (!sawEquals)
+                hasValue = HasValue(text, i + 1, size);
+            sawEquals = true;
             if constexpr (Emit)
                 *out++ = '/';
-            if (equals < 0)
-                equals = i;
-            ++i;
             break;
         case kLetterM:
             hasMacAddress = hasMacAddress || MatchAt(text, i, size, kMacAddress, kMacAddressLength);
             if constexpr (Emit)
                 *out++ = b;
-            ++i;
             break;
         case kLetterU:
+            if (MatchAt(text, i, size, kUuid, kUuidLength))
+                step = kUuidLength;
             if constexpr (Emit)
                 *out++ = b;
-            i += MatchAt(text, i, size, kUuid, kUuidLength) ? kUuidLength : 1;
             break;
         case kLetterS:
+            if (MatchAt(text, i, size, kSerialNumber, kSerialNumberLength))
+                step = kSerialNumberLength;
             if constexpr (Emit)
                 *out++ = b;
-            i += MatchAt(text, i, size, kSerialNumber, kSerialNumberLength) ? kSerialNumberLength : 1;
             break;
-        default:  // kLead: with the byte after it one character, whatever that byte is
-            if constexpr (Emit)
-                *out++ = b;
-            if (i + 1 < size) {
-                if constexpr (Emit)
-                    *out++ = text[i + 1];
-                i += 2;
-            } else {
-                ++i;  // a lead byte at the very end stands alone
-            }
+        default:  // CopyRun passes over everything else
             break;
         }
+        i += step;
     }
-    reportable = equals >= 0 && !hasMacAddress && HasNonWhiteSpace(text, equals + 1, i);
+    reportable = sawEquals && hasValue && !hasMacAddress;
     return i;
 }
 
@@ -207,6 +268,36 @@ void ForEachReportableLine(const char* text, long long size, F&& f)
             break;
         begin = end + 1;  // past the LF
     }
+}
+
+// Turns text[0, size) (up to its first NUL) into the payload, written over it from
+// text[0]. text must hold size + 2 bytes: the payload can be the whole text plus LF CR.
+// Returns the payload's length in bytes.
+std::size_t MakePayloadInPlace(char* text, std::size_t size)
+{
+    if (const void* nul = std::memchr(text, '\0', size))
+        size = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+    const ByteClasses classes(CCodePage::Ansi());
+    char* out = text;
+    const long long length = static_cast<long long>(size);
+    long long begin = 0;
+    for (;;) {
+        // Each line is written as it is scanned, after its "#", and taken back when it
+        // turns out not to be reportable: one pass over the text.
+        char* const lineStart = out;
+        if (out != text)
+            *out++ = '#';
+        bool reportable = false;
+        const long long end = ScanLine<true>(text, begin, length, classes, reportable, out);
+        if (!reportable)
+            out = lineStart;
+        if (end >= length)
+            break;
+        begin = end + 1;  // past the LF
+    }
+    *out++ = '\n';
+    *out++ = '\r';
+    return static_cast<std::size_t>(out - text);
 }
 
 } // namespace
@@ -231,33 +322,9 @@ void SplitInfoLines(const CString& text, std::vector<CString>& lines)
 
 CString MakePayload(const char* text, std::size_t size)
 {
-    if (const void* nul = std::memchr(text, '\0', size))
-        size = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
-    const ByteClasses classes(CCodePage::Ansi());
-    // The payload is never longer than the text plus its closing LF CR: every byte
-    // either stays or goes, and each "#" stands where an LF was.
-    CString::Bytes payload(size + 2 + kCopySlack, '\0');
-    char* const start = &payload[0];
-    char* out = start;
-    const long long length = static_cast<long long>(size);
-    long long begin = 0;
-    for (;;) {
-        // Each line is written as it is scanned, after its "#", and taken back when it
-        // turns out not to be reportable: one pass over the text.
-        char* const lineStart = out;
-        if (out != start)
-            *out++ = '#';
-        bool reportable = false;
-        const long long end = ScanLine<true>(text, begin, length, classes, reportable, out);
-        if (!reportable)
-            out = lineStart;
-        if (end >= length)
-            break;
-        begin = end + 1;  // past the LF
-    }
-    *out++ = '\n';
-    *out++ = '\r';
-    payload.resize(static_cast<std::size_t>(out - start));
+    CString::Bytes payload(text, size);
+    payload.resize(size + 2);
+    payload.resize(MakePayloadInPlace(&payload[0], size));
     if (payload.size() > static_cast<std::size_t>(INT32_MAX))
         throw CInvalidArgException("The payload is too long.");
     return CString(std::move(payload));
@@ -266,7 +333,8 @@ CString MakePayload(const char* text, std::size_t size)
 int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length)
 {
     try {
-        CString payload;
+        std::unique_ptr<char[]> text;
+        std::size_t payloadLength = 0;
         {
             CFile file("Info.txt", CFile::modeRead);
             const std::uint64_t size = file.GetLength();
@@ -274,26 +342,29 @@ int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length)
                 file.Close();
                 return 0;
             }
-            if (size >= static_cast<std::uint64_t>(SIZE_MAX))
+            if (size >= static_cast<std::uint64_t>(SIZE_MAX) - 2)
                 throw CMemoryException();
-            std::unique_ptr<char[]> bytes(new (std::nothrow) char[static_cast<std::size_t>(size) + 1]);
-            if (!bytes)
+            // Room for the payload, which is made in place: the text plus LF CR.
+            text.reset(new (std::nothrow) char[static_cast<std::size_t>(size) + 2]);
+            if (!text)
                 throw CMemoryException();
             // Bytes the read does not deliver (the file shrank) are simply not part of
             // the text, as if they had been left zero.
-            const std::size_t got = file.Read(bytes.get(), static_cast<std::size_t>(size));
+            const std::size_t got = file.Read(text.get(), static_cast<std::size_t>(size));
             file.Close();
-            payload = MakePayload(bytes.get(), got);
+            payloadLength = MakePayloadInPlace(text.get(), got);
         }
+        if (payloadLength > static_cast<std::size_t>(INT32_MAX))
+            throw CInvalidArgException("The payload is too long.");
         if (buffer) {
             // The caller sized the buffer from the first call; a payload that grew
             // since would not fit, and must not be cut.
-            if (length < 0 || payload.GetLength() > length)
+            if (length < 0 || payloadLength > static_cast<std::size_t>(length))
                 throw CInvalidArgException("Info.txt changed while it was read.");
-            std::memcpy(buffer, payload.GetString(), static_cast<std::size_t>(payload.GetLength()));
-            buffer[payload.GetLength()] = '\0';
+            std::memcpy(buffer, text.get(), payloadLength);
+            buffer[payloadLength] = '\0';
         }
-        length = payload.GetLength();
+        length = static_cast<std::int32_t>(payloadLength);
         return 1;
     } catch (...) {
         // Every failure, of whatever kind, is the one message: the station's user can
