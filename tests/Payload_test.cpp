@@ -95,6 +95,62 @@ TEST(Payload, LinesAreSplitAndTestedAsBuilt)
     EXPECT_FALSE(IsReportableLine("xMACAddressx=1"));
 }
 
+// The payload exactly as its definition builds it, one whole-string step after another,
+// with the framework's string operations.
+std::string PayloadByDefinition(const std::string& bytes)
+{
+    CString rest(bytes.c_str());  // up to the first NUL
+    std::vector<CString> lines;
+    auto reportable = [](const CString& line) {
+        const int equals = line.Find("=");
+        if (equals < 0 || line.Find("MACAddress") >= 0)
+            return false;
+        CString value = line.Right(line.GetLength() - equals - 1);
+        return !value.TrimRight().TrimLeft().IsEmpty();
+    };
+    for (int lf; (lf = rest.Find("\n")) >= 0;) {
+        const CString line = rest.Left(lf);
+        rest = rest.Right(rest.GetLength() - lf - 1);
+        if (!line.IsEmpty() && reportable(line))
+            lines.push_back(line);
+    }
+    if (reportable(rest))
+        lines.push_back(rest);
+    CString joined;
+    for (const CString& line : lines)
+        joined += line + "#";
+    joined = joined.Left(joined.GetLength() - 1);
+    joined.Replace("UUID", "U");
+    joined.Replace("SerialNumber", "S");
+    joined.Replace("\r", "");
+    joined.Replace("=", "/");
+    joined += "\n\r";
+    return std::string(joined.GetString(), static_cast<std::size_t>(joined.GetLength()));
+}
+
+// Random texts rich in the bytes that matter, long enough to cross the 16-byte runs of
+// the scan, in a single-byte and a double-byte page.
+TEST(Payload, MatchesTheStepByStepDefinitionOnRandomTexts)
+{
+    const char* pieces[] = {"UUID", "SerialNumber", "MACAddress", "U", "S", "M", "=", "\r", "\n", "\r\n",
+                            " ", "\t", "#", "/", "abcdefghijklmnop", "\x81", "\xFE", "\x80", "\xFF",
+                            "\xD0\xF2", "\x81\n", "\x81=", "\x81U", "\x81\r", std::string(1, '\0').c_str()};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (unsigned page : {1252u, 936u, 932u}) {
+        CodePageScope scope(page);
+        for (int round = 0; round < 3000; ++round) {
+            std::string text;
+            const int count = static_cast<int>(next() % 40);
+            for (int k = 0; k < count; ++k) {
+                const unsigned which = next() % (sizeof pieces / sizeof pieces[0]);
+                text += which + 1 == sizeof pieces / sizeof pieces[0] ? std::string(1, '\0') : pieces[which];
+            }
+            ASSERT_EQ(PayloadOf(text), PayloadByDefinition(text)) << "page " << page << ", text: " << text;
+        }
+    }
+}
+
 class BuildPayloadTest : public InTempFolder {
 protected:
     RecordingOwner owner;
