@@ -1,0 +1,23 @@
+#pragma once
+// The paint context of a WM_PAINT handler: BeginPaint on construction, EndPaint on
+// destruction, so the window is validated on every way out of the handler.
+
+#include "Wnd.h"
+
+class CPaintDC {
+public:
+    explicit CPaintDC(CWnd* wnd) : m_hWnd(wnd->m_hWnd), m_hDC(::BeginPaint(m_hWnd, &m_ps)) {}
+    ~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
+    CPaintDC(const CPaintDC&) = delete;
+    CPaintDC& operator=(const CPaintDC&) = delete;
+
+    HDC GetSafeHdc() const { return m_hDC; }
+    operator HDC() const { return m_hDC; }
+    BOOL DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon); }
+
+    PAINTSTRUCT m_ps;
+
+private:
+    HWND m_hWnd;
+    HDC m_hDC;  // null if BeginPaint failed; drawing into it then does nothing
+};

@@ -1,0 +1,136 @@
+#include "WinApp.h"
+
+#include "Wnd.h"
+
+namespace {
+
+CWinApp* g_app = nullptr;
+HINSTANCE g_resources = nullptr;  // null: the executable
+
+// The framework's resource id of the application's title string.
+constexpr UINT kAppTitleString = 0xE000;
+
+// The executable's file name without folder and extension.
+CString ExecutableBaseName(HINSTANCE module)
+{
+    CString path;
+    DWORD capacity = MAX_PATH;
+    for (;;) {
+        char* buffer = path.GetBuffer(static_cast<int>(capacity));
+        const DWORD length = ::GetModuleFileNameA(module, buffer, capacity);
+        if (length < capacity) {
+            path.ReleaseBuffer(static_cast<int>(length));
+            break;
+        }
+        capacity *= 2;  // cut short: the path is longer than the buffer
+    }
+    int start = 0;
+    for (int i = 0; i < path.GetLength(); ++i) {
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':')
+            start = i + 1;
+    }
+    CString name = path.Mid(start);
+    int dot = -1;
+    for (int i = 0; i < name.GetLength(); ++i) {
+        if (name[i] == '.')
+            dot = i;
+    }
+    return dot > 0 ? name.Left(dot) : name;
+}
+
+}  // namespace
+
+CWinApp::CWinApp(const char* appName)
+    : m_hInstance(::GetModuleHandleA(nullptr)), m_pszAppName(""), m_pszRegistryKey(nullptr)
+{
+    if (appName) {
+        m_strAppName = appName;
+    } else {
+        // The executable's own resources, whatever module AfxSetResourceHandle names later.
+        char buffer[256];
+        const int length = ::LoadStringA(m_hInstance, kAppTitleString, buffer, sizeof buffer);
+        m_strAppName = length > 0 ? CString(buffer, length) : ExecutableBaseName(m_hInstance);
+    }
+    m_pszAppName = m_strAppName.GetString();
+    g_app = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    if (m_dwRestartManagerSupportFlags & restartManagerSupportRestart) {
+        // No command line of our own (the program takes none) and no RESTART_NO_* flag:
+        // the system may restart it after a crash, a hang, an update or a reboot. There
+        // is no recovery callback. A refusal changes nothing about how the program runs.
+        ::RegisterApplicationRestart(nullptr, 0);
+    }
+    return TRUE;
+}
+
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
+
+void CWinApp::SetRegistryKey(const char* company)
+{
+    m_strRegistryKey = company;
+    m_pszRegistryKey = m_strRegistryKey.GetString();
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+
+CWnd* AfxGetMainWnd()
+{
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
+
+const char* AfxGetAppName()
+{
+    return g_app ? g_app->m_pszAppName : "";
+}
+
+HINSTANCE AfxGetInstanceHandle()
+{
+    return g_app ? g_app->m_hInstance : ::GetModuleHandleA(nullptr);
+}
+
+HINSTANCE AfxGetResourceHandle()
+{
+    return g_resources ? g_resources : AfxGetInstanceHandle();
+}
+
+void AfxSetResourceHandle(HINSTANCE resources)
+{
+    g_resources = resources;
+}
+
+bool AfxLoadString(UINT id, CString& text)
+{
+    text.Empty();
+    // A string table entry holds at most 65535 UTF-16 units; in a double-byte code page
+    // that is at most twice as many bytes. Grow until the text fits with room to spare.
+    for (int capacity = 256; capacity <= 2 * 65536; capacity *= 4) {
+        char* buffer = text.GetBuffer(capacity);
+        const int length = ::LoadStringA(AfxGetResourceHandle(), id, buffer, capacity);
+        if (length < capacity - 1) {
+            text.ReleaseBuffer(length);
+            return length > 0;
+        }
+        text.ReleaseBuffer(0);
+    }
+    return false;
+}
+
+void AfxEnableControlContainer()
+{
+    // Nothing to enable: see the declaration.
+}

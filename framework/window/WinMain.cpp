@@ -1,0 +1,23 @@
+// The framework's entry: the program's one CWinApp object exists by now (a namespace-
+// scope object, constructed before this runs).
+
+#include "HandlerGuard.h"
+#include "WinApp.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return -1;  // a program without its application object: nothing to run
+    const BOOL runLoop = GuardHandler(nullptr, FALSE, [&] { return app->InitInstance(); });
+    if (runLoop) {
+        // Programs whose InitInstance leaves a window running: the thread's loop until
+        // WM_QUIT. (Tarvik's returns FALSE, so it never runs.)
+        MSG msg;
+        while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+    return GuardHandler(nullptr, -1, [&] { return app->ExitInstance(); });
+}

@@ -1,0 +1,212 @@
+#include "Wnd.h"
+
+#include "Centring.h"
+#include "Exceptions.h"
+#include "HandlerGuard.h"
+#include "WinApp.h"
+
+namespace {
+
+// The window property through which WndProc finds a window's object.
+constexpr char kObjectProperty[] = "Tarvik.CWnd";
+
+}  // namespace
+
+// Records the message being handled for Default(), and puts the outer one back when a
+// nested message (sent from inside a handler) is done.
+class CurrentMessageScope {
+public:
+    CurrentMessageScope(CWnd& wnd, UINT message, WPARAM wParam, LPARAM lParam)
+        : m_wnd(wnd), m_message(wnd.m_currentMessage), m_wParam(wnd.m_currentWParam), m_lParam(wnd.m_currentLParam)
+    {
+        wnd.m_currentMessage = message;
+        wnd.m_currentWParam = wParam;
+        wnd.m_currentLParam = lParam;
+    }
+    ~CurrentMessageScope()
+    {
+        m_wnd.m_currentMessage = m_message;
+        m_wnd.m_currentWParam = m_wParam;
+        m_wnd.m_currentLParam = m_lParam;
+    }
+    CurrentMessageScope(const CurrentMessageScope&) = delete;
+    CurrentMessageScope& operator=(const CurrentMessageScope&) = delete;
+
+private:
+    CWnd& m_wnd;
+    UINT m_message;
+    WPARAM m_wParam;
+    LPARAM m_lParam;
+};
+
+const MessageMap CWnd::s_messageMap = msgmap::Chain(nullptr);
+
+const MessageMapEntry* FindMessageEntry(const MessageMap* map, UINT message, WPARAM wParam)
+{
+    const UINT code = HIWORD(wParam);
+    const UINT id = LOWORD(wParam);
+    for (; map; map = map->base) {
+        for (std::size_t i = 0; i < map->count; ++i) {
+            const MessageMapEntry& entry = map->entries[i];
+            if (entry.message != message)
+                continue;
+            if (message == WM_COMMAND && (entry.code != code || entry.id != id))
+                continue;
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+CWnd::~CWnd()
+{
+    if (m_hWnd)
+        UnsubclassWindow();
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND window)
+{
+    return window ? static_cast<CWnd*>(::GetPropA(window, kObjectProperty)) : nullptr;
+}
+
+void CWnd::SubclassWindow(HWND window)
+{
+    if (!window || m_hWnd || FromHandlePermanent(window))
+        throw CInvalidArgException(CString("The window cannot be attached to a second object."));
+    if (!::SetPropA(window, kObjectProperty, this))
+        throw CInvalidArgException(CString("The window cannot be attached."));
+    m_hWnd = window;
+    ::SetLastError(0);
+    const LONG_PTR previous =
+        ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WndProc));
+    if (previous == 0 && ::GetLastError() != 0) {
+        ::RemovePropA(window, kObjectProperty);
+        m_hWnd = nullptr;
+        throw CInvalidArgException(CString("The window cannot be attached."));
+    }
+    m_pfnSuper = reinterpret_cast<WNDPROC>(previous);
+}
+
+HWND CWnd::UnsubclassWindow()
+{
+    HWND window = m_hWnd;
+    if (!window)
+        return nullptr;
+    // Only our own procedure is replaced: a window subclassed again after us keeps the
+    // later procedure (which will pass messages to ours, which passes them on unhandled).
+    if (::GetWindowLongPtrA(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&CWnd::WndProc))
+        ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    ::RemovePropA(window, kObjectProperty);
+    m_hWnd = nullptr;
+    return window;
+}
+
+void CWnd::OnWindowGone()
+{
+    UnsubclassWindow();
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
+}
+
+int CWnd::MessageBox(const char* text, const char* caption, unsigned type)
+{
+    return ::MessageBoxA(m_hWnd, text, caption ? caption : AfxGetAppName(), type);
+}
+
+HICON CWnd::SetIcon(HICON icon, BOOL big)
+{
+    return reinterpret_cast<HICON>(
+        ::SendMessageA(m_hWnd, WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+}
+
+void CWnd::GetWindowText(CString& text) const
+{
+    const int length = ::GetWindowTextLengthA(m_hWnd);
+    char* buffer = text.GetBuffer(length + 1);
+    const int copied = length > 0 ? ::GetWindowTextA(m_hWnd, buffer, length + 1) : 0;
+    text.ReleaseBuffer(copied);
+}
+
+void CWnd::CenterWindow()
+{
+    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+    if (owner && (!::IsWindowVisible(owner) || ::IsIconic(owner)))
+        owner = nullptr;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoA(::MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    RECT window;
+    ::GetWindowRect(m_hWnd, &window);
+    RECT centreOn = monitor.rcWork;
+    if (owner)
+        ::GetWindowRect(owner, &centreOn);
+    const auto box = [](const RECT& r) { return CentringBox{r.left, r.top, r.right, r.bottom}; };
+    const CentringPoint origin = CentredOrigin(box(window), box(centreOn), box(monitor.rcWork));
+    ::SetWindowPos(m_hWnd, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+LRESULT CALLBACK CWnd::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* wnd = FromHandlePermanent(window);
+    if (!wnd)
+        return ::DefWindowProcA(window, message, wParam, lParam);  // not ours (any more)
+    LRESULT result = 0;
+    {
+        CurrentMessageScope scope(*wnd, message, wParam, lParam);
+        result = GuardHandler(window, LRESULT(0), [&] { return wnd->WindowProc(message, wParam, lParam); });
+    }
+    if (message == WM_PAINT && ::GetUpdateRect(window, nullptr, FALSE)) {
+        // A paint handler that failed before it validated: without this the system
+        // would send WM_PAINT again at once, and the error box with it, for ever.
+        ::ValidateRect(window, nullptr);
+    }
+    if (message == WM_NCDESTROY)
+        wnd->OnWindowGone();
+    return result;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (const MessageMapEntry* entry = FindMessageEntry(GetMessageMap(), message, wParam))
+        return entry->handler(*this, wParam, lParam);
+    return DefWindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_pfnSuper)
+        return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::Default()
+{
+    return DefWindowProc(m_currentMessage, m_currentWParam, m_currentLParam);
+}
+
+void CWnd::OnSysCommand(UINT, LPARAM)
+{
+    Default();
+}
+
+void CWnd::OnPaint()
+{
+    Default();
+}
+
+void CWnd::OnTimer(UINT_PTR)
+{
+    Default();
+}
+
+HCURSOR CWnd::OnQueryDragIcon()
+{
+    return reinterpret_cast<HCURSOR>(Default());
+}
