@@ -1,0 +1,83 @@
+#include "TarvikDlg.h"
+
+#include "AboutDlg.h"
+#include "IconPosition.h"
+#include "PaintDC.h"
+#include "WinApp.h"
+
+const MessageMapEntry CTarvikDlg::s_messageEntries[] = {
+    msgmap::OnWmSysCommand<&CTarvikDlg::OnSysCommand>(),
+    msgmap::OnWmPaint<&CTarvikDlg::OnPaint>(),
+    msgmap::OnWmQueryDragIcon<&CTarvikDlg::OnQueryDragIcon>(),
+    msgmap::OnBnClicked<IDC_CONFIRM_BUTTON, &CTarvikDlg::OnBnClickedConfirm>(),
+    msgmap::OnBnClicked<IDC_SHOW_BUTTON, &CTarvikDlg::OnBnClickedShow>(),
+    msgmap::OnWmTimer<&CTarvikDlg::OnTimer>(),
+};
+const MessageMap CTarvikDlg::s_messageMap = msgmap::Chain(&CDialogEx::s_messageMap, s_messageEntries);
+
+CTarvikDlg::CTarvikDlg(CWnd* parent)
+    : CDialogEx(IDD, parent),
+      m_hIcon(::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_APP_ICON)))
+{
+}
+
+void CTarvikDlg::DoDataExchange(CDataExchange* dx)
+{
+    // The base binds nothing, so it is not called.
+    DDX_Control(dx, IDC_SERIAL_EDIT, m_editSerial);
+    DDX_Control(dx, IDC_FRAME, m_frame);
+    DDX_Control(dx, IDC_PREVIEW, m_preview);
+}
+
+BOOL CTarvikDlg::OnInitDialog()
+{
+    CDialogEx::OnInitDialog();
+
+    // The About item at the end of the system menu, after a separator; with no system
+    // menu or no (or an empty) item text, neither.
+    if (HMENU systemMenu = GetSystemMenu(FALSE)) {
+        CString text;
+        if (AfxLoadString(IDS_ABOUT_MENU, text) && !text.IsEmpty()) {
+            ::AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuA(systemMenu, MF_STRING, IDM_ABOUT_COMMAND, text);
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    // The station cycle begins as soon as the dialog runs (StationWorkflow.cpp).
+    SetTimer(TIMER_READ, 10);
+    return TRUE;
+}
+
+void CTarvikDlg::OnSysCommand(UINT id, LPARAM lParam)
+{
+    if ((id & 0xFFF0) == IDM_ABOUT_COMMAND) {
+        CAboutDlg about;
+        about.DoModal();
+    } else {
+        CDialogEx::OnSysCommand(id, lParam);
+    }
+}
+
+void CTarvikDlg::OnPaint()
+{
+    if (!IsIconic()) {
+        CDialogEx::OnPaint();
+        return;
+    }
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    const int iconWidth = ::GetSystemMetrics(SM_CXICON);
+    const int iconHeight = ::GetSystemMetrics(SM_CYICON);
+    RECT client;
+    GetClientRect(&client);
+    dc.DrawIcon(IconOrigin(client.right - client.left, iconWidth),
+                IconOrigin(client.bottom - client.top, iconHeight), m_hIcon);
+}
+
+HCURSOR CTarvikDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The station tool's main dialog (template IDD_MAIN_DIALOG): an unowned modal dialog
+// whose one visible control, the preview, shows the device's QR symbol.
+//
+// This file's .cpp holds the window shell: binding, the system menu's About item, the
+// icons, the first timer, the minimised icon. The station's own behaviour (the timers'
+// work, the Show action, the serial-number commands, the preview painting, the Enter
+// key) is in StationWorkflow.cpp.
+
+#include "Dialog.h"
+#include "Edit.h"
+#include "Static.h"
+#include "resource.h"
+
+class CTarvikDlg : public CDialogEx {
+public:
+    enum { IDD = IDD_MAIN_DIALOG };
+    // Timers of the dialog's window, each used one-shot.
+    enum : UINT_PTR {
+        TIMER_SHOW = 1,  // runs the Show action
+        TIMER_READ = 2,  // starts ReadSN.cmd; armed by OnInitDialog
+    };
+
+    // No parent: the dialog is unowned. Loads m_hIcon.
+    explicit CTarvikDlg(CWnd* parent = nullptr);
+    ~CTarvikDlg() override = default;
+
+    // The Enter command in the serial-number edit. Returns FALSE for every message, and
+    // never runs the base's dialog-manager keyboard handling.
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    // Starts a station script; mode 1 (the only one) is ReadSN.cmd. Returns 1.
+    static int LaunchScript(int mode);
+
+    static const MessageMapEntry s_messageEntries[];
+    static const MessageMap s_messageMap;
+
+protected:
+    const MessageMap* GetMessageMap() const override { return &s_messageMap; }
+
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnBnClickedConfirm();
+    void OnBnClickedShow();
+    void OnTimer(UINT_PTR id);
+
+    // Draws QR.bmp into the preview control, once.
+    void PaintPreview();
+
+    // Icon IDI_APP_ICON at the system's standard icon size: the window's big and small
+    // icon, the minimised picture and the drag icon. A shared icon: never destroyed.
+    HICON m_hIcon;
+    CEdit m_editSerial;  // IDC_SERIAL_EDIT: the serial number
+    CStatic m_frame;     // IDC_FRAME
+    CStatic m_preview;   // IDC_PREVIEW: where the symbol is drawn
+};
