@@ -1,0 +1,56 @@
+// The linear payload builder against the step-by-step model: for any Info.txt content
+// in any of the code pages, MakePayload, SplitInfoLines and IsReportableLine must give
+// exactly what the model gives.
+//
+// Input: the first byte picks the code page, the rest is the file's content.
+
+#include "CodePage.h"
+#include "Exceptions.h"
+#include "FuzzSupport.h"
+#include "Payload.h"
+#include "PayloadOracle.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const unsigned page = fuzz::CodePageFor(data[0]);
+    CCodePage::SetAnsi(page);
+    const char* file = reinterpret_cast<const char*>(data + 1);
+    const std::size_t fileSize = size - 1;
+    // The text model ends at the first NUL; MakePayload is given the whole file.
+    const void* nul = std::memchr(file, '\0', fileSize);
+    const std::string text(file, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - file) : fileSize);
+
+    try {
+        const CString payload = MakePayload(file, fileSize);
+        const std::string expected = oracle::MakePayload(text, page);
+        const std::string actual(payload.GetString(), static_cast<std::size_t>(payload.GetLength()));
+        if (actual != expected)
+            fuzz::Fail("MakePayload", expected, actual);
+
+        std::vector<CString> lines;
+        SplitInfoLines(CString(text.c_str()), lines);
+        const std::vector<std::string> expectedLines = oracle::SplitInfoLines(text, page);
+        fuzz::Check(lines.size() == expectedLines.size(), "SplitInfoLines: number of lines");
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string line(lines[i].GetString(), static_cast<std::size_t>(lines[i].GetLength()));
+            if (line != expectedLines[i])
+                fuzz::Fail("SplitInfoLines: a line", expectedLines[i], line);
+        }
+
+        for (const std::string& line : oracle::AllLines(text, page)) {
+            if (IsReportableLine(CString(line.c_str())) != oracle::IsReportableLine(line, page))
+                fuzz::Fail("IsReportableLine", line, oracle::IsReportableLine(line, page) ? "true" : "false");
+        }
+    } catch (const CException& e) {
+        fuzz::Fail("an exception from the payload code", "", e.GetErrorMessage().GetString());
+    }
+    return 0;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The flashing script's patch done the long way, step by step as the station's behaviour
+// is described, on the string model of StringOracle.h: find the marker, find the first
+// double quote after its colon, cut the old token out with Mid, and Replace every copy of
+// it in the whole text by the new token.
+
+#include <string>
+
+namespace oracle {
+
+// The marker ="Serial Number: (16 bytes) that starts the serial-number token.
+extern const std::string kSerialMarker;
+
+// The script's text after the patch: with no marker, or no double quote after it (an
+// empty old token), the text as it was. serialNumber goes in byte for byte.
+std::string PatchScriptText(const std::string& script, const std::string& serialNumber, unsigned page);
+
+// A serial number the token can carry: no double quote, no control byte (below 0x20,
+// or 0x7F), and not ending in a lead byte that stands alone as the last character
+// (it would take the token's closing quote as its second byte).
+bool IsAcceptableSerialNumber(const std::string& serialNumber, unsigned page);
+
+} // namespace oracle
