@@ -1,0 +1,20 @@
+@echo off
+rem FlashSerialNumber.cmd - the demo station's flashing script.
+rem
+rem Tarvik writes the serial number typed into its serial-number box into the token on
+rem the FLASH_ARGS line below, then starts this script hidden, in this folder. That
+rem line must stay the first to hold the token: the marker, a space, the serial number
+rem and a closing double quote.
+rem
+rem A real station hands FLASH_ARGS to its flashing tool. The demo shows what it would
+rem flash in FlashLog.txt, as the console window is hidden, and keeps the serial number
+rem in Device.txt, where ReadSN.cmd finds it as the device's. It expects serial numbers
+rem of letters, digits, spaces and dashes.
+
+set FLASH_ARGS=/write SerialNumber="Serial Number: TRV2024A00001"
+
+set SERIAL=%FLASH_ARGS:*Serial Number: =%
+set SERIAL=%SERIAL:~0,-1%
+>>FlashLog.txt echo Would flash: flashtool %FLASH_ARGS%
+>Device.txt echo %SERIAL%
+echo Would flash serial number %SERIAL%

@@ -1,0 +1,23 @@
+@echo off
+rem ReadSN.cmd - the demo station's read script.
+rem
+rem Tarvik starts it hidden, in this folder, just after start-up and on each Enter in
+rem the serial-number box, and reads Info.txt a second later, half a second after Enter.
+rem A real station reads these values from the device on the bench; the demo device
+rem is this folder: its serial number is the one FlashSerialNumber.cmd last flashed
+rem into Device.txt, or the factory one below.
+rem
+rem Info.txt holds key=value lines ended by CR LF, as echo ends each line. Each
+rem redirection stands in front of its echo, so that a value ending in a digit is
+rem never taken for a handle number to redirect.
+
+set SERIAL=TRV2024A00001
+if exist Device.txt set /p SERIAL=<Device.txt
+
+>Info.txt  echo UUID=4C4C4544-0054-5210-8056-C4C04F565632
+>>Info.txt echo SerialNumber=%SERIAL%
+>>Info.txt echo MACAddress=00-1A-2B-3C-4D-5E
+>>Info.txt echo Manufacturer=Tarvik Demo Works
+>>Info.txt echo Model=TK-100
+>>Info.txt echo Firmware=1.0.7
+>>Info.txt echo BoardRevision=C
