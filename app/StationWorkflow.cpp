@@ -1,27 +1,129 @@
-// The station cycle of the main dialog: the timers' work, the Show action, the
-// serial-number commands and the Enter key. Placeholders until the cycle is written:
-// each does nothing of its own.
+// The station cycle of the main dialog: the two one-shot timers, the Show action, the
+// serial-number commands (confirm button and Enter in the serial-number edit) and the
+// starting of the station scripts. The preview painting is in PreviewPainter.cpp.
+//
+// Everything runs on the GUI thread inside the dialog's modal loop. The scripts are
+// separate processes, started hidden and never waited for: the fixed delays (1000 ms
+// after start-up, 500 ms after Enter) are the only link between a started ReadSN.cmd
+// and the Show action that reads its Info.txt.
 
 #include "TarvikDlg.h"
 
-BOOL CTarvikDlg::PreTranslateMessage(MSG*)
+#include "HandlerGuard.h"
+#include "Messages.h"
+#include "Payload.h"
+#include "SerialScript.h"
+#include "SymbolBitmap.h"
+
+#include <shellapi.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+constexpr char kReadScript[] = "ReadSN.cmd";
+constexpr char kFlashScript[] = "FlashSerialNumber.cmd";
+
+constexpr UINT kShowAfterReadMs = 1000;   // start-up: ReadSN.cmd has a second
+constexpr UINT kShowAfterEnterMs = 500;   // Enter: half a second
+
+// Starts a station script from the current folder through the shell, hidden, without
+// arguments and without waiting. The result is not looked at: a script that cannot be
+// started is not reported, and the Show action that follows reads whatever Info.txt
+// then holds (or reports it missing).
+void StartScript(const char* name)
 {
-    // Never the base's: the dialog manager's keyboard handling stays off.
-    return FALSE;
+    ::ShellExecuteA(nullptr, "open", name, nullptr, nullptr, SW_HIDE);
+}
+
+}  // namespace
+
+int CTarvikDlg::LaunchScript(int mode)
+{
+    if (mode == 1)
+        StartScript(kReadScript);
+    return 1;
 }
 
 void CTarvikDlg::OnTimer(UINT_PTR id)
 {
+    // Each timer is one-shot and killed before its work: while that work waits in a
+    // message box (the Show action's Info.txt message), the box's own loop still
+    // dispatches timers, and this one must not come round again.
+    if (id == TIMER_SHOW) {
+        KillTimer(TIMER_SHOW);
+        OnBnClickedShow();
+    } else if (id == TIMER_READ) {
+        KillTimer(TIMER_READ);
+        StartScript(kReadScript);
+        SetTimer(TIMER_SHOW, kShowAfterReadMs);
+    }
     CDialogEx::OnTimer(id);
 }
 
-void CTarvikDlg::OnBnClickedShow() {}
-
-void CTarvikDlg::OnBnClickedConfirm() {}
-
-void CTarvikDlg::PaintPreview() {}
-
-int CTarvikDlg::LaunchScript(int)
+void CTarvikDlg::OnBnClickedShow()
 {
-    return 1;
+    // Info.txt is read twice: once for the payload's length, once for the payload.
+    std::int32_t length = 0;
+    if (!BuildPayload(this, nullptr, length))
+        return;  // BuildPayload has said why, if anything is to be said
+
+    // length + 1 zero bytes: the payload and its NUL. Released on every return. Out of
+    // memory raises std::bad_alloc, which the handler guard reports.
+    const std::unique_ptr<char[]> payload =
+        std::make_unique<char[]>(static_cast<std::size_t>(length) + 1);
+    if (BuildPayload(this, payload.get(), length) && WriteSymbolBitmap(payload.get()))
+        PaintPreview();
+    // A bitmap that could not be written is not reported: the preview keeps what it
+    // showed, which the station's operator sees as no new symbol.
+}
+
+void CTarvikDlg::OnBnClickedConfirm()
+{
+    CString serialNumber;
+    m_editSerial.GetWindowText(serialNumber);
+    if (serialNumber.IsEmpty()) {
+        MessageBox(kEnterSerialNumberText, nullptr, MB_OK);
+        return;
+    }
+    // A failure raises and leaves the rest undone: the handler guard shows the error
+    // box (a file error names the file; a refused serial number says why), the dialog
+    // stays open, and no script starts.
+    PatchSerialScript(serialNumber);
+    StartScript(kReadScript);
+    StartScript(kFlashScript);
+}
+
+BOOL CTarvikDlg::PreTranslateMessage(MSG* msg)
+{
+    // Only Enter while the serial-number edit has the focus is a command. The focus is
+    // what counts, not the message's window. The base is never called, so the dialog
+    // manager's keyboard handling stays off: Tab, the arrows, Enter and Esc do nothing
+    // to the dialog, and every key goes on to the focused control as it is.
+    if (msg->message != WM_KEYDOWN || msg->wParam != VK_RETURN)
+        return FALSE;
+    if (GetFocus() != GetDlgItem(IDC_SERIAL_EDIT))
+        return FALSE;
+
+    // A failed patch (file missing or in use, serial number refused) is reported as the
+    // confirm button's is, with the framework's error box owned by the dialog, and the
+    // dialog stays open; nothing is started and no timer armed. The modal loop guards
+    // this call as well, but only to keep exceptions out of Win32's frames; the
+    // command's own failure is handled with the command.
+    GuardHandler(m_hWnd, 0, [this] {
+        CString serialNumber;
+        m_editSerial.GetWindowText(serialNumber);
+        if (serialNumber.IsEmpty()) {
+            MessageBox(kEnterSerialNumberText, nullptr, MB_OK);
+            return 0;
+        }
+        PatchSerialScript(serialNumber);
+        LaunchScript(1);
+        SetTimer(TIMER_SHOW, kShowAfterEnterMs);  // replaces a pending one
+        return 0;
+    });
+    // Never consumed: the key still reaches the edit, translated and dispatched.
+    return FALSE;
 }
