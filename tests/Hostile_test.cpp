@@ -1,0 +1,198 @@
+// Files that no station script should write, but that the tool must survive with a
+// clear result: empty, huge, all NULs, a million lines, broken double-byte text, a
+// flashing script of megabytes with its token at the very end or thousands of tokens.
+// How much memory and time the largest take is measured by bench/hostile-inputs.sh;
+// the 1 GiB line runs here only when TARVIK_HEAVY_TESTS is set.
+
+#include "CFile.h"
+#include "Exceptions.h"
+#include "Payload.h"
+#include "SerialScript.h"
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The two calls of the Show action, as it makes them.
+struct ShowResult {
+    int result;           // 1 with a payload, 0 without
+    std::string payload;  // bytes, without the NUL
+    std::size_t messages;
+};
+
+ShowResult BuildAsTheShowAction()
+{
+    RecordingOwner owner;
+    std::int32_t length = 0;
+    ShowResult r{BuildPayload(&owner, nullptr, length), "", 0};
+    if (r.result == 1) {
+        std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
+        r.result = BuildPayload(&owner, buffer.data(), length);
+        if (r.result == 1) {
+            EXPECT_EQ(buffer[static_cast<std::size_t>(length)], '\0');
+            r.payload.assign(buffer.data(), static_cast<std::size_t>(length));
+        }
+    }
+    r.messages = owner.messages.size();
+    return r;
+}
+
+std::string Repeat(const std::string& piece, std::size_t times)
+{
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+class HostileInfoTest : public InTempFolder {};
+
+struct InfoCase {
+    const char* name;
+    unsigned codePage;
+    std::string content;
+    int result;
+    std::string payload;  // when result is 1
+};
+
+TEST_F(HostileInfoTest, StrangeFilesGiveAClearResult)
+{
+    const std::string kNothing = "\n\r";  // the payload of a file without a reportable line
+    const InfoCase cases[] = {
+        {"0 bytes: nothing, and no message", 1252, "", 0, ""},
+        {"only NULs", 1252, std::string(65536, '\0'), 1, kNothing},
+        {"a NUL first, lines after it", 1252, std::string("\0UUID=1\nk=v\n", 12), 1, kNothing},
+        {"a NUL inside a value ends the text", 1252, std::string("k=ab\0cd\nx=y", 11), 1, "k/ab\n\r"},
+        {"a million empty lines", 1252, std::string(1000000, '\n'), 1, kNothing},
+        {"a million CR LF pairs", 1252, Repeat("\r\n", 1000000), 1, kNothing},
+        {"a million CRs alone: one line without an =", 1252, std::string(1000000, '\r'), 1, kNothing},
+        {"a million lines of white space after =", 1252, Repeat("k= \t\v\f\r\n", 1000000), 1, kNothing},
+        {"a million MACAddress lines", 1252, Repeat("MACAddress=1\n", 1000000), 1, kNothing},
+        // 936: a lead byte takes the next byte with it, whatever that byte is.
+        {"a lone lead byte as the last byte of a value", 936, "k=\x81", 1, "k/\x81\n\r"},
+        {"a lone lead byte as the whole last line", 936, "k=v\n\x81", 1, "k/v\n\r"},
+        {"a lead byte takes the LF: two lines are one", 936, "a=\x81\nb=c", 1, "a/\x81\nb/c\n\r"},
+        {"a lead byte takes the =: no value", 936, "\x81=x\nk=v", 1, "k/v\n\r"},
+        {"a lead byte takes the U of UUID", 936, "\x81UUID=1", 1, "\x81UUID/1\n\r"},
+        {"a lead byte takes the CR, which then stays", 936, "k=\x81\r\n", 1, "k/\x81\r\n\r"},
+        {"bytes that are no character of 936 pass as they are", 936, "k=\x80\xFF\x81\x7F\xFE\xFF", 1,
+         "k/\x80\xFF\x81\x7F\xFE\xFF\n\r"},
+        {"a lead byte takes a space: the value is not blank", 936, "k=\x81 \n", 1, "k/\x81 \n\r"},
+        {"the same bytes in 1252 are characters of their own", 1252, "\x81=x\na=\x81\nb=c", 1,
+         "\x81/x#a/\x81#b/c\n\r"},
+        {"a million reportable lines", 1252, Repeat("k=v\n", 1000000), 1,
+         Repeat("k/v#", 999999) + "k/v\n\r"},
+        {"one line of 16 MiB", 1252, "UUID=" + std::string(16 << 20, 'a'), 1,
+         "U/" + std::string(16 << 20, 'a') + "\n\r"},
+        {"one line of 16 MiB of double-byte characters", 936, "k=" + Repeat("\xCE\xC4", 8 << 20), 1,
+         "k/" + Repeat("\xCE\xC4", 8 << 20) + "\n\r"},
+    };
+    for (const InfoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodePageScope page(c.codePage);
+        WriteFileBytes("Info.txt", c.content);
+        const ShowResult r = BuildAsTheShowAction();
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.messages, 0u);
+        if (r.payload.size() < 200)
+            EXPECT_EQ(r.payload, c.payload);
+        else
+            EXPECT_TRUE(r.payload == c.payload) << "payload of " << r.payload.size() << " bytes, "
+                                                << c.payload.size() << " expected";
+    }
+}
+
+// 1 GiB in one line: read, scanned and handed over whole. Heavy (a gigabyte on disk
+// and in memory, twice over), so only on request: TARVIK_HEAVY_TESTS=1.
+TEST_F(HostileInfoTest, OneGibibyteLine)
+{
+    if (!std::getenv("TARVIK_HEAVY_TESTS")) {
+        GTEST_SKIP() << "set TARVIK_HEAVY_TESTS=1 to read a 1 GiB Info.txt";
+    }
+    const std::size_t size = std::size_t(1) << 30;
+    {
+        FILE* file = std::fopen("Info.txt", "wb");
+        ASSERT_NE(file, nullptr);
+        const std::string chunk(1 << 20, 'a');
+        std::fputs("k=", file);
+        for (std::size_t written = 2; written < size; written += chunk.size())
+            std::fwrite(chunk.data(), 1, std::min(chunk.size(), size - written), file);
+        ASSERT_EQ(std::fclose(file), 0);
+    }
+    RecordingOwner owner;
+    std::int32_t length = 0;
+    ASSERT_EQ(BuildPayload(&owner, nullptr, length), 1);
+    EXPECT_EQ(static_cast<std::size_t>(length), size + 2);  // "=" became "/", LF CR added
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\x55');
+    ASSERT_EQ(BuildPayload(&owner, buffer.data(), length), 1);
+    EXPECT_EQ(std::string(buffer.data(), 4), "k/aa");
+    EXPECT_EQ(std::string(buffer.data() + length - 3, 4), std::string("a\n\r\0", 4));
+    EXPECT_TRUE(owner.messages.empty());
+}
+
+class HostileScriptTest : public InTempFolder {
+protected:
+    static constexpr const char* kScript = "FlashSerialNumber.cmd";
+
+    // Patches and returns the script afterwards; a CFileException fails the test.
+    std::string Patch(const std::string& script, const std::string& serialNumber)
+    {
+        WriteFileBytes(kScript, script);
+        try {
+            EXPECT_EQ(PatchSerialScript(serialNumber.c_str()), 1);
+        } catch (const CException& e) {
+            ADD_FAILURE() << e.GetErrorMessage().GetString();
+        }
+        EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{kScript});
+        return ReadFileBytes(kScript);
+    }
+};
+
+// Several megabytes of script, with the token, or only a piece of it, at the very end.
+TEST_F(HostileScriptTest, TokenAtTheVeryEndOfAnEightMebibyteScript)
+{
+    const std::string body = Repeat("echo filler line without the marker \"quoted\" = x\r\n", 170000);
+    ASSERT_GT(body.size(), 8u << 20);
+
+    EXPECT_TRUE(Patch(body + "=\"Serial Number: 123\"", "4567") == body + "=\"Serial Number: 4567\"");
+    // The marker and its closing quote are the last 17 bytes.
+    EXPECT_TRUE(Patch(body + "=\"Serial Number:\"", "4567") == body + "=\"Serial Number: 4567\"");
+    // The marker is the last 16 bytes, or the quote never comes: nothing to change.
+    EXPECT_TRUE(Patch(body + "=\"Serial Number:", "4567") == body + "=\"Serial Number:");
+    EXPECT_TRUE(Patch(body + "=\"Serial Number: 123", "4567") == body + "=\"Serial Number: 123");
+    // Only part of the marker at the end.
+    EXPECT_TRUE(Patch(body + "=\"Serial Numb", "4567") == body + "=\"Serial Numb");
+}
+
+// Thousands of tokens: every copy of the first one is rewritten, the others are kept,
+// tokens back to back included.
+TEST_F(HostileScriptTest, ThousandsOfTokens)
+{
+    const std::string same = "set A=\"Serial Number: 123\"\r\n";
+    const std::string other = "set B=\"Serial Number: 999\"\r\n";
+    const std::string script = Repeat(same + other, 10000);
+    EXPECT_TRUE(Patch(script, "4567") == Repeat("set A=\"Serial Number: 4567\"\r\n" + other, 10000));
+
+    const std::string packed = Repeat("=\"Serial Number: 1\"", 20000);
+    EXPECT_TRUE(Patch(packed, "22") == Repeat("=\"Serial Number: 22\"", 20000));
+}
+
+// A serial number of a megabyte goes in whole, and the next patch finds that token
+// whole again.
+TEST_F(HostileScriptTest, MegabyteSerialNumber)
+{
+    const std::string huge(1 << 20, '7');
+    const std::string script = "@echo off\r\nflash SN=\"Serial Number: 123\" /v\r\n";
+    const std::string patched = Patch(script, huge);
+    EXPECT_TRUE(patched == "@echo off\r\nflash SN=\"Serial Number: " + huge + "\" /v\r\n");
+    EXPECT_EQ(Patch(patched, "8"), "@echo off\r\nflash SN=\"Serial Number: 8\" /v\r\n");
+}
+
+} // namespace
