@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "Payload.h"
 #include "SerialScript.h"
+#include "SymbolBitmap.h"
 #include "TestSupport.h"
 
 #include <algorithm>
@@ -16,6 +17,12 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -135,6 +142,40 @@ TEST_F(HostileInfoTest, OneGibibyteLine)
     EXPECT_EQ(std::string(buffer.data(), 4), "k/aa");
     EXPECT_EQ(std::string(buffer.data() + length - 3, 4), std::string("a\n\r\0", 4));
     EXPECT_TRUE(owner.messages.empty());
+}
+
+class HostilePayloadTest : public InTempFolder {};
+
+// No symbol holds more than 3,057 characters (version 40, level H, all digits). Longer
+// payloads are refused before the encoder sees them: it would spend memory far beyond
+// their size finding out (some 550 MB for 4 MiB of digits, gigabytes beyond).
+TEST_F(HostilePayloadTest, PayloadsPastAnySymbolAreRefusedAtOnce)
+{
+    EXPECT_EQ(WriteSymbolBitmap(std::string(3057, '7').c_str()), 1);
+    EXPECT_EQ(WriteSymbolBitmap(std::string(3058, '7').c_str()), 0);
+    const std::string picture = ReadFileBytes("QR.bmp");
+    EXPECT_EQ(picture.size(), 6015222u);  // version 40, kept
+
+#ifndef _WIN32
+    // In a child, so that its peak memory is the call's alone.
+    const std::string digits(4 << 20, '7');
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        struct rusage before, after;
+        ::getrusage(RUSAGE_SELF, &before);
+        const int result = WriteSymbolBitmap(digits.c_str());
+        ::getrusage(RUSAGE_SELF, &after);
+        const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+        ::_exit(result != 0 ? 1 : grownKiB > 64 * 1024 ? 2 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 1) << "4 MiB of digits gave a symbol";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "refusing 4 MiB of digits took more than 64 MiB";
+#endif
+    EXPECT_TRUE(ReadFileBytes("QR.bmp") == picture);
 }
 
 class HostileScriptTest : public InTempFolder {
