@@ -5,8 +5,8 @@
 // left in the folder.
 //
 // Input: a flag byte (bit 0: a QR.bmp is there before the call; bit 1: stretch the
-// payload by repeating it to the length in the next two bytes, so that payloads past
-// the symbol's capacity come up often), then the payload's bytes (up to the first NUL,
+// payload by repeating it to the length in the next two bytes, below 4,096, so that
+// payloads around and past the largest symbol's capacity come up often), then the payload's bytes (up to the first NUL,
 // as the payload is a C string).
 
 #include "SymbolBitmap.h"
@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 1;
     std::size_t stretchTo = 0;
     if ((flags & 2) && size >= 3) {
-        stretchTo = (static_cast<std::size_t>(data[1]) | static_cast<std::size_t>(data[2]) << 8) % 3000;
+        stretchTo = (static_cast<std::size_t>(data[1]) | static_cast<std::size_t>(data[2]) << 8) % 4096;
         at = 3;
     }
     std::string payload(reinterpret_cast<const char*>(data + at), size - at);
