@@ -1,0 +1,184 @@
+#include "CallLog.h"
+
+#include <commctrl.h>
+
+namespace {
+
+CallLog* g_log = nullptr;   // the log that the hooks write to
+ImportHook* g_hooks[16];    // by the indexes below, for Original()
+
+enum HookIndex {
+    hookSetTimer,
+    hookKillTimer,
+    hookGetSystemMenu,
+    hookAppendMenuA,
+    hookSendMessageA,
+    hookDrawIcon,
+    hookInitCommonControlsEx,
+    hookRegisterApplicationRestart,
+    hookCreateDialogParamA,
+    hookSetWindowLongPtrA,
+    hookMessageBoxA,
+    hookCount
+};
+
+template <class F>
+F Original(HookIndex index)
+{
+    return g_hooks[index]->Original<F>();
+}
+
+std::string Utf8(const wchar_t* text)
+{
+    if (!text)
+        return std::string();
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(size > 0 ? size - 1 : 0, '\0');
+    if (size > 1)
+        ::WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], size, nullptr, nullptr);
+    return out;
+}
+
+// SetTimer: a = id, b = elapse (ms), c = the callback.
+UINT_PTR WINAPI HookSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback)
+{
+    g_log->Add({"SetTimer", window, id, elapse, reinterpret_cast<UINT_PTR>(callback), "", ""});
+    return Original<decltype(&::SetTimer)>(hookSetTimer)(window, id, elapse, callback);
+}
+
+// KillTimer: a = id.
+BOOL WINAPI HookKillTimer(HWND window, UINT_PTR id)
+{
+    g_log->Add({"KillTimer", window, id, 0, 0, "", ""});
+    return Original<decltype(&::KillTimer)>(hookKillTimer)(window, id);
+}
+
+// GetSystemMenu: a = revert, b = the menu returned.
+HMENU WINAPI HookGetSystemMenu(HWND window, BOOL revert)
+{
+    HMENU menu = Original<decltype(&::GetSystemMenu)>(hookGetSystemMenu)(window, revert);
+    g_log->Add({"GetSystemMenu", window, static_cast<UINT_PTR>(revert), reinterpret_cast<UINT_PTR>(menu), 0, "", ""});
+    return menu;
+}
+
+// AppendMenuA: a = the menu, b = flags, c = id; text for MF_STRING items.
+BOOL WINAPI HookAppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text)
+{
+    const bool isString = (flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW)) == 0;
+    g_log->Add({"AppendMenuA", nullptr, reinterpret_cast<UINT_PTR>(menu), flags, id,
+                isString && text ? text : "", ""});
+    return Original<decltype(&::AppendMenuA)>(hookAppendMenuA)(menu, flags, id, text);
+}
+
+// SendMessageA, only WM_SETICON and WM_ICONERASEBKGND: a = wParam, b = lParam.
+LRESULT WINAPI HookSendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SETICON)
+        g_log->Add({"WM_SETICON", window, wParam, static_cast<UINT_PTR>(lParam), 0, "", ""});
+    else if (message == WM_ICONERASEBKGND)
+        g_log->Add({"WM_ICONERASEBKGND", window, wParam, static_cast<UINT_PTR>(lParam), 0, "", ""});
+    return Original<decltype(&::SendMessageA)>(hookSendMessageA)(window, message, wParam, lParam);
+}
+
+// DrawIcon: a = x, b = y (as signed values), c = the icon.
+BOOL WINAPI HookDrawIcon(HDC dc, int x, int y, HICON icon)
+{
+    g_log->Add({"DrawIcon", nullptr, static_cast<UINT_PTR>(static_cast<INT_PTR>(x)),
+                static_cast<UINT_PTR>(static_cast<INT_PTR>(y)), reinterpret_cast<UINT_PTR>(icon), "", ""});
+    return Original<decltype(&::DrawIcon)>(hookDrawIcon)(dc, x, y, icon);
+}
+
+// InitCommonControlsEx: a = dwSize, b = dwICC.
+BOOL WINAPI HookInitCommonControlsEx(const INITCOMMONCONTROLSEX* controls)
+{
+    g_log->Add({"InitCommonControlsEx", nullptr, controls ? controls->dwSize : 0, controls ? controls->dwICC : 0, 0,
+                "", ""});
+    return Original<decltype(&::InitCommonControlsEx)>(hookInitCommonControlsEx)(controls);
+}
+
+// RegisterApplicationRestart: a = 1 when a command line was given (its text in text),
+// b = flags.
+HRESULT WINAPI HookRegisterApplicationRestart(PCWSTR commandLine, DWORD flags)
+{
+    g_log->Add({"RegisterApplicationRestart", nullptr, commandLine != nullptr, flags, 0, Utf8(commandLine), ""});
+    return Original<decltype(&::RegisterApplicationRestart)>(hookRegisterApplicationRestart)(commandLine, flags);
+}
+
+// CreateDialogParamA: window = the owner, a = the template id, b = the module.
+HWND WINAPI HookCreateDialogParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM param)
+{
+    g_log->Add({"CreateDialogParamA", owner, reinterpret_cast<UINT_PTR>(name), reinterpret_cast<UINT_PTR>(module), 0,
+                "", ""});
+    return Original<decltype(&::CreateDialogParamA)>(hookCreateDialogParamA)(module, name, owner, procedure, param);
+}
+
+// SetWindowLongPtrA, only GWLP_WNDPROC: a = the window's control id, b = the new procedure.
+LONG_PTR WINAPI HookSetWindowLongPtrA(HWND window, int index, LONG_PTR value)
+{
+    if (index == GWLP_WNDPROC)
+        g_log->Add({"SetWindowProcedure", window, static_cast<UINT_PTR>(::GetDlgCtrlID(window)),
+                    static_cast<UINT_PTR>(value), 0, "", ""});
+    return Original<decltype(&::SetWindowLongPtrA)>(hookSetWindowLongPtrA)(window, index, value);
+}
+
+// MessageBoxA: window = the owner, a = type; text and caption.
+int WINAPI HookMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    g_log->Add({"MessageBoxA", owner, type, 0, 0, text ? text : "", caption ? caption : "(null)"});
+    return Original<decltype(&::MessageBoxA)>(hookMessageBoxA)(owner, text, caption, type);
+}
+
+}  // namespace
+
+CallLog::CallLog()
+{
+    g_log = this;
+    struct Entry {
+        HookIndex index;
+        const char* dll;
+        const char* function;
+        void* replacement;
+    };
+    const Entry entries[] = {
+        {hookSetTimer, "user32.dll", "SetTimer", reinterpret_cast<void*>(&HookSetTimer)},
+        {hookKillTimer, "user32.dll", "KillTimer", reinterpret_cast<void*>(&HookKillTimer)},
+        {hookGetSystemMenu, "user32.dll", "GetSystemMenu", reinterpret_cast<void*>(&HookGetSystemMenu)},
+        {hookAppendMenuA, "user32.dll", "AppendMenuA", reinterpret_cast<void*>(&HookAppendMenuA)},
+        {hookSendMessageA, "user32.dll", "SendMessageA", reinterpret_cast<void*>(&HookSendMessageA)},
+        {hookDrawIcon, "user32.dll", "DrawIcon", reinterpret_cast<void*>(&HookDrawIcon)},
+        {hookInitCommonControlsEx, "comctl32.dll", "InitCommonControlsEx",
+         reinterpret_cast<void*>(&HookInitCommonControlsEx)},
+        {hookRegisterApplicationRestart, "kernel32.dll", "RegisterApplicationRestart",
+         reinterpret_cast<void*>(&HookRegisterApplicationRestart)},
+        {hookCreateDialogParamA, "user32.dll", "CreateDialogParamA", reinterpret_cast<void*>(&HookCreateDialogParamA)},
+        {hookSetWindowLongPtrA, "user32.dll", "SetWindowLongPtrA", reinterpret_cast<void*>(&HookSetWindowLongPtrA)},
+        {hookMessageBoxA, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&HookMessageBoxA)},
+    };
+    for (const Entry& entry : entries) {
+        m_hooks.push_back(std::make_unique<ImportHook>(entry.dll, entry.function, entry.replacement));
+        g_hooks[entry.index] = m_hooks.back().get();
+    }
+}
+
+CallLog::~CallLog()
+{
+    m_hooks.clear();
+    g_log = nullptr;
+}
+
+std::vector<Call> CallLog::Of(const std::string& function) const
+{
+    std::vector<Call> calls;
+    for (const Call& call : m_calls)
+        if (call.function == function)
+            calls.push_back(call);
+    return calls;
+}
+
+std::string Names(const std::vector<Call>& calls)
+{
+    std::string names;
+    for (const Call& call : calls)
+        names += (names.empty() ? "" : ", ") + call.function;
+    return names;
+}

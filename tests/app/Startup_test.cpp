@@ -1,0 +1,52 @@
+// Start-up: InitInstance initialises the common controls, registers for restart, names
+// the registry key, runs the main dialog as the main window with no owner, and returns
+// FALSE once it has closed.
+
+#include "CallLog.h"
+#include "DialogTest.h"
+
+#include <gtest/gtest.h>
+
+// The test program's application object, standing where Tarvik.exe has its own.
+CTarvikApp theApp;
+
+TEST_F(DialogTest, InitInstanceRunsTheMainDialogAndReturnsFalse)
+{
+    EXPECT_EQ(theApp.m_dwRestartManagerSupportFlags, CWinApp::restartManagerSupportRestart);
+
+    CallLog log;
+    HWND window = nullptr;
+    bool wasMainWindow = false;
+    UiScript script;
+    script.Then("main dialog shown", [&] { return (window = FindThreadWindow("Tarvik")) != nullptr; })
+        .Then("look", [&] {
+            wasMainWindow = theApp.m_pMainWnd && theApp.m_pMainWnd->m_hWnd == window;
+            EXPECT_STREQ(theApp.m_pszRegistryKey, "Local AppWizard-Generated Applications");
+            ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return true;
+        });
+    script.Start();
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_TRUE(script.Finished());
+
+    EXPECT_TRUE(wasMainWindow);
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr) << "cleared when the dialog went";
+    EXPECT_FALSE(::IsWindow(window));
+
+    // The start-up calls in their order.
+    std::vector<Call> steps;
+    for (const Call& call : log.Calls())
+        if (call.function == "InitCommonControlsEx" || call.function == "RegisterApplicationRestart" ||
+            call.function == "CreateDialogParamA")
+            steps.push_back(call);
+    ASSERT_EQ(steps.size(), 3u) << Names(steps);
+    EXPECT_EQ(steps[0].function, "InitCommonControlsEx");
+    EXPECT_EQ(steps[0].a, 8u);
+    EXPECT_EQ(steps[0].b, static_cast<UINT_PTR>(ICC_WIN95_CLASSES));
+    EXPECT_EQ(steps[1].function, "RegisterApplicationRestart");
+    EXPECT_EQ(steps[1].text, "") << "no restart command line";
+    EXPECT_EQ(steps[1].b, 0u) << "restart in every case the system offers";
+    EXPECT_EQ(steps[2].function, "CreateDialogParamA");
+    EXPECT_EQ(steps[2].a, static_cast<UINT_PTR>(IDD_MAIN_DIALOG));
+    EXPECT_EQ(steps[2].window, nullptr) << "the main dialog has no owner";
+}
