@@ -1,0 +1,432 @@
+// station-probe: the hands and eyes of the end-to-end station tests inside Wine.
+//
+// The tests start the real Tarvik.exe in a station folder and drive it from outside,
+// as the station's operator would, through its windows: this program finds the main
+// dialog and its message boxes, types into the serial-number edit, presses Enter or
+// the buttons, and watches the station's files and the screen change. It runs in the
+// station folder, as a separate Windows process next to Tarvik.exe (same Wine server,
+// same display), and reports on standard output, one "key=value ..." line per fact,
+// texts in UTF-8.
+//
+//   station-probe [OPTION...] COMMAND [ARGUMENT...]
+//
+//   dialog                     wait for the main dialog; print its preview's screen rectangle
+//   boxes                      the message boxes the main dialog owns: caption, icon, text
+//   close-boxes                press OK in each of them
+//   state                      dialog visible, where the focus is, the edit's text
+//   focus edit|confirm|dialog  give the focus to the edit, the confirm button or the dialog
+//   text TEXT                  put TEXT into the serial-number edit (WM_SETTEXT)
+//   keys VK...                 post key presses (hex virtual-key codes) to the edit,
+//                              wherever the focus is
+//   enter TEXT...              for each TEXT: put it into the edit, focus the edit and
+//                              post Enter (WM_KEYDOWN VK_RETURN, then the key-up)
+//   confirm TEXT               put TEXT into the edit and click the confirm button
+//   show-timing COUNT          run the Show action COUNT times through the Show button,
+//                              synchronously, and print how long each took
+//   paint-time                 wait until the preview's top-left module turns dark on
+//                              the screen; print when, in Unix milliseconds
+//   close                      close the main dialog as its close button does
+//
+// Options:
+//   --wait MS     wait up to MS for the main dialog to show (default: it must be there)
+//   --delay MS    then wait MS more before acting
+//   --gap MS      between the texts of enter
+//   --watch MS    after acting, watch QR.bmp and FlashSerialNumber.cmd for MS ms and
+//                 print each change with its time since the first action
+//
+// Exit status: 0 done, 1 the dialog was not found or a command failed, 2 usage error.
+// Commands are posted, not sent, wherever the handler may open a modal box: the probe
+// must never wait inside Tarvik's handler.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSerialEditId = 1000;
+constexpr int kConfirmButtonId = 1001;
+constexpr int kShowButtonId = 1003;
+constexpr int kPreviewId = 1004;
+// The message box's text control, and its icon control (Windows and Wine number it
+// differently).
+constexpr int kBoxTextId = 0xFFFF;
+constexpr int kBoxIconIds[] = {0x14, 0x440};
+
+// Text in the ANSI code page (what Tarvik shows) as UTF-8 for the Linux side.
+std::string AnsiToUtf8(const std::string& ansi)
+{
+    if (ansi.empty())
+        return ansi;
+    const int wide = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(wide), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &w[0], wide);
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+// WM_GETTEXT itself: GetWindowText answers for another process's control with the
+// text it was created with, not what it holds now.
+std::string WindowText(HWND window)
+{
+    char buffer[4096] = {};
+    ::SendMessageA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
+    return buffer;
+}
+
+std::string ClassName(HWND window)
+{
+    char buffer[256] = {};
+    ::GetClassNameA(window, buffer, sizeof buffer);
+    return buffer;
+}
+
+// The main dialog: the unowned top-level dialog captioned "Tarvik". Its message boxes
+// carry the same caption and class, but an owner.
+HWND FindMainDialog()
+{
+    HWND found = nullptr;
+    ::EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            if (ClassName(window) == "#32770" && WindowText(window) == "Tarvik" &&
+                !::GetWindow(window, GW_OWNER)) {
+                *reinterpret_cast<HWND*>(param) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::vector<HWND> OwnedBoxes(HWND dialog)
+{
+    struct Search {
+        HWND owner;
+        std::vector<HWND> boxes;
+    } search{dialog, {}};
+    ::EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            if (ClassName(window) == "#32770" && ::GetWindow(window, GW_OWNER) == s->owner &&
+                ::IsWindowVisible(window))
+                s->boxes.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.boxes;
+}
+
+double NowMs()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The focus of the dialog's GUI thread (another process's: GetFocus would answer for ours).
+HWND FocusOf(HWND dialog)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    const DWORD thread = ::GetWindowThreadProcessId(dialog, nullptr);
+    return ::GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+// Puts the focus on control (null: on the dialog itself) from inside Tarvik's own thread: the
+// dialog procedure's WM_NEXTDLGCTL calls SetFocus there, which no other process can.
+void FocusControl(HWND dialog, HWND control)
+{
+    if (control)
+        ::SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    else
+        ::SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(dialog), TRUE);
+}
+
+void SetEditText(HWND dialog, const std::wstring& text)
+{
+    ::SendMessageW(::GetDlgItem(dialog, kSerialEditId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// A key press as the keyboard driver posts it: key-down, then key-up.
+void PostKey(HWND window, UINT vk)
+{
+    const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyA(vk, MAPVK_VK_TO_VSC)) << 16;
+    ::PostMessageA(window, WM_KEYDOWN, vk, 1 | scan);
+    ::PostMessageA(window, WM_KEYUP, vk, 1 | scan | (LPARAM(1) << 30) | (LPARAM(1) << 31));
+}
+
+// A file's identity as far as the watch needs it: present, size, last write.
+struct FileMark {
+    bool present = false;
+    ULONGLONG size = 0;
+    ULONGLONG written = 0;
+    bool operator!=(const FileMark& o) const
+    {
+        return present != o.present || size != o.size || written != o.written;
+    }
+};
+
+FileMark MarkOf(const char* name)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    FileMark mark;
+    if (::GetFileAttributesExA(name, GetFileExInfoStandard, &data)) {
+        mark.present = true;
+        mark.size = (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        mark.written = (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    }
+    return mark;
+}
+
+// Watches the files the station cycle writes. The first look is taken when it is made,
+// before the probe acts; Report then prints each change with its time in ms since
+// start, polling every millisecond or so (a Show action or a patch takes longer).
+class FileWatch {
+public:
+    FileWatch() : m_marks{MarkOf(kNames[0]), MarkOf(kNames[1])} {}
+
+    void Report(double start, double untilMs)
+    {
+        for (int i = 0; i < 2; ++i)
+            std::printf("before file=%s present=%d\n", kNames[i], m_marks[i].present ? 1 : 0);
+        for (;;) {
+            for (int i = 0; i < 2; ++i) {
+                const FileMark now = MarkOf(kNames[i]);
+                if (now != m_marks[i]) {
+                    std::printf("change file=%s ms=%.0f present=%d\n", kNames[i], NowMs() - start,
+                                now.present ? 1 : 0);
+                    m_marks[i] = now;
+                }
+            }
+            if (NowMs() - start >= untilMs)
+                return;
+            ::Sleep(1);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[2] = {"QR.bmp", "FlashSerialNumber.cmd"};
+    FileMark m_marks[2];
+};
+
+// Milliseconds since 1970 by the system clock, which Wine and Linux share: comparable
+// with the times of files written by the scripts.
+double UnixMs()
+{
+    FILETIME now;
+    ::GetSystemTimePreciseAsFileTime(&now);
+    const ULONGLONG ticks = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;  // 100 ns since 1601
+    return static_cast<double>(ticks - 116444736000000000ULL) / 10000.0;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: station-probe [--wait MS] [--delay MS] [--gap MS] [--watch MS] COMMAND ...\n"
+                         "  COMMAND: dialog boxes close-boxes state focus text keys enter confirm\n"
+                         "           show-timing paint-time close\n");
+    return 2;
+}
+
+struct Options {
+    double wait = 0;
+    double delay = 0;
+    double gap = 0;
+    double watch = 0;
+};
+
+std::string Narrow(const std::wstring& w)
+{
+    std::string s;
+    for (wchar_t c : w)
+        s += static_cast<char>(c);  // option words and numbers only
+    return s;
+}
+
+// The main dialog, visible, waiting up to options.wait for it.
+HWND AwaitMainDialog(const Options& options)
+{
+    const double start = NowMs();
+    for (;;) {
+        HWND dialog = FindMainDialog();
+        if (dialog && ::IsWindowVisible(dialog)) {
+            if (options.delay > 0)
+                ::Sleep(static_cast<DWORD>(options.delay));
+            return dialog;
+        }
+        if (NowMs() - start >= options.wait)
+            return nullptr;
+        ::Sleep(5);
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    // Wide arguments: the texts typed into the edit may be Chinese, whatever the
+    // ANSI code page makes of the command line.
+    int argc = 0;
+    wchar_t** wargv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+    std::vector<std::wstring> args(wargv + 1, wargv + argc);
+    ::LocalFree(wargv);
+
+    Options options;
+    while (!args.empty() && Narrow(args[0]).rfind("--", 0) == 0) {
+        if (args.size() < 2)
+            return Usage();
+        const std::string name = Narrow(args[0]);
+        const double value = std::atof(Narrow(args[1]).c_str());
+        if (name == "--wait")
+            options.wait = value;
+        else if (name == "--delay")
+            options.delay = value;
+        else if (name == "--gap")
+            options.gap = value;
+        else if (name == "--watch")
+            options.watch = value;
+        else
+            return Usage();
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty())
+        return Usage();
+    const std::string command = Narrow(args[0]);
+    args.erase(args.begin());
+
+    HWND dialog = AwaitMainDialog(options);
+    if (!dialog) {
+        std::printf("dialog=none\n");
+        return command == "state" ? 0 : 1;
+    }
+    HWND edit = ::GetDlgItem(dialog, kSerialEditId);
+    HWND preview = ::GetDlgItem(dialog, kPreviewId);
+    FileWatch watch;
+    const double start = NowMs();
+    int status = 0;
+
+    if (command == "dialog") {
+        RECT client;
+        ::GetClientRect(preview, &client);
+        POINT origin{0, 0};
+        ::ClientToScreen(preview, &origin);
+        std::printf("dialog=%p\n", static_cast<void*>(dialog));
+        std::printf("preview x=%ld y=%ld w=%ld h=%ld\n", origin.x, origin.y, client.right, client.bottom);
+    } else if (command == "boxes") {
+        const std::vector<HWND> boxes = OwnedBoxes(dialog);
+        for (HWND box : boxes) {
+            const std::string text = WindowText(::GetDlgItem(box, kBoxTextId));
+            bool icon = false;
+            for (int id : kBoxIconIds)
+                if (HWND control = ::GetDlgItem(box, id))
+                    icon = icon || ::SendMessageA(control, STM_GETICON, 0, 0) != 0;
+            std::printf("box caption=%s icon=%d text=%s\n", AnsiToUtf8(WindowText(box)).c_str(), icon ? 1 : 0,
+                        AnsiToUtf8(text).c_str());
+        }
+        std::printf("boxes=%zu\n", boxes.size());
+    } else if (command == "close-boxes") {
+        for (HWND box : OwnedBoxes(dialog))
+            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        while (!OwnedBoxes(dialog).empty() && NowMs() - start < 5000)
+            ::Sleep(10);
+        status = OwnedBoxes(dialog).empty() ? 0 : 1;
+    } else if (command == "state") {
+        HWND focus = FocusOf(dialog);
+        const char* focusName = !focus ? "none" : focus == edit ? "edit" : focus == dialog ? "dialog" : "other";
+        std::printf("visible=%d focus=%s boxes=%zu\n", ::IsWindowVisible(dialog) ? 1 : 0, focusName,
+                    OwnedBoxes(dialog).size());
+        std::printf("edit=%s\n", AnsiToUtf8(WindowText(edit)).c_str());
+    } else if (command == "focus") {
+        const std::string which = args.empty() ? "" : Narrow(args[0]);
+        if (which == "edit")
+            FocusControl(dialog, edit);
+        else if (which == "confirm")
+            FocusControl(dialog, ::GetDlgItem(dialog, kConfirmButtonId));
+        else if (which == "dialog")
+            FocusControl(dialog, nullptr);
+        else
+            return Usage();
+    } else if (command == "text") {
+        if (args.size() != 1)
+            return Usage();
+        SetEditText(dialog, args[0]);
+    } else if (command == "keys") {
+        for (const std::wstring& key : args)
+            PostKey(edit, static_cast<UINT>(std::strtoul(Narrow(key).c_str(), nullptr, 16)));
+        // A message sent after the posted ones returns once Tarvik's loop has taken them.
+        ::SendMessageA(dialog, WM_NULL, 0, 0);
+    } else if (command == "enter" || command == "confirm") {
+        if (args.empty() || (command == "confirm" && args.size() != 1))
+            return Usage();
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (i > 0)
+                ::Sleep(static_cast<DWORD>(options.gap));
+            SetEditText(dialog, args[i]);
+            if (command == "enter") {
+                FocusControl(dialog, edit);
+                PostKey(edit, VK_RETURN);
+            } else {
+                HWND button = ::GetDlgItem(dialog, kConfirmButtonId);
+                ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(kConfirmButtonId, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(button));
+            }
+            std::printf("posted n=%zu ms=%.0f\n", i + 1, NowMs() - start);
+        }
+    } else if (command == "show-timing") {
+        const int count = args.empty() ? 10 : std::atoi(Narrow(args[0]).c_str());
+        HWND button = ::GetDlgItem(dialog, kShowButtonId);
+        // What a round trip to Tarvik's thread costs by itself, to tell it apart.
+        double roundTrip = 1e9;
+        for (int i = 0; i < 20; ++i) {
+            const double t0 = NowMs();
+            ::SendMessageA(dialog, WM_NULL, 0, 0);
+            roundTrip = std::min(roundTrip, NowMs() - t0);
+        }
+        std::printf("roundtrip_ms=%.3f\n", roundTrip);
+        for (int i = 0; i < count; ++i) {
+            const double t0 = NowMs();
+            ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kShowButtonId, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+            std::printf("show_ms=%.3f\n", NowMs() - t0);
+        }
+    } else if (command == "paint-time") {
+        // The symbol's bottom-left finder pattern shows at the top left, mirrored: the
+        // pixel (3, 3) inside the preview turns dark once the symbol is drawn.
+        POINT spot{3, 3};
+        ::ClientToScreen(preview, &spot);
+        HDC screen = ::GetDC(nullptr);
+        status = 1;
+        while (NowMs() - start < 30000) {
+            const COLORREF c = ::GetPixel(screen, spot.x, spot.y);
+            if (c != CLR_INVALID && GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64) {
+                std::printf("painted_unix_ms=%.1f\n", UnixMs());
+                status = 0;
+                break;
+            }
+            ::Sleep(1);
+        }
+        ::ReleaseDC(nullptr, screen);
+    } else if (command == "close") {
+        ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else {
+        return Usage();
+    }
+    std::fflush(stdout);
+    if (options.watch > 0)
+        watch.Report(start, options.watch);
+    return status;
+}
