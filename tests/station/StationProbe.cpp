@@ -408,11 +408,17 @@ int main()
         // pixel (3, 3) inside the preview turns dark once the symbol is drawn.
         POINT spot{3, 3};
         ::ClientToScreen(preview, &spot);
+        // A window not drawn yet shows the black screen behind it: the spot must first be
+        // seen light (the empty preview), then dark.
         HDC screen = ::GetDC(nullptr);
         status = 1;
+        bool seenLight = false;
         while (NowMs() - start < 30000) {
             const COLORREF c = ::GetPixel(screen, spot.x, spot.y);
-            if (c != CLR_INVALID && GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64) {
+            const bool dark = c != CLR_INVALID && GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64;
+            const bool light = c != CLR_INVALID && GetRValue(c) > 192 && GetGValue(c) > 192 && GetBValue(c) > 192;
+            seenLight = seenLight || light;
+            if (seenLight && dark) {
                 std::printf("painted_unix_ms=%.1f\n", UnixMs());
                 status = 0;
                 break;
