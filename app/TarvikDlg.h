@@ -5,7 +5,7 @@
 // This file's .cpp holds the window shell: binding, the system menu's About item, the
 // icons, the first timer, the minimised icon. The station's own behaviour (the timers'
 // work, the Show action, the serial-number commands, the preview painting, the Enter
-// key) is in StationWorkflow.cpp.
+// key) is in StationWorkflow.cpp, the preview painting in PreviewPainter.cpp.
 
 #include "Dialog.h"
 #include "Edit.h"

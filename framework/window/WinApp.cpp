@@ -24,17 +24,21 @@ CString ExecutableBaseName(HINSTANCE module)
         }
         capacity *= 2;  // cut short: the path is longer than the buffer
     }
-    int start = 0;
-    for (int i = 0; i < path.GetLength(); ++i) {
-        if (path[i] == '\\' || path[i] == '/' || path[i] == ':')
-            start = i + 1;
+    // Stepped by characters of the ANSI code page: in code page 936 a character's
+    // second byte may be 0x5C, which is no folder separator.
+    const char* bytes = path.GetString();
+    const char* nameStart = bytes;
+    const char* lastDot = nullptr;
+    for (const char* p = bytes; *p; p = ::CharNextA(p)) {
+        if (*p == '\\' || *p == '/' || *p == ':') {
+            nameStart = p + 1;
+            lastDot = nullptr;
+        } else if (*p == '.') {
+            lastDot = p;
+        }
     }
-    CString name = path.Mid(start);
-    int dot = -1;
-    for (int i = 0; i < name.GetLength(); ++i) {
-        if (name[i] == '.')
-            dot = i;
-    }
+    const CString name(nameStart);
+    const int dot = lastDot ? static_cast<int>(lastDot - nameStart) : -1;
     return dot > 0 ? name.Left(dot) : name;
 }
 
