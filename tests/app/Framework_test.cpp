@@ -1,0 +1,245 @@
+// The window framework's own pieces, apart from the dialogs that use them: the image
+// class, window text in the ANSI code page, message boxes through IMessageOwner, and
+// WM_QUIT reaching a modal loop.
+
+#include "AboutDlg.h"
+#include "CallLog.h"
+#include "DialogTest.h"
+#include "GdiHandles.h"
+#include "Image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// An uncompressed 24-bit bitmap file, rows stored bottom-up (positive height), 4-byte
+// padded. pixels: top row first, 0xRRGGBB.
+std::string BitmapFile(int width, int height, const std::vector<std::uint32_t>& pixels)
+{
+    const int stride = (width * 3 + 3) & ~3;
+    std::string rows;
+    for (int y = height - 1; y >= 0; --y) {
+        std::string row(static_cast<std::size_t>(stride), '\0');
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y * width + x)];
+            row[3 * x] = static_cast<char>(p & 0xFF);
+            row[3 * x + 1] = static_cast<char>((p >> 8) & 0xFF);
+            row[3 * x + 2] = static_cast<char>((p >> 16) & 0xFF);
+        }
+        rows += row;
+    }
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(rows.size());
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biSizeImage = static_cast<DWORD>(rows.size());
+    return std::string(reinterpret_cast<const char*>(&file), sizeof file) +
+           std::string(reinterpret_cast<const char*>(&info), sizeof info) + rows;
+}
+
+// A 32-bit top-down surface to blit into, and its pixels (0xRRGGBB).
+class Surface {
+public:
+    Surface(int width, int height) : m_width(width)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        m_bitmap.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0));
+        m_dc.emplace(m_bitmap.Get());
+    }
+    HDC Dc() const { return m_dc->Get(); }
+    std::uint32_t Pixel(int x, int y) const
+    {
+        ::GdiFlush();
+        return static_cast<const std::uint32_t*>(m_bits)[y * m_width + x] & 0xFFFFFF;
+    }
+
+private:
+    int m_width;
+    void* m_bits = nullptr;
+    UniqueBitmap m_bitmap;
+    std::optional<MemoryDCSelection> m_dc;  // after the bitmap: goes first
+};
+
+}  // namespace
+
+class ImageTest : public InTempFolder {};
+
+TEST_F(ImageTest, LoadsABitmapFileAndBlitsTheWholeOfIt)
+{
+    const std::vector<std::uint32_t> pixels = {
+        0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF,  // top row
+        0x000000, 0x808080, 0xFFFF00, 0x00FFFF,
+    };
+    WriteFileBytes("QR.bmp", BitmapFile(4, 2, pixels));
+
+    CImage image;
+    EXPECT_TRUE(image.IsNull());
+    EXPECT_EQ(image.GetWidth(), 0);
+    ASSERT_EQ(image.Load("QR.bmp"), S_OK);
+    EXPECT_FALSE(image.IsNull());
+    EXPECT_EQ(image.GetWidth(), 4);
+    EXPECT_EQ(image.GetHeight(), 2);
+
+    Surface surface(4, 2);
+    EXPECT_TRUE(image.StretchBlt(surface.Dc(), 0, 0, 4, 2, SRCCOPY));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(surface.Pixel(x, y), pixels[static_cast<std::size_t>(y * 4 + x)]) << x << "," << y;
+
+    // Stretched to twice the size: every source pixel becomes a 2 x 2 block.
+    Surface twice(8, 4);
+    EXPECT_TRUE(image.StretchBlt(twice.Dc(), 0, 0, 8, 4, SRCCOPY));
+    EXPECT_EQ(twice.Pixel(7, 0), 0xFFFFFFu);
+    EXPECT_EQ(twice.Pixel(2, 3), 0x808080u);
+}
+
+TEST_F(ImageTest, AFileThatIsNoBitmapLeavesTheImageEmpty)
+{
+    WriteFileBytes("text.bmp", "not a bitmap at all");
+    WriteFileBytes("QR.bmp", BitmapFile(2, 2, {0, 0, 0, 0}));
+    CImage image;
+    ASSERT_EQ(image.Load("QR.bmp"), S_OK);
+    for (const char* name : {"missing.bmp", "text.bmp"}) {
+        EXPECT_EQ(image.Load(name), E_FAIL) << name;
+        EXPECT_TRUE(image.IsNull()) << name << ": what it held before is gone too";
+        EXPECT_EQ(image.GetWidth(), 0) << name;
+        EXPECT_EQ(image.GetHeight(), 0) << name;
+        EXPECT_EQ(image.GetDC(), nullptr) << name;
+        Surface surface(2, 2);
+        EXPECT_FALSE(image.StretchBlt(surface.Dc(), 0, 0, 2, 2)) << name;
+    }
+}
+
+TEST_F(ImageTest, LendsOneMemoryContextToNestedCallers)
+{
+    WriteFileBytes("QR.bmp", BitmapFile(3, 3, std::vector<std::uint32_t>(9, 0x123456)));
+    CImage image;
+    ASSERT_EQ(image.Load("QR.bmp"), S_OK);
+    HDC first = image.GetDC();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(::GetCurrentObject(first, OBJ_BITMAP), image.GetBitmap());
+    EXPECT_EQ(image.GetDC(), first) << "nested: the same context";
+    image.ReleaseDC();
+    EXPECT_EQ(::GetCurrentObject(first, OBJ_BITMAP), image.GetBitmap()) << "still lent once";
+    Surface surface(3, 3);
+    EXPECT_TRUE(image.StretchBlt(surface.Dc(), 0, 0, 3, 3)) << "while lent";
+    EXPECT_EQ(surface.Pixel(1, 1), 0x123456u);
+    image.ReleaseDC();
+    EXPECT_EQ(::GetObjectType(first), 0u) << "the last release deletes the context";
+}
+
+namespace {
+
+// Shows a message box through the IMessageOwner interface, as the label code does, from
+// a thread timer of its own: the box's loop then runs outside any script step, and the
+// script's steps run inside it.
+struct OwnerMessage {
+    static void CALLBACK Show(HWND, UINT, UINT_PTR id, DWORD)
+    {
+        ::KillTimer(nullptr, id);
+        s_answer = s_owner->MessageBox(s_text);
+        s_shown = true;
+    }
+    static IMessageOwner* s_owner;
+    static const char* s_text;
+    static int s_answer;
+    static bool s_shown;
+};
+IMessageOwner* OwnerMessage::s_owner = nullptr;
+const char* OwnerMessage::s_text = nullptr;
+int OwnerMessage::s_answer = 0;
+bool OwnerMessage::s_shown = false;
+
+// A visible dialog-class window of this thread other than dialog: a message box.
+HWND FindMessageBox(HWND dialog)
+{
+    for (HWND window : ThreadWindows()) {
+        char className[64] = "";
+        ::GetClassNameA(window, className, sizeof className);
+        if (window != dialog && ::IsWindowVisible(window) && std::string(className) == "#32770")
+            return window;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The serial number comes out of the edit box byte for byte in the ANSI code page, and
+// the label code's messages reach the screen through the dialog as their owner, with
+// the application's name as caption and the text's bytes unchanged.
+TEST_F(DialogTest, WindowTextAndOwnerMessagesKeepTheAnsiBytes)
+{
+    ASSERT_EQ(::GetACP(), 936u) << "the test runs in the station's code page";
+    const std::string serial = "\xD0\xF2\xC1\xD0\xBA\xC5 A-1";        // "序列号 A-1"
+    const char message[] = "\xC7\xEB\xCA\xE4\xC8\xEB\xD0\xF2\xC1\xD0\xBA\xC5!";  // "请输入序列号!"
+    CallLog log;
+    ProbeDlg dialog;
+    HWND window = nullptr;
+    CString read, before("unchanged");
+    std::string boxText;
+    OwnerMessage::s_owner = &dialog;
+    OwnerMessage::s_text = message;
+    OwnerMessage::s_shown = false;
+    UiScript script;
+    script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
+        .Then("write and read the edit", [&] {
+            window = dialog.m_hWnd;
+            dialog.m_editSerial.GetWindowText(before);
+            dialog.m_editSerial.SetWindowText(serial.c_str());
+            dialog.m_editSerial.GetWindowText(read);
+            ::SetTimer(nullptr, 0, 1, &OwnerMessage::Show);
+            return true;
+        })
+        .Then("the box", [&] {
+            HWND box = FindMessageBox(window);
+            if (!box)
+                return false;
+            boxText = WindowText(::GetDlgItem(box, 0xFFFF));
+            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+            return true;
+        })
+        .Then("the call returned", [] { return OwnerMessage::s_shown; })
+        .Then("close", CloseThroughSystemMenu(dialog));
+    RunMain(dialog, script);
+
+    EXPECT_EQ(std::string(before), "");
+    EXPECT_EQ(std::string(read), serial);
+    const std::vector<Call> boxes = log.Of("MessageBoxA");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].window, window);
+    EXPECT_EQ(boxes[0].text, message);
+    EXPECT_EQ(boxes[0].caption, theApp.m_pszAppName);
+    EXPECT_EQ(boxes[0].a, static_cast<UINT_PTR>(MB_OK));
+    EXPECT_EQ(OwnerMessage::s_answer, IDOK);
+    EXPECT_EQ(boxText, message) << "shown as the same characters";
+}
+
+// WM_QUIT ends a modal loop with -1 and is posted again for the loop outside it.
+TEST_F(DialogTest, QuitEndsTheModalLoopAndIsPassedOn)
+{
+    CAboutDlg about;
+    UiScript script;
+    script.Then("box shown", [&] { return about.m_hWnd && ::IsWindowVisible(about.m_hWnd); })
+        .Then("quit", [] {
+            ::PostQuitMessage(7);
+            return true;
+        });
+    EXPECT_EQ(RunMain(about, script), -1);
+    MSG msg;
+    ASSERT_TRUE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 7u);
+}
