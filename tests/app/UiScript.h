@@ -54,8 +54,8 @@ private:
     bool m_failed = false;
 };
 
-// The visible top-level window of this thread with the given caption (UTF-8 compared
-// with the window's text in the ANSI code page for ASCII captions), or null.
+// The visible top-level window of this thread whose text (read with GetWindowTextA) is
+// caption, or null.
 HWND FindThreadWindow(const std::string& caption);
 // All top-level windows of this thread, visible or not.
 std::vector<HWND> ThreadWindows();
