@@ -101,7 +101,7 @@ BOOL CTarvikDlg::PreTranslateMessage(MSG* msg)
     // Only Enter while the serial-number edit has the focus is a command. The focus is
     // what counts, not the message's window. The base is never called, so the dialog
     // manager's keyboard handling stays off: Tab, the arrows, Enter and Esc do nothing
-    // to the dialog, and every key goes on to the focused control as it is.
+    // to the dialog, and every key goes on to its window as it is.
     if (msg->message != WM_KEYDOWN || msg->wParam != VK_RETURN)
         return FALSE;
     if (GetFocus() != GetDlgItem(IDC_SERIAL_EDIT))
