@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Peak memory and time of tarvik-label on the largest hostile inputs: a 1 GiB Info.txt
+# in one line, a 1 GiB Info.txt that is one line and then a hole of NULs, a million
+# empty or reportable lines, an 8 MiB flashing script with its token at the very end,
+# a script of 20,000 tokens and a serial number of 100 KiB. The tests check what these
+# give (tests/Hostile_test.cpp); this only measures, with /usr/bin/time -v.
+#
+# Usage: bench/hostile-inputs.sh [BUILD_DIR]   (default build/linux; builds tarvik-label)
+# Needs about 2 GiB of free disk in TMPDIR and 3 GiB of memory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/linux}
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
+[ -f "$build/CMakeCache.txt" ] || cmake --preset linux -B "$build" >/dev/null
+cmake --build "$build" -j2 --target tarvik-label >/dev/null
+bin=$(realpath "$build")/bin/tarvik-label
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# TEXT printed COUNT times (awk turns \r and \n in TEXT into CR and LF).
+repeat() { awk -v text="$1" -v count="$2" 'BEGIN { for (i = 0; i < count; i++) printf "%s", text }'; }
+
+# Each case gets a folder of its own: CASE_NAME/ with Info.txt or FlashSerialNumber.cmd.
+make_case() { mkdir -p "$work/$1"; echo "$work/$1"; }
+
+d=$(make_case line-1g)
+{ printf 'k='; head -c $(( (1 << 30) - 2 )) /dev/zero | tr '\0' 'a'; } > "$d/Info.txt"
+d=$(make_case sparse-1g)
+printf 'UUID=1\n' > "$d/Info.txt"
+truncate -s 1G "$d/Info.txt"
+d=$(make_case empty-lines-1m)
+head -c 1000000 /dev/zero | tr '\0' '\n' > "$d/Info.txt"
+d=$(make_case lines-1m)
+repeat 'SerialNumber=SN0123456789\n' 1000000 > "$d/Info.txt"
+d=$(make_case script-8m)
+{ repeat 'echo filler line without the marker "quoted" = x\r\n' 170000
+  printf '="Serial Number: 123"'; } > "$d/FlashSerialNumber.cmd"
+d=$(make_case tokens-20k)
+repeat 'set A="Serial Number: 123"\r\n' 20000 > "$d/FlashSerialNumber.cmd"
+d=$(make_case serial-100k)
+printf 'flash SN="Serial Number: 123" /v\r\n' > "$d/FlashSerialNumber.cmd"
+serial_100k=$(head -c 102400 /dev/zero | tr '\0' '7')
+
+printf '%-40s %6s %9s %12s\n' "case" "exit" "seconds" "peak RSS MB"
+measure() {
+  local name=$1; shift
+  local out="$work/time.txt" status=0
+  /usr/bin/time -v -o "$out" "$@" >/dev/null 2>"$work/stderr.txt" || status=$?
+  local rss seconds
+  rss=$(sed -n 's/^\s*Maximum resident set size (kbytes): //p' "$out")
+  seconds=$(sed -n 's/^\s*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$out")
+  # The tool's own status: /usr/bin/time passes it on.
+  printf '%-40s %6s %9s %12s\n' "$name" "$status" "$seconds" "$(( rss / 1024 ))"
+}
+
+measure "payload, 1 GiB in one line" "$bin" -C "$work/line-1g" --codepage 936 payload
+measure "show, 1 GiB in one line (too long)" "$bin" -C "$work/line-1g" --codepage 936 show
+measure "payload, 1 GiB sparse after one line" "$bin" -C "$work/sparse-1g" --codepage 936 payload
+measure "payload, a million empty lines" "$bin" -C "$work/empty-lines-1m" --codepage 936 payload
+measure "payload, a million reportable lines" "$bin" -C "$work/lines-1m" --codepage 936 payload
+measure "patch, 8 MiB script, token at the end" "$bin" -C "$work/script-8m" --codepage 936 patch 4567
+measure "patch, 20,000 tokens" "$bin" -C "$work/tokens-20k" --codepage 936 patch 4567
+measure "patch, serial number of 100 KiB" "$bin" -C "$work/serial-100k" --codepage 936 patch "$serial_100k"
