@@ -82,14 +82,22 @@ int WriteSymbolBitmap(const char* payload, SymbolInfo* info)
         return 0;
 
     const SymbolBitmapGeometry g = GeometryForModules(symbol->width);
-    // Each module row makes eight identical pixel rows, so the pixels are made one such
-    // band at a time (34 KB at the largest) and written band by band, in file order from
-    // the symbol's top row. Laying out the whole picture first (6 MB at the largest)
-    // would only add the cost of fresh memory to every call.
-    const std::size_t bandBytes = static_cast<std::size_t>(kPixelsPerModule) * static_cast<std::size_t>(g.stride);
-    const std::unique_ptr<unsigned char[]> band(new (std::nothrow) unsigned char[bandBytes]);
-    if (!band)
+    const std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[g.pixelBytes]);
+    if (!pixels)
         return 0;
+    std::memset(pixels.get(), 0xFF, g.pixelBytes);
+    // Rows in file order are the symbol's rows from the top: one module row makes one
+    // pixel row, copied to the seven below it.
+    const int moduleBytes = kPixelsPerModule * kBytesPerPixel;
+    for (int y = 0; y < g.modules; ++y) {
+        unsigned char* row = pixels.get() + static_cast<std::size_t>(y) * kPixelsPerModule * g.stride;
+        const unsigned char* modules = symbol->data + static_cast<std::size_t>(y) * g.modules;
+        for (int x = 0; x < g.modules; ++x)
+            if (modules[x] & 1)
+                std::memset(row + x * moduleBytes, 0x00, moduleBytes);
+        for (int copy = 1; copy < kPixelsPerModule; ++copy)
+            std::memcpy(row + copy * g.stride, row, g.stride);
+    }
     unsigned char headers[kHeadersSize];
     FillBitmapHeaders(g, headers);
 
@@ -97,18 +105,7 @@ int WriteSymbolBitmap(const char* payload, SymbolInfo* info)
         CAtomicFile file("QR.bmp");
         file.Write(headers, 14);
         file.Write(headers + 14, 40);
-        const int moduleBytes = kPixelsPerModule * kBytesPerPixel;
-        for (int y = 0; y < g.modules; ++y) {
-            unsigned char* row = band.get();
-            std::memset(row, 0xFF, static_cast<std::size_t>(g.stride));
-            const unsigned char* modules = symbol->data + static_cast<std::size_t>(y) * g.modules;
-            for (int x = 0; x < g.modules; ++x)
-                if (modules[x] & 1)
-                    std::memset(row + x * moduleBytes, 0x00, static_cast<std::size_t>(moduleBytes));
-            for (int copy = 1; copy < kPixelsPerModule; ++copy)
-                std::memcpy(row + copy * g.stride, row, static_cast<std::size_t>(g.stride));
-            file.Write(band.get(), bandBytes);
-        }
+        file.Write(pixels.get(), g.pixelBytes);
         // Not forced to the disk: the picture is made anew on every run.
         file.Commit(false);
     } catch (const CException&) {
