@@ -27,21 +27,6 @@ namespace {
 
 const char kScript[] = "FlashSerialNumber.cmd";
 
-// The ANSI code page for one scope; the one before is put back afterwards.
-class AnsiCodePage {
-public:
-    explicit AnsiCodePage(unsigned number) : m_previous(CCodePage::Ansi().Number())
-    {
-        CCodePage::SetAnsi(number);
-    }
-    ~AnsiCodePage() { CCodePage::SetAnsi(m_previous); }
-    AnsiCodePage(const AnsiCodePage&) = delete;
-    AnsiCodePage& operator=(const AnsiCodePage&) = delete;
-
-private:
-    unsigned m_previous;
-};
-
 class SerialScriptTest : public InTempFolder {
 protected:
     // Writes the script and dates it a day back, so that any rewrite, in place or by a
@@ -124,7 +109,7 @@ const PatchCase kPatchCases[] = {
 TEST_F(SerialScriptTest, RewritesTheScriptAsTheTokenRulesSay)
 {
     for (unsigned page : {1252u, 936u}) {
-        AnsiCodePage ansi(page);
+        CodePageScope ansi(page);
         for (const PatchCase& c : kPatchCases) {
             SCOPED_TRACE(std::string(c.name) + ", code page " + std::to_string(page));
             const bool changes = std::string(c.script) != c.expected;
@@ -161,7 +146,7 @@ TEST_F(SerialScriptTest, StepsByCharactersOfTheDoubleByteCodePage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.script) + ", code page " + std::to_string(c.page));
-        AnsiCodePage ansi(c.page);
+        CodePageScope ansi(c.page);
         PutScript(c.script);
         EXPECT_EQ(FileErrorOfPatch("4567"), CFileException::none);
         EXPECT_EQ(ReadFileBytes(kScript), c.expected);
@@ -171,7 +156,7 @@ TEST_F(SerialScriptTest, StepsByCharactersOfTheDoubleByteCodePage)
 
 TEST(SerialNumber, AcceptsEveryByteButQuotesAndControlBytes)
 {
-    AnsiCodePage ansi(1252);
+    CodePageScope ansi(1252);
     for (int b = 0; b < 256; ++b) {
         const char bytes[] = {'A', static_cast<char>(b), 'B'};
         const bool refused = b < 0x20 || b == 0x7F || b == '"';
@@ -184,14 +169,14 @@ TEST(SerialNumber, AcceptsEveryByteButQuotesAndControlBytes)
 TEST(SerialNumber, RefusesALeadByteLeftAloneAtTheEnd)
 {
     {
-        AnsiCodePage ansi(936);
+        CodePageScope ansi(936);
         EXPECT_FALSE(IsAcceptableSerialNumber("AB\xD0"));
         EXPECT_FALSE(IsAcceptableSerialNumber("\xD0\xF2\xC1"));
         EXPECT_TRUE(IsAcceptableSerialNumber("AB\xD0\xF2"));
         EXPECT_TRUE(IsAcceptableSerialNumber("\xD0\xF2\xC1\xD0"));
         EXPECT_TRUE(IsAcceptableSerialNumber("\xD0\xD0\xD0\xD0"));  // two characters
     }
-    AnsiCodePage ansi(1252);
+    CodePageScope ansi(1252);
     EXPECT_TRUE(IsAcceptableSerialNumber("AB\xD0"));
 }
 
@@ -199,7 +184,7 @@ TEST(SerialNumber, RefusesALeadByteLeftAloneAtTheEnd)
 // missing script is not even noticed.
 TEST_F(SerialScriptTest, RefusesASerialNumberThatWouldBreakTheToken)
 {
-    AnsiCodePage ansi(936);
+    CodePageScope ansi(936);
     const CString refused[] = {"12\"34", "12\r\n34", "\t1234", "1234\x7F", "\x1B[0m1234",
                                CString("12\0" "34", 5), "1234\xD0"};
     const std::string script = "x=\"Serial Number: 123\"\r\n";
