@@ -133,18 +133,7 @@ TEST_F(DialogTest, OtherSystemCommandsKeepTheSystemsHandling)
 TEST_F(DialogTest, WithoutTheAboutTextNeitherSeparatorNorItemIsAdded)
 {
     // The system's own items, for comparison: the menu of a dialog with the text.
-    std::vector<MenuItem> withText;
-    {
-        ProbeDlg dialog;
-        UiScript script;
-        script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-            .Then("read the menu", [&] {
-                withText = MenuItems(::GetSystemMenu(dialog.m_hWnd, FALSE));
-                return true;
-            })
-            .Then("close", CloseThroughSystemMenu(dialog));
-        RunMain(dialog, script);
-    }
+    const std::vector<MenuItem> withText = SystemMenuOfMainDialog();
     ASSERT_GE(withText.size(), 2u);
 
     for (const char* module : {"tarvik_res_without_about.dll", "tarvik_res_empty_about.dll"}) {
@@ -157,18 +146,9 @@ TEST_F(DialogTest, WithoutTheAboutTextNeitherSeparatorNorItemIsAdded)
         }
         AfxSetResourceHandle(resources);
         CallLog log;
-        std::vector<MenuItem> items;
-        {
-            ProbeDlg dialog;
-            UiScript script;
-            script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-                .Then("read the menu", [&] {
-                    items = MenuItems(::GetSystemMenu(dialog.m_hWnd, FALSE));
-                    return true;
-                })
-                .Then("close", CloseThroughSystemMenu(dialog));
-            EXPECT_EQ(RunMain(dialog, script), IDCANCEL) << module;
-        }
+        INT_PTR result = 0;
+        const std::vector<MenuItem> items = SystemMenuOfMainDialog(&result);
+        EXPECT_EQ(result, IDCANCEL) << module;
         AfxSetResourceHandle(nullptr);
         ::FreeLibrary(resources);
 

@@ -16,6 +16,15 @@ public:
     using CTarvikDlg::m_preview;
 };
 
+// A step that closes the main dialog through its system menu's Close.
+inline UiScript::Step CloseThroughSystemMenu(CWnd& dialog)
+{
+    return [&dialog] {
+        ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    };
+}
+
 // Each test runs in a new folder that holds a usable Info.txt, as a station folder does
 // after its read script has run, so that whatever the station cycle does while a test
 // dialog is open finds its file and shows no box of its own. The main window pointer is
@@ -43,13 +52,26 @@ protected:
         EXPECT_TRUE(script.Finished()) << "the dialog ended before its script";
         return result;
     }
+
+    // Runs the main dialog until it shows, reads its system menu and closes it through
+    // the menu's Close; returns the items. result, if given, receives DoModal's result.
+    std::vector<MenuItem> SystemMenuOfMainDialog(INT_PTR* result = nullptr);
 };
 
-// A step that closes the main dialog through its system menu's Close.
-inline UiScript::Step CloseThroughSystemMenu(CWnd& dialog)
+inline std::vector<MenuItem> DialogTest::SystemMenuOfMainDialog(INT_PTR* result)
 {
-    return [&dialog] {
-        ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return true;
-    };
+    ProbeDlg dialog;
+    std::vector<MenuItem> items;
+    UiScript script;
+    script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
+        .Then("read the menu", [&] {
+            items = MenuItems(::GetSystemMenu(dialog.m_hWnd, FALSE));
+            return true;
+        })
+        .Then("close", CloseThroughSystemMenu(dialog));
+    const INT_PTR ended = RunMain(dialog, script);
+    if (result)
+        *result = ended;
+    return items;
 }
+

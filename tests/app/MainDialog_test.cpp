@@ -72,16 +72,7 @@ TEST_F(DialogTest, OnlyThePreviewIsVisibleAndResizingMovesNoControl)
 
 TEST_F(DialogTest, SystemMenuEndsWithASeparatorAndTheAboutItem)
 {
-    ProbeDlg dialog;
-    std::vector<MenuItem> items;
-    UiScript script;
-    script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-        .Then("read the menu", [&] {
-            items = MenuItems(::GetSystemMenu(dialog.m_hWnd, FALSE));
-            return true;
-        })
-        .Then("close", CloseThroughSystemMenu(dialog));
-    RunMain(dialog, script);
+    const std::vector<MenuItem> items = SystemMenuOfMainDialog();
 
     ASSERT_GE(items.size(), 3u);
     const MenuItem& separator = items[items.size() - 2];
