@@ -164,18 +164,6 @@ const char* OwnerMessage::s_text = nullptr;
 int OwnerMessage::s_answer = 0;
 bool OwnerMessage::s_shown = false;
 
-// A visible dialog-class window of this thread other than dialog: a message box.
-HWND FindMessageBox(HWND dialog)
-{
-    for (HWND window : ThreadWindows()) {
-        char className[64] = "";
-        ::GetClassNameA(window, className, sizeof className);
-        if (window != dialog && ::IsWindowVisible(window) && std::string(className) == "#32770")
-            return window;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 // The serial number comes out of the edit box byte for byte in the ANSI code page, and

@@ -67,18 +67,6 @@ const MessageMapEntry ThrowingDlg::s_messageEntries[] = {
 };
 const MessageMap ThrowingDlg::s_messageMap = msgmap::Chain(&CDialogEx::s_messageMap, s_messageEntries);
 
-// The error box of this thread: a dialog-class window other than dialog.
-HWND FindErrorBox(HWND dialog)
-{
-    for (HWND window : ThreadWindows()) {
-        char className[64] = "";
-        ::GetClassNameA(window, className, sizeof className);
-        if (window != dialog && ::IsWindowVisible(window) && std::string(className) == "#32770")
-            return window;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 TEST_F(DialogTest, AnExceptionLeavingAHandlerIsShownAsTheErrorBoxAndTheDialogGoesOn)
@@ -103,7 +91,7 @@ TEST_F(DialogTest, AnExceptionLeavingAHandlerIsShownAsTheErrorBoxAndTheDialogGoe
         int boxesClosed = 0;
         UiScript script;
         const auto closeBox = [&] {
-            HWND box = FindErrorBox(window ? window : dialog.m_hWnd);
+            HWND box = FindMessageBox(window ? window : dialog.m_hWnd);
             if (!box)
                 return false;
             ::PostMessageA(box, WM_COMMAND, IDOK, 0);

@@ -87,6 +87,17 @@ std::vector<HWND> ThreadWindows()
     return windows;
 }
 
+HWND FindMessageBox(HWND dialog)
+{
+    for (HWND window : ThreadWindows()) {
+        char className[64] = "";
+        ::GetClassNameA(window, className, sizeof className);
+        if (window != dialog && ::IsWindowVisible(window) && std::string(className) == "#32770")
+            return window;
+    }
+    return nullptr;
+}
+
 HWND FindThreadWindow(const std::string& caption)
 {
     for (HWND window : ThreadWindows())

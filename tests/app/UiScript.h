@@ -59,6 +59,9 @@ private:
 HWND FindThreadWindow(const std::string& caption);
 // All top-level windows of this thread, visible or not.
 std::vector<HWND> ThreadWindows();
+// A visible dialog-class (#32770) window of this thread other than dialog: a message
+// box, or null.
+HWND FindMessageBox(HWND dialog);
 // A window's text.
 std::string WindowText(HWND window);
 // The folder of the running test program (with a trailing backslash), which also holds
