@@ -2,7 +2,12 @@
 // in any of the code pages, MakePayload, SplitInfoLines and IsReportableLine must give
 // exactly what the model gives.
 //
-// Input: the first byte picks the code page, the rest is the file's content.
+// The payload is also built from the text read in small chunks (1 to 32 bytes, growing
+// for longer lines), so that chunk ends fall everywhere: inside words, between a lead
+// byte and the byte after it, between CR and LF.
+//
+// Input: the first byte picks the code page (its low three bits) and the chunk size
+// (the rest); the rest is the file's content.
 
 #include "CodePage.h"
 #include "Exceptions.h"
@@ -34,6 +39,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string actual(payload.GetString(), static_cast<std::size_t>(payload.GetLength()));
         if (actual != expected)
             fuzz::Fail("MakePayload", expected, actual);
+
+        struct : IPayloadSource {
+            std::size_t Read(char* buffer, std::size_t count) override
+            {
+                const std::size_t n = count < left ? count : left;
+                std::memcpy(buffer, next, n);
+                next += n;
+                left -= n;
+                return n;
+            }
+            const char* next;
+            std::size_t left;
+        } source;
+        source.next = file;
+        source.left = fileSize;
+        struct : IPayloadSink {
+            void Write(const char* bytes, std::size_t count) override
+            {
+                fuzz::Check(count > 0, "WritePayload: an empty piece");
+                payload.append(bytes, count);
+            }
+            std::string payload;
+        } sink;
+        const std::size_t chunkBytes = 1 + data[0] / 8u;
+        const std::uint64_t length = WritePayload(source, sink, chunkBytes);
+        if (sink.payload != expected)
+            fuzz::Fail(("WritePayload in chunks of " + std::to_string(chunkBytes)).c_str(), expected, sink.payload);
+        fuzz::Check(length == sink.payload.size(), "WritePayload: the length returned");
 
         std::vector<CString> lines;
         SplitInfoLines(CString(text.c_str()), lines);

@@ -25,48 +25,51 @@
 // - all four replacements act on single-byte characters, so each leaves the character
 //   boundaries of the rest as they were; a CR removed later can join letters into a
 //   new "UUID", which the earlier replacement never saw and so must stay as it is.
-// The payload is written over the text as it is scanned: it is never longer than what
-// has been read (each "#" stands where an LF was, everything else stays or goes).
+//
+// The text is read in chunks into one buffer, and only whole lines are scanned: the
+// unfinished last line of a chunk moves to the front of the buffer and is scanned
+// with the next one (the buffer grows for a line longer than itself). A line starts on
+// a character boundary, so each chunk's scan starts on one too. The payload of a chunk
+// is written over the chunk as it is scanned: it is never longer than what has been
+// read, with one byte in front of the chunk for the "#" that joins its first line to
+// the payload before it (every other "#" stands where an LF was).
+//
+// The scan takes 64 bytes at a time: one set of comparisons marks the bytes with a
+// meaning (CR, LF, "=", and the letters that start "MACAddress", "UUID" and
+// "SerialNumber"), and another the lead bytes of a double-byte page; the second bytes
+// of characters follow from the lead bytes without a loop, and the marks on them are
+// dropped. Only marked bytes are visited; the runs between them are moved in blocks.
 
 namespace {
 
 constexpr char kMacAddress[] = "MACAddress";
-constexpr long long kMacAddressLength = sizeof kMacAddress - 1;
+constexpr std::size_t kMacAddressLength = sizeof kMacAddress - 1;
 constexpr char kUuid[] = "UUID";
-constexpr long long kUuidLength = sizeof kUuid - 1;
+constexpr std::size_t kUuidLength = sizeof kUuid - 1;
 constexpr char kSerialNumber[] = "SerialNumber";
-constexpr long long kSerialNumberLength = sizeof kSerialNumber - 1;
+constexpr std::size_t kSerialNumberLength = sizeof kSerialNumber - 1;
 
-// What a byte means to the scan, so that the common byte costs one table look-up.
-enum ByteClass : unsigned char {
-    kCopy,            // copied as it is
-    kCarriageReturn,  // removed from the payload
-    kLineFeed,        // ends the line
-    kEquals,          // the first one splits key and value; every one becomes "/"
-    kLetterM,         // may start "MACAddress"
-    kLetterU,         // may start "UUID"
-    kLetterS,         // may start "SerialNumber"
-    kLead,            // starts a two-byte character
-};
+// Bytes readable after the end of the text in the chunk buffer, so that moves and
+// loads may run over in sixteen-byte blocks; also the room for the final LF CR.
+constexpr std::size_t kPadding = 64;
 
+// Which bytes mean something to the scan, and the code page's lead bytes.
 struct ByteClasses {
     explicit ByteClasses(const CCodePage& page)
     {
-        for (int b = 0; b < 256; ++b)
-            of[b] = page.IsLeadByte(static_cast<unsigned char>(b)) ? kLead : kCopy;
-        of[static_cast<unsigned char>('\r')] = kCarriageReturn;
-        of[static_cast<unsigned char>('\n')] = kLineFeed;
-        of[static_cast<unsigned char>('=')] = kEquals;
-        of[static_cast<unsigned char>('M')] = kLetterM;
-        of[static_cast<unsigned char>('U')] = kLetterU;
-        of[static_cast<unsigned char>('S')] = kLetterS;
+        for (int b = 0; b < 256; ++b) {
+            lead[b] = page.IsLeadByte(static_cast<unsigned char>(b));
+            marked[b] = false;
+        }
+        for (unsigned char b : {'\r', '\n', '=', 'M', 'U', 'S'})
+            marked[b] = true;
         // The lead bytes as at most two ranges (every double-byte page we know has one
-        // or two), for the sixteen-byte scan; other pages go byte by byte.
+        // or two), for the sixteen-byte comparisons; other pages go byte by byte.
         for (int b = 0x80; b < 256; ++b) {
-            if (of[b] != kLead || (b > 0x80 && of[b - 1] == kLead))
+            if (!lead[b] || (b > 0x80 && lead[b - 1]))
                 continue;
             int last = b;
-            while (last < 255 && of[last + 1] == kLead)
+            while (last < 255 && lead[last + 1])
                 ++last;
             if (leadRanges < 2) {
                 leadFirst[leadRanges] = static_cast<unsigned char>(b);
@@ -75,302 +78,545 @@ struct ByteClasses {
             ++leadRanges;
         }
     }
-    unsigned char of[256];
+    bool lead[256];
+    bool marked[256];
     int leadRanges = 0;  // ranges of lead bytes; 0 for a single-byte page
     unsigned char leadFirst[2] = {};
     unsigned char leadLast[2] = {};
 };
 
-bool MatchAt(const char* text, long long i, long long size, const char* word, long long length)
+// Bit k stands for byte k of a 64-byte block.
+struct BlockMarks {
+    std::uint64_t marked;  // bytes with a meaning, wherever they stand
+    std::uint64_t leads;   // bytes of lead-byte value, wherever they stand
+};
+
+BlockMarks MarkBytewise(const unsigned char* p, const ByteClasses& classes, bool withMarked, bool withLeads)
 {
-    return size - i >= length && std::memcmp(text + i, word, static_cast<std::size_t>(length)) == 0;
+    BlockMarks marks{0, 0};
+    for (int k = 0; k < 64; ++k) {
+        if (withMarked && classes.marked[p[k]])
+            marks.marked |= std::uint64_t(1) << k;
+        if (withLeads && classes.lead[p[k]])
+            marks.leads |= std::uint64_t(1) << k;
+    }
+    return marks;
 }
 
-// Moves count bytes from text + i down to out (out <= text + i, the payload being
-// written over the text it is made of).
-void MoveDown(char* out, const char* from, long long count)
+BlockMarks MarkBlock(const char* block, const ByteClasses& classes)
 {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(block);
+#if defined(__SSE2__)
+    BlockMarks marks{0, 0};
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eq = _mm_set1_epi8('=');
+    const __m128i m = _mm_set1_epi8('M'), u = _mm_set1_epi8('U'), s = _mm_set1_epi8('S');
+    for (int q = 0; q < 4; ++q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, eq), _mm_cmpeq_epi8(v, m))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, u), _mm_cmpeq_epi8(v, s)));
+        marks.marked |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * q);
+        if (classes.leadRanges == 0 || classes.leadRanges > 2)
+            continue;
+        unsigned leads = 0;
+        for (int r = 0; r < classes.leadRanges; ++r) {
+            // b in [first, last] exactly when b - first, wrapping, is at most last - first.
+            const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(classes.leadFirst[r])));
+            const __m128i width = _mm_set1_epi8(static_cast<char>(classes.leadLast[r] - classes.leadFirst[r]));
+            leads |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, width), shifted)));
+        }
+        marks.leads |= std::uint64_t(leads) << (16 * q);
+    }
+    if (classes.leadRanges > 2)
+        marks.leads = MarkBytewise(p, classes, false, true).leads;
+    return marks;
+#else
+    return MarkBytewise(p, classes, true, classes.leadRanges > 0);
+#endif
+}
+
+// The second bytes of two-byte characters in a block, from its lead-byte values.
+// carry: on entry 1 when the block's first byte is the second byte of a character
+// begun in the block before, on return the same for the next block. A lead-byte value
+// starts a character only where a character starts; in a run of them that starts on a
+// boundary they pair up, so a byte is a second byte when the run before it, counted
+// from its start, is odd. The count is done by carries across each run: adding the
+// run's bits to its first bit ripples through it.
+std::uint64_t SecondBytes(std::uint64_t leads, std::uint64_t& carry)
+{
+    leads &= ~carry;  // a second byte starts nothing, whatever its value
+    const std::uint64_t follows = leads << 1 | carry;
+    const std::uint64_t even = 0x5555555555555555ull;
+    const std::uint64_t oddStarts = leads & ~even & ~follows;
+    std::uint64_t sum = 0;
+    carry = __builtin_add_overflow(oddStarts, leads, &sum) ? 1 : 0;
+    return (even ^ (sum << 1)) & follows;
+}
+
+bool MatchAt(const char* text, std::size_t i, std::size_t size, const char* word, std::size_t length)
+{
+    return size - i >= length && std::memcmp(text + i, word, length) == 0;
+}
+
+// Moves count bytes from `from` down to out (out <= from: the payload is written over
+// the text it is made of) and advances out. More than sixteen bytes below, blocks of
+// sixteen may run over the end: what they overwrite lies below `from + count`, which
+// has been read, and what they load is readable (kPadding).
+void MoveRun(char*& out, const char* from, std::size_t count)
+{
+#if defined(__SSE2__)
+    if (from - out >= 16) {
+        for (std::size_t k = 0; k < count; k += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+        out += count;
+        return;
+    }
+#endif
     if (out != from)
-        std::memmove(out, from, static_cast<std::size_t>(count));
-}
-
-#if defined(__SSE2__)
-// Bit k set when byte k of the chunk is a lead byte.
-unsigned LeadMask(__m128i v, const ByteClasses& classes)
-{
-    unsigned mask = 0;
-    for (int r = 0; r < classes.leadRanges; ++r) {
-        // b in [first, last] exactly when b - first, wrapping, is at most last - first.
-        const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(classes.leadFirst[r])));
-        const __m128i width = _mm_set1_epi8(static_cast<char>(classes.leadLast[r] - classes.leadFirst[r]));
-        mask |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, width), shifted)));
-    }
-    return mask;
-}
-
-// How many of the bytes just before position j of the chunk are lead bytes, counting
-// back from j - 1 until one is not (at most j). The chunk starts on a character
-// boundary, and so does every byte that follows a byte which is not a lead byte; the
-// lead bytes of such a run pair up from its start, so byte j is a second byte exactly
-// when the run is odd.
-int LeadRunBefore(unsigned leads, int j)
-{
-    const unsigned below = (1u << j) - 1;
-    const unsigned others = ~leads & below;
-    return others == 0 ? j : j - 1 - (31 - __builtin_clz(others));
-}
-#endif
-
-// Passes over the bytes from i (a character boundary) that are simply copied, with
-// Emit moving them down to out, and returns the position of the first single-byte
-// character with a meaning, or size. Two-byte characters are copied whole, whatever
-// their second byte.
-template <bool Emit>
-long long CopyRun(const char* text, long long i, long long size, const ByteClasses& classes, char*& out)
-{
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: the bytes with a meaning are few, and text is mostly runs
-    // without them.
-    if (classes.leadRanges <= 2) {
-        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eq = _mm_set1_epi8('=');
-        const __m128i m = _mm_set1_epi8('M'), u = _mm_set1_epi8('U'), s = _mm_set1_epi8('S');
-        while (size - i >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-            const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                             _mm_or_si128(_mm_cmpeq_epi8(v, eq), _mm_cmpeq_epi8(v, m))),
-                _mm_or_si128(_mm_cmpeq_epi8(v, u), _mm_cmpeq_epi8(v, s)))));
-            const unsigned leads = classes.leadRanges ? LeadMask(v, classes) : 0;
-            long long step;  // bytes to copy, ending on a character boundary
-            bool found = false;
-            if (hits == 0) {
-                // The next chunk must start on a boundary: take along the second byte
-                // of a character that the last byte starts.
-                step = (LeadRunBefore(leads, 16) & 1) && size - i > 16 ? 17 : 16;
-            } else {
-                const int j = __builtin_ctz(hits);
-                found = (LeadRunBefore(leads, j) & 1) == 0;
-                step = found ? j : j + 1;  // a second byte is copied with its character
-            }
-            if constexpr (Emit) {
-                if (out + 16 <= text + i) {
-                    // Far enough below not to overwrite bytes still to be read.
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-                    if (step == 17)
-                        out[16] = text[i + 16];
-                } else {
-                    MoveDown(out, text + i, step);
-                }
-                out += step;
-            }
-            i += step;
-            if (found)
-                return i;
-        }
-    }
-#endif
-    while (i < size) {
-        const unsigned char kind = classes.of[static_cast<unsigned char>(text[i])];
-        const long long step = kind == kLead && i + 1 < size ? 2 : 1;  // a lone lead byte at the end is one
-        if (kind != kCopy && kind != kLead)
-            break;
-        if constexpr (Emit) {
-            MoveDown(out, text + i, step);
-            out += step;
-        }
-        i += step;
-    }
-    return i;
+        std::memmove(out, from, count);
+    out += count;
 }
 
 // True when the value that starts at i (right after the line's first "=") holds a byte
 // other than white space before the line's end. Character by character this is the
 // same test: white space is single bytes below 0x80, so a run of it stays on character
 // boundaries, and the first other byte either is the line's LF or belongs to the value.
-bool HasValue(const char* text, long long i, long long size)
+bool HasValue(const char* text, std::size_t i, std::size_t size)
 {
     while (i < size && text[i] != '\n' && CString::IsWhiteSpace(static_cast<unsigned char>(text[i])))
         ++i;
     return i < size && text[i] != '\n';
 }
 
-// Scans the line that starts at `begin` (a character boundary) up to its LF or the
-// text's end, and tells whether it is reportable. With Emit, also writes the line with
-// the payload's substitutions at out (at or below begin), advancing it. Returns the
-// line's end (its LF, or size). No word searched for holds an LF, so no match runs
-// into the next line. Nothing at or after the scan's position is ever written.
-template <bool Emit>
-long long ScanLine(const char* text, long long begin, long long size, const ByteClasses& classes,
-                   bool& reportable, char*& out)
+// Scans text[0, end), which starts on a line's start, line by line, and calls
+// onLine(begin, lineEnd, reportable) for each line (lineEnd: its LF, or end). With
+// atEnd, the bytes after the last LF are the text's last line; without, the text ends
+// with an LF. With Emit, writes the payload of the reportable lines at out (at most
+// text - 1: the first "#" may go in front of the text), each after a "#" when
+// anyLine says a line was written before, and advances out. Bytes at or after the
+// scan's position are never written.
+template <bool Emit, class OnLine>
+void ScanLines(const char* text, std::size_t end, bool atEnd, const ByteClasses& classes, char*& out,
+               bool& anyLine, OnLine&& onLine)
 {
+    std::size_t lineStart = 0;
+    std::size_t moved = 0;   // with Emit: the first byte not yet moved to out or dropped
+    std::size_t skipTo = 0;  // marks before it lie inside a word already abbreviated
     bool sawEquals = false;
     bool hasValue = false;
     bool hasMacAddress = false;
-    long long i = begin;
-    for (;;) {
-        i = CopyRun<Emit>(text, i, size, classes, out);
-        if (i >= size)
-            break;
-        const char b = text[i];
-        long long step = 1;
-        switch (classes.of[static_cast<unsigned char>(b)]) {
-        case kLineFeed:
-            reportable = sawEquals && hasValue && !hasMacAddress;
-            return i;
-        case kCarriageReturn:
-            break;
-        case kEquals:
-            if (!sawEquals)
-                hasValue = HasValue(text, i + 1, size);
-            sawEquals = true;
-            if constexpr (Emit)
-                *out++ = '/';
-            break;
-        case kLetterM:
-            hasMacAddress = hasMacAddress || MatchAt(text, i, size, kMacAddress, kMacAddressLength);
-            if constexpr (Emit)
-                *out++ = b;
-            break;
-        case kLetterU:
-            if (MatchAt(text, i, size, kUuid, kUuidLength))
-                step = kUuidLength;
-            if constexpr (Emit)
-                *out++ = b;
-            break;
-        case kLetterS:
-            if (MatchAt(text, i, size, kSerialNumber, kSerialNumberLength))
-                step = kSerialNumberLength;
-            if constexpr (Emit)
-                *out++ = b;
-            break;
-        default:  // CopyRun passes over everything else
-            break;
+    char* lineOut = out;  // where the line's payload (with its "#") starts
+    auto startLine = [&] {
+        if constexpr (Emit) {
+            lineOut = out;
+            if (anyLine)
+                *out++ = '#';
         }
-        i += step;
+    };
+    auto endLine = [&](std::size_t at) {
+        const bool reportable = sawEquals && hasValue && !hasMacAddress;
+        if constexpr (Emit) {
+            if (reportable) {
+                MoveRun(out, text + moved, at - moved);
+                anyLine = true;
+            } else {
+                out = lineOut;  // taken back, "#" and all
+            }
+            moved = at + 1;
+        }
+        onLine(lineStart, at, reportable);
+        lineStart = at + 1;
+        sawEquals = hasValue = hasMacAddress = false;
+    };
+
+    startLine();
+    std::uint64_t carry = 0;
+    for (std::size_t base = 0; base < end; base += 64) {
+        BlockMarks marks;
+        if (end - base >= 64) {
+            marks = MarkBlock(text + base, classes);
+        } else {
+            char tail[64] = {};  // NUL means nothing to the scan
+            std::memcpy(tail, text + base, end - base);
+            marks = MarkBlock(tail, classes);
+        }
+        std::uint64_t events = marks.marked & ~SecondBytes(marks.leads, carry);
+        while (events != 0) {
+            const std::size_t j = base + static_cast<std::size_t>(__builtin_ctzll(events));
+            events &= events - 1;
+            if (j < skipTo)
+                continue;
+            switch (text[j]) {
+            case '\n':
+                endLine(j);
+                startLine();
+                break;
+            case '\r':
+                if constexpr (Emit) {
+                    MoveRun(out, text + moved, j - moved);
+                    moved = j + 1;
+                }
+                break;
+            case '=':
+                if (!sawEquals)
+                    hasValue = HasValue(text, j + 1, end);
+                sawEquals = true;
+                if constexpr (Emit) {
+                    MoveRun(out, text + moved, j - moved);
+                    *out++ = '/';
+                    moved = j + 1;
+                }
+                break;
+            case 'M':
+                hasMacAddress = hasMacAddress || MatchAt(text, j, end, kMacAddress, kMacAddressLength);
+                break;
+            case 'U':
+            case 'S': {
+                const bool uuid = text[j] == 'U';
+                const std::size_t length = uuid ? kUuidLength : kSerialNumberLength;
+                if (MatchAt(text, j, end, uuid ? kUuid : kSerialNumber, length)) {
+                    skipTo = j + length;
+                    if constexpr (Emit) {
+                        MoveRun(out, text + moved, j + 1 - moved);  // up to the initial
+                        moved = j + length;
+                    }
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
     }
-    reportable = sawEquals && hasValue && !hasMacAddress;
-    return i;
+    if (atEnd)
+        endLine(end);
+    else if constexpr (Emit)
+        out = lineOut;  // the "#" of a line still to be read
 }
 
-// Calls f(begin, end) for every reportable line, in order.
-template <class F>
-void ForEachReportableLine(const char* text, long long size, F&& f)
+// Where the whole lines of text[0, held) end: one past the last LF that is a
+// character of its own, or 0. text[0, from) holds no such LF. An LF byte is the second
+// byte of a character when an odd run of lead-byte values stands right before it:
+// the byte after any other byte starts a character, and so does text[0].
+std::size_t WholeLinesEnd(const char* text, std::size_t from, std::size_t held, const ByteClasses& classes)
 {
-    const ByteClasses classes(CCodePage::Ansi());
-    char* noOutput = nullptr;
-    long long begin = 0;
-    for (;;) {
-        bool reportable = false;
-        const long long end = ScanLine<false>(text, begin, size, classes, reportable, noOutput);
-        if (reportable)
-            f(begin, end);
-        if (end >= size)
-            break;
-        begin = end + 1;  // past the LF
+    std::size_t k = held;  // no LF of its own at k or after
+    while (k > from) {
+        std::size_t lf;
+#if defined(__SSE2__)
+        if (k - from >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k - 16));
+            const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+            if (hits == 0) {
+                k -= 16;
+                continue;
+            }
+            lf = k - 16 + static_cast<std::size_t>(31 - __builtin_clz(hits));
+        } else
+#endif
+        {
+            if (text[k - 1] != '\n') {
+                --k;
+                continue;
+            }
+            lf = k - 1;
+        }
+        std::size_t run = 0;
+        while (run < lf && classes.lead[static_cast<unsigned char>(text[lf - 1 - run])])
+            ++run;
+        if (run % 2 == 0)
+            return lf + 1;
+        k = lf;
     }
+    return 0;
 }
 
-// Turns text[0, size) (up to its first NUL) into the payload, written over it from
-// text[0]. text must hold size + 2 bytes: the payload can be the whole text plus LF CR.
-// Returns the payload's length in bytes.
-std::size_t MakePayloadInPlace(char* text, std::size_t size)
-{
-    if (const void* nul = std::memchr(text, '\0', size))
-        size = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
-    const ByteClasses classes(CCodePage::Ansi());
-    char* out = text;
-    const long long length = static_cast<long long>(size);
-    long long begin = 0;
-    for (;;) {
-        // Each line is written as it is scanned, after its "#", and taken back when it
-        // turns out not to be reportable: one pass over the text.
-        char* const lineStart = out;
-        if (out != text)
-            *out++ = '#';
-        bool reportable = false;
-        const long long end = ScanLine<true>(text, begin, length, classes, reportable, out);
-        if (!reportable)
-            out = lineStart;
-        if (end >= length)
-            break;
-        begin = end + 1;  // past the LF
+// The chunk buffer: one byte in front of the text for the first "#", the text, and
+// kPadding bytes after it. Zeroed, so that no byte read is undefined.
+class ChunkBuffer {
+public:
+    explicit ChunkBuffer(std::size_t capacity) : m_capacity(capacity), m_bytes(Allocate(capacity)) {}
+    char* Text() { return m_bytes.get() + 1; }
+    std::size_t Capacity() const { return m_capacity; }  // bytes of text
+    // Doubles the capacity, keeping the first `keep` bytes of text.
+    void Grow(std::size_t keep)
+    {
+        if (m_capacity > (SIZE_MAX - kPadding - 1) / 2)
+            throw CMemoryException();
+        std::unique_ptr<char[]> bigger = Allocate(m_capacity * 2);
+        std::memcpy(bigger.get() + 1, Text(), keep);
+        m_bytes = std::move(bigger);
+        m_capacity *= 2;
     }
-    *out++ = '\n';
-    *out++ = '\r';
-    return static_cast<std::size_t>(out - text);
+
+private:
+    static std::unique_ptr<char[]> Allocate(std::size_t capacity)
+    {
+        std::unique_ptr<char[]> bytes(new (std::nothrow) char[1 + capacity + kPadding]());
+        if (!bytes)
+            throw CMemoryException();
+        return bytes;
+    }
+    std::size_t m_capacity;  // bytes of text it holds, at least 1
+    std::unique_ptr<char[]> m_bytes;
+};
+
+// Info.txt, read up to the size it had when opened.
+class FileSource : public IPayloadSource {
+public:
+    FileSource(CFile& file, std::uint64_t size) : m_file(file), m_left(size) {}
+    std::size_t Read(char* buffer, std::size_t count) override
+    {
+        const std::size_t want = m_left < count ? static_cast<std::size_t>(m_left) : count;
+        const std::size_t got = want ? m_file.Read(buffer, want) : 0;
+        // Bytes the read does not deliver (the file shrank) are simply not part of the
+        // text, as if they had been left zero.
+        m_left = got < want ? 0 : m_left - got;
+        return got;
+    }
+
+private:
+    CFile& m_file;
+    std::uint64_t m_left;  // bytes still to read
+};
+
+class MemorySource : public IPayloadSource {
+public:
+    MemorySource(const char* text, std::size_t size) : m_text(text), m_left(size) {}
+    std::size_t Read(char* buffer, std::size_t count) override
+    {
+        const std::size_t n = m_left < count ? m_left : count;
+        std::memcpy(buffer, m_text, n);
+        m_text += n;
+        m_left -= n;
+        return n;
+    }
+
+private:
+    const char* m_text;
+    std::size_t m_left;  // bytes
+};
+
+constexpr std::uint64_t kLongestPayload = INT32_MAX;  // bytes: the length is a signed 32-bit count
+
+// Counts the payload's bytes, refusing a payload past the longest as soon as it is.
+class CountingSink : public IPayloadSink {
+public:
+    void Write(const char*, std::size_t count) override
+    {
+        m_length += count;
+        if (m_length > kLongestPayload)
+            throw CInvalidArgException("The payload is too long.");
+    }
+    std::uint64_t Length() const { return m_length; }
+
+private:
+    std::uint64_t m_length = 0;  // bytes so far
+};
+
+// Copies the payload into the caller's buffer, never past its capacity.
+class BufferSink : public IPayloadSink {
+public:
+    BufferSink(char* buffer, std::size_t capacity) : m_buffer(buffer), m_capacity(capacity) {}
+    void Write(const char* bytes, std::size_t count) override
+    {
+        // The caller sized the buffer from the first call; a payload that grew since
+        // would not fit, and must not be cut.
+        if (count > m_capacity - m_length)
+            throw CInvalidArgException("Info.txt changed while it was read.");
+        std::memcpy(m_buffer + m_length, bytes, count);
+        m_length += count;
+    }
+    std::size_t Length() const { return m_length; }
+
+private:
+    char* m_buffer;
+    std::size_t m_capacity;  // bytes, without the NUL
+    std::size_t m_length = 0;
+};
+
+// Hands the payload on, refusing it once it passes the longest.
+class LimitedSink : public IPayloadSink {
+public:
+    explicit LimitedSink(IPayloadSink& sink) : m_sink(sink) {}
+    void Write(const char* bytes, std::size_t count) override
+    {
+        m_counter.Write(bytes, count);
+        m_sink.Write(bytes, count);
+    }
+
+private:
+    IPayloadSink& m_sink;
+    CountingSink m_counter;
+};
+
+class StringSink : public IPayloadSink {
+public:
+    void Write(const char* bytes, std::size_t count) override
+    {
+        if (count > kLongestPayload - m_bytes.size())
+            throw CInvalidArgException("The payload is too long.");
+        m_bytes.append(bytes, count);
+    }
+    CString::Bytes m_bytes;
+};
+
+// Opens Info.txt without sharing, and hands its payload to sink; countFirstWhenLarge
+// reads a file whose payload could pass the longest once before, only to count it, so
+// that such a payload is refused before sink sees any of it. Returns
+// false for an empty file. The file is closed on every return, and when an exception
+// passes, before the caller's handler shows anything.
+bool ReadInfoPayload(IPayloadSink& sink, bool countFirstWhenLarge)
+{
+    CFile file("Info.txt", CFile::modeRead);
+    const std::uint64_t size = file.GetLength();
+    if (size == 0) {
+        file.Close();
+        return false;
+    }
+    if (countFirstWhenLarge && size + 2 > kLongestPayload) {
+        // Smaller files need no count: the payload is at most the text and LF CR.
+        CountingSink counter;
+        FileSource counted(file, size);
+        WritePayload(counted, counter);
+        file.Seek(0, CFile::begin);
+    }
+    FileSource source(file, size);
+    WritePayload(source, sink);
+    file.Close();
+    return true;
+}
+
+void ShowReadFailure(IMessageOwner* owner)
+{
+    if (owner)
+        owner->MessageBox(kInfoReadFailedText, nullptr, IMessageOwner::mbOk);
 }
 
 } // namespace
 
+std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink, std::size_t chunkBytes)
+{
+    const ByteClasses classes(CCodePage::Ansi());
+    ChunkBuffer buffer(chunkBytes > 0 ? chunkBytes : 1);
+    std::size_t held = 0;      // bytes of text in the buffer: the start of a line
+    bool textEnded = false;    // the source's end or a NUL reached
+    bool sourceEnded = false;
+    bool anyLine = false;      // a reportable line was handed on
+    std::uint64_t length = 0;  // bytes handed on
+    auto noLines = [](std::size_t, std::size_t, bool) {};
+    while (!textEnded) {
+        char* text = buffer.Text();
+        const std::size_t want = buffer.Capacity() - held;
+        std::size_t got = source.Read(text + held, want);
+        if (got < want)
+            sourceEnded = textEnded = true;
+        if (const void* nul = std::memchr(text + held, '\0', got)) {
+            got = static_cast<std::size_t>(static_cast<const char*>(nul) - (text + held));
+            textEnded = true;
+        }
+        const std::size_t from = held;
+        held += got;
+        const std::size_t end = textEnded ? held : WholeLinesEnd(text, from, held, classes);
+        if (end == 0 && !textEnded) {
+            buffer.Grow(held);  // full of one line that goes on
+            continue;
+        }
+        char* const piece = text - 1;
+        char* out = piece;
+        ScanLines<true>(text, end, textEnded, classes, out, anyLine, noLines);
+        if (textEnded) {
+            *out++ = '\n';
+            *out++ = '\r';
+        }
+        if (out != piece)
+            sink.Write(piece, static_cast<std::size_t>(out - piece));
+        length += static_cast<std::uint64_t>(out - piece);
+        std::memmove(text, text + end, held - end);
+        held -= end;
+    }
+    // What follows a NUL is read all the same: the file is read whole.
+    while (!sourceEnded)
+        sourceEnded = source.Read(buffer.Text(), buffer.Capacity()) < buffer.Capacity();
+    return length;
+}
+
 bool IsReportableLine(const CString& line)
 {
-    bool reportable = false;
+    bool result = false;
+    bool first = true;
     char* noOutput = nullptr;
-    const long long end = ScanLine<false>(line.GetString(), 0, line.GetLength(), ByteClasses(CCodePage::Ansi()),
-                                          reportable, noOutput);
-    // A line holds no LF of its own; if it does, only what precedes it was scanned.
-    return reportable && end == line.GetLength();
+    bool noLine = false;
+    const std::size_t size = static_cast<std::size_t>(line.GetLength());
+    ScanLines<false>(line.GetString(), size, true, ByteClasses(CCodePage::Ansi()), noOutput, noLine,
+                     [&](std::size_t, std::size_t end, bool reportable) {
+                         // A line holds no LF of its own; if it does, it is no line.
+                         if (first)
+                             result = reportable && end == size;
+                         first = false;
+                     });
+    return result;
 }
 
 void SplitInfoLines(const CString& text, std::vector<CString>& lines)
 {
     const char* bytes = text.GetString();
-    ForEachReportableLine(bytes, text.GetLength(), [&](long long begin, long long end) {
-        lines.push_back(CString(bytes + begin, static_cast<int>(end - begin)));
-    });
+    char* noOutput = nullptr;
+    bool noLine = false;
+    ScanLines<false>(bytes, static_cast<std::size_t>(text.GetLength()), true, ByteClasses(CCodePage::Ansi()),
+                     noOutput, noLine, [&](std::size_t begin, std::size_t end, bool reportable) {
+                         if (reportable)
+                             lines.push_back(CString(bytes + begin, static_cast<int>(end - begin)));
+                     });
 }
 
 CString MakePayload(const char* text, std::size_t size)
 {
-    CString::Bytes payload(text, size);
-    payload.resize(size + 2);
-    payload.resize(MakePayloadInPlace(&payload[0], size));
-    if (payload.size() > static_cast<std::size_t>(INT32_MAX))
-        throw CInvalidArgException("The payload is too long.");
-    return CString(std::move(payload));
+    MemorySource source(text, size);
+    StringSink sink;
+    WritePayload(source, sink);
+    return CString(std::move(sink.m_bytes));
+}
+
+int StreamPayload(IMessageOwner* owner, IPayloadSink& sink)
+{
+    try {
+        LimitedSink limited(sink);
+        return ReadInfoPayload(limited, true) ? 1 : 0;
+    } catch (...) {
+        // Every failure, of whatever kind, is the one message: the station's user can
+        // only try again. The file is closed by now.
+        ShowReadFailure(owner);
+        return 0;
+    }
 }
 
 int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length)
 {
     try {
-        std::unique_ptr<char[]> text;
-        std::size_t payloadLength = 0;
-        {
-            CFile file("Info.txt", CFile::modeRead);
-            const std::uint64_t size = file.GetLength();
-            if (size == 0) {
-                file.Close();
-                return 0;
-            }
-            if (size >= static_cast<std::uint64_t>(SIZE_MAX) - 2)
-                throw CMemoryException();
-            // Room for the payload, which is made in place: the text plus LF CR.
-            text.reset(new (std::nothrow) char[static_cast<std::size_t>(size) + 2]);
-            if (!text)
-                throw CMemoryException();
-            // Bytes the read does not deliver (the file shrank) are simply not part of
-            // the text, as if they had been left zero.
-            const std::size_t got = file.Read(text.get(), static_cast<std::size_t>(size));
-            file.Close();
-            payloadLength = MakePayloadInPlace(text.get(), got);
-        }
-        if (payloadLength > static_cast<std::size_t>(INT32_MAX))
-            throw CInvalidArgException("The payload is too long.");
+        std::uint64_t payloadLength = 0;
         if (buffer) {
-            // The caller sized the buffer from the first call; a payload that grew
-            // since would not fit, and must not be cut.
-            if (length < 0 || payloadLength > static_cast<std::size_t>(length))
+            if (length < 0)
                 throw CInvalidArgException("Info.txt changed while it was read.");
-            std::memcpy(buffer, text.get(), payloadLength);
+            BufferSink sink(buffer, static_cast<std::size_t>(length));
+            if (!ReadInfoPayload(sink, false))
+                return 0;
+            payloadLength = sink.Length();
             buffer[payloadLength] = '\0';
+        } else {
+            CountingSink sink;
+            if (!ReadInfoPayload(sink, false))
+                return 0;
+            payloadLength = sink.Length();
         }
         length = static_cast<std::int32_t>(payloadLength);
         return 1;
     } catch (...) {
-        // Every failure, of whatever kind, is the one message: the station's user can
-        // only try again. The file is closed and the buffers released by now.
-        if (owner)
-            owner->MessageBox(kInfoReadFailedText, nullptr, IMessageOwner::mbOk);
+        // As in StreamPayload: one message for every failure; the file is closed and
+        // the buffers released by now.
+        ShowReadFailure(owner);
         return 0;
     }
 }

@@ -9,6 +9,43 @@
 #include <cstdint>
 #include <vector>
 
+// Receives the payload in pieces, in order; the last piece ends with LF CR.
+class IPayloadSink {
+public:
+    // count (> 0) bytes of the payload. May raise a CException to stop the build.
+    virtual void Write(const char* bytes, std::size_t count) = 0;
+
+protected:
+    ~IPayloadSink() = default;
+};
+
+// Delivers the text the payload is made of.
+class IPayloadSource {
+public:
+    // Up to count bytes into buffer; fewer only at the end of the text. May raise.
+    virtual std::size_t Read(char* buffer, std::size_t count) = 0;
+
+protected:
+    ~IPayloadSource() = default;
+};
+
+// Bytes of text read and scanned at a time: a quarter of a megabyte stays in the
+// processor's cache while it is scanned and rewritten.
+constexpr std::size_t kPayloadChunkBytes = 256 * 1024;
+
+// The one payload builder behind every function here. Reads the text from source
+// chunkBytes at a time (more for a line longer than that), up to its first NUL (what
+// follows is read and dropped), and hands its payload to sink piece by piece: after
+// each chunk, the payload of its whole lines. Returns the payload's length in bytes.
+// Raises what source and sink raise, and CMemoryException.
+std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink,
+                           std::size_t chunkBytes = kPayloadChunkBytes);
+
+// Reads "Info.txt" once, as BuildPayload does, and hands its payload to sink in pieces
+// (no NUL). Results and message as BuildPayload's. A failure after the first piece
+// (a read error half way, a sink that raises) leaves sink with the start of the payload.
+int StreamPayload(IMessageOwner* owner, IPayloadSink& sink);
+
 // Reads "Info.txt" from the current folder and builds the payload.
 // buffer null: reports the payload's length (bytes, without the NUL) in length.
 // buffer given: length on entry is its capacity less the NUL, as the call without a
@@ -16,6 +53,8 @@
 // Returns 1 on success; 0 for an empty file (silently) or when the file cannot be read,
 // the payload outgrew the buffer since the first call or passes INT32_MAX bytes (then
 // after owner's message). length is written only when 1 is returned. Throws nothing.
+// Never writes past the buffer; a payload that grew is noticed at the latest with its
+// last piece, so a payload longer than a chunk may have left its start in the buffer.
 int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length);
 
 // The payload of a text already read (up to its first NUL, as Info.txt is taken).

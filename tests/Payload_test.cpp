@@ -3,6 +3,7 @@
 #include "Payload.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -95,6 +96,49 @@ TEST(Payload, LinesAreSplitAndTestedAsBuilt)
     EXPECT_FALSE(IsReportableLine("xMACAddressx=1"));
 }
 
+// What WritePayload hands on, piece by piece, joined. Every piece holds bytes, and
+// only the last one ends the payload.
+class CollectingSink : public IPayloadSink {
+public:
+    void Write(const char* bytes, std::size_t count) override
+    {
+        EXPECT_GT(count, 0u);
+        EXPECT_FALSE(ended) << "a piece after the one with LF CR";
+        payload.append(bytes, count);
+        ++pieces;
+        ended = payload.size() >= 2 && payload.compare(payload.size() - 2, 2, "\n\r") == 0;
+    }
+    std::string payload;
+    int pieces = 0;
+    bool ended = false;
+};
+
+class StringSource : public IPayloadSource {
+public:
+    explicit StringSource(const std::string& text) : m_text(text) {}
+    std::size_t Read(char* buffer, std::size_t count) override
+    {
+        const std::size_t n = std::min(count, m_text.size() - m_done);
+        m_text.copy(buffer, n, m_done);
+        m_done += n;
+        return n;
+    }
+
+private:
+    const std::string& m_text;
+    std::size_t m_done = 0;
+};
+
+std::string PayloadInChunks(const std::string& text, std::size_t chunkBytes)
+{
+    StringSource source(text);
+    CollectingSink sink;
+    const std::uint64_t length = WritePayload(source, sink, chunkBytes);
+    EXPECT_EQ(length, sink.payload.size());
+    EXPECT_TRUE(sink.ended);
+    return sink.payload;
+}
+
 // The payload exactly as its definition builds it, one whole-string step after another,
 // with the framework's string operations.
 std::string PayloadByDefinition(const std::string& bytes)
@@ -146,8 +190,42 @@ TEST(Payload, MatchesTheStepByStepDefinitionOnRandomTexts)
                 const unsigned which = next() % (sizeof pieces / sizeof pieces[0]);
                 text += which + 1 == sizeof pieces / sizeof pieces[0] ? std::string(1, '\0') : pieces[which];
             }
-            ASSERT_EQ(PayloadOf(text), PayloadByDefinition(text)) << "page " << page << ", text: " << text;
+            const std::string expected = PayloadByDefinition(text);
+            ASSERT_EQ(PayloadOf(text), expected) << "page " << page << ", text: " << text;
+            const std::size_t chunk = 1 + static_cast<std::size_t>(round % 37);
+            ASSERT_EQ(PayloadInChunks(text, chunk), expected)
+                << "page " << page << ", chunks of " << chunk << ", text: " << text;
         }
+    }
+}
+
+// Wherever a chunk of the text ends (inside a word, between a lead byte and the byte
+// after it, between CR and LF, right after an LF, inside a run of lead bytes longer
+// than a 64-byte block), the payload is the same: only whole lines are scanned.
+TEST(Payload, ChunkBordersChangeNothing)
+{
+    struct Case {
+        unsigned page;
+        std::string text;
+    } cases[] = {
+        {1252, kWorkedExample},
+        {1252, "k=UUID\nSerialNumber=SerialNumber\nMACAddress=1\nk= \r\nx=1\n"},
+        {1252, "UUID=1\rSerialNumber=2\n\n\nk=UU\rID\nNote=MACAddress\n=x"},
+        {1252, std::string("a=1\nb=2\0c=3\n", 12)},  // nothing after the first NUL
+        {1252, "k=" + std::string(150, 'v') + "\r\nMACAddress=" + std::string(150, 'm') + "\nz=1"},
+        {936, "a=\x81\nb=2\nk=\x81UUID\nk=\x81\x81UUID\r\n\x81=x\nk=\xD0\xF2MACAddress\nk=v\x81"},
+        {936, "k=\x81\r\n\xCE\xC4=\xCE\xC4\nk=\x81 \n\x81"},
+        // 100 lead bytes: the LF after them is a line end; after 99 it is a second byte.
+        {936, std::string(100, '\x81') + "\n=x\nk=" + std::string(99, '\x81') + "\nUUID=1\nk=2"},
+        {932, "k=\x81\n\xE0\x40=1\n\x9F\xFC=\xA0\nUUID=\x81"},
+    };
+    for (const Case& c : cases) {
+        CodePageScope scope(c.page);
+        const std::string expected = PayloadByDefinition(c.text);
+        ASSERT_EQ(PayloadOf(c.text), expected) << "page " << c.page << ", text: " << c.text;
+        for (std::size_t chunk = 1; chunk <= 80; ++chunk)
+            EXPECT_EQ(PayloadInChunks(c.text, chunk), expected)
+                << "page " << c.page << ", chunks of " << chunk << ", text: " << c.text;
     }
 }
 
@@ -215,6 +293,59 @@ TEST_F(BuildPayloadTest, TheSecondCallNeverWritesPastTheBuffer)
     EXPECT_EQ(BuildPayload(&owner, &buffer[0], length), 1);
     EXPECT_EQ(length, 2);
     EXPECT_EQ(buffer.substr(0, 3), std::string("\n\r\0", 3));
+}
+
+// A payload longer than a chunk comes in pieces; one that grew past the buffer between
+// the calls is refused, and nothing is written past the buffer's capacity.
+TEST_F(BuildPayloadTest, APayloadOfManyChunks)
+{
+    std::string text;
+    for (int i = 0; text.size() < 3 * kPayloadChunkBytes; ++i)
+        text += "UUID=" + std::to_string(i) + "\r\nMACAddress=" + std::to_string(i) + "\n";
+    WriteFileBytes("Info.txt", text);
+    const std::string expected = PayloadOf(text);
+    std::int32_t length = 0;
+    ASSERT_EQ(BuildPayload(&owner, nullptr, length), 1);
+    ASSERT_EQ(static_cast<std::size_t>(length), expected.size());
+
+    std::string buffer(expected.size() + 1 + 8, '\x55');
+    ASSERT_EQ(BuildPayload(&owner, &buffer[0], length), 1);
+    EXPECT_TRUE(buffer.compare(0, expected.size() + 1, expected + '\0') == 0);
+
+    CollectingSink sink;
+    ASSERT_EQ(StreamPayload(&owner, sink), 1);
+    EXPECT_GT(sink.pieces, 1);
+    EXPECT_TRUE(sink.payload == expected);
+
+    WriteFileBytes("Info.txt", text + "k=1");  // grew at its very end
+    buffer.assign(expected.size() + 1 + 8, '\x55');
+    EXPECT_EQ(BuildPayload(&owner, &buffer[0], length), 0);
+    EXPECT_EQ(static_cast<std::size_t>(length), expected.size());
+    EXPECT_EQ(buffer.substr(expected.size()), std::string(9, '\x55'));
+    EXPECT_EQ(owner.messages.size(), 1u);
+}
+
+TEST_F(BuildPayloadTest, StreamedOnceLikeTheTwoCalls)
+{
+    WriteFileBytes("Info.txt", kWorkedExample);
+    CollectingSink sink;
+    ASSERT_EQ(StreamPayload(&owner, sink), 1);
+    EXPECT_EQ(sink.payload, kWorkedPayload);
+    EXPECT_EQ(sink.pieces, 1);
+
+    WriteFileBytes("Info.txt", "");
+    CollectingSink empty;
+    EXPECT_EQ(StreamPayload(&owner, empty), 0);
+    EXPECT_EQ(empty.pieces, 0);
+    EXPECT_TRUE(owner.messages.empty());
+
+    {
+        CFile holder("Info.txt", CFile::modeRead);  // held open by someone else
+        EXPECT_EQ(StreamPayload(&owner, empty), 0);
+    }
+    EXPECT_EQ(empty.pieces, 0);
+    ASSERT_EQ(owner.messages.size(), 1u);
+    EXPECT_EQ(owner.messages[0].text, kInfoReadFailedText);
 }
 
 } // namespace
