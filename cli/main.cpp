@@ -92,21 +92,61 @@ int Usage(const char* problem)
     return 2;
 }
 
+// Standard output as the payload's sink. The first mebibyte is held back, so that a
+// payload of that size (every payload a symbol can hold, and far more) is written
+// whole or not at all; a longer one goes out as it is built, so that a failure half
+// way (a read error, memory for a longer line) leaves its start on standard output,
+// with exit status 1 and the reason on standard error. A write that fails ends the
+// writing but not the build: the failure is reported as the output's, not Info.txt's.
+class StandardOutputSink : public IPayloadSink {
+public:
+    void Write(const char* bytes, std::size_t count) override
+    {
+        if (m_streaming) {
+            Put(bytes, count);
+            return;
+        }
+        m_held.append(bytes, count);
+        if (m_held.size() > kHeldBytes) {
+            m_streaming = true;
+            Put(m_held.data(), m_held.size());
+            std::string().swap(m_held);
+        }
+    }
+    // Writes what is held back and flushes; false, with errno, when any write failed.
+    bool Finish()
+    {
+        Put(m_held.data(), m_held.size());
+        if (m_error == 0 && std::fflush(stdout) != 0)
+            m_error = errno ? errno : EIO;
+        errno = m_error;
+        return m_error == 0;
+    }
+
+private:
+    static constexpr std::size_t kHeldBytes = std::size_t(1) << 20;
+    void Put(const char* bytes, std::size_t count)
+    {
+        if (m_error == 0 && count > 0 && std::fwrite(bytes, 1, count, stdout) != count)
+            m_error = errno ? errno : EIO;
+    }
+    std::string m_held;        // the payload's start, until it passes kHeldBytes
+    bool m_streaming = false;  // kHeldBytes passed: every piece goes out at once
+    int m_error = 0;           // errno of the first failed write, 0 while none failed
+};
+
 int Payload()
 {
-    StandardErrorOwner owner;
-    std::int32_t length = 0;
-    if (!BuildPayload(&owner, nullptr, length))
-        return 1;
-    // Built once more, as the window program does, into a buffer of the size reported.
-    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(length) + 1]());
-    if (!BuildPayload(&owner, buffer.get(), length))
-        return 1;
+    // Info.txt is read once, and the payload goes out piece by piece as it is built: a
+    // script that pipes the payload on waits for no double read and no copy.
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);  // the payload ends in LF CR, byte for byte
 #endif
-    if (std::fwrite(buffer.get(), 1, static_cast<size_t>(length), stdout) != static_cast<size_t>(length) ||
-        std::fflush(stdout) != 0) {
+    StandardErrorOwner owner;
+    StandardOutputSink sink;
+    if (!StreamPayload(&owner, sink))
+        return 1;
+    if (!sink.Finish()) {
         std::fprintf(stderr, "tarvik-label: cannot write the payload: %s\n", std::strerror(errno));
         return 1;
     }
