@@ -8,7 +8,15 @@ cd "$(dirname "$0")/.."
 bin=$(realpath "${1:-build/linux}")/bin/tarvik-label
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-command -v hyperfine >/dev/null || { echo "needs hyperfine (apt-get install hyperfine)" >&2; exit 1; }
+# hyperfine times the commands; installed from Debian when missing, quiet once it is there.
+if ! command -v hyperfine >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "compare-tools: installing hyperfine" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq >/dev/null
+  $sudo apt-get install -y -qq --no-install-recommends hyperfine >/dev/null
+fi
 
 python3 - "$work/big/Info.txt" <<'PY'
 import sys, os
