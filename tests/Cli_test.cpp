@@ -1,5 +1,6 @@
 // The command-line tool, run as a station integrator runs it.
 #ifndef _WIN32
+#include "Payload.h"
 #include "TestSupport.h"
 
 #include <string>
@@ -22,6 +23,20 @@ TEST_F(CliTest, PayloadPrintsTheWorkedExampleByteForByte)
     std::string out;
     ASSERT_EQ(Run("payload", &out), 0);
     EXPECT_EQ(out, "U/12AB#S/  SN01 #Other/a/b\n\r");
+}
+
+// Past a mebibyte the payload goes out while it is built, piece by piece: the same bytes.
+TEST_F(CliTest, PayloadLongerThanWhatIsHeldBackComesWhole)
+{
+    std::string text;
+    for (int i = 0; text.size() < (6u << 20); ++i)
+        text += "SerialNumber=" + std::to_string(i) + "\r\nMACAddress=x\n";
+    WriteFileBytes("Info.txt", text);
+    const CString expected = MakePayload(text.data(), text.size());
+    ASSERT_GT(expected.GetLength(), 1 << 20);
+    ASSERT_EQ(Run("--codepage 1252 payload >out.txt"), 0);
+    EXPECT_TRUE(ReadFileBytes("out.txt") == std::string(expected.GetString(), static_cast<std::size_t>(expected.GetLength())));
+    EXPECT_EQ(ReadFileBytes("err.txt"), "");
 }
 
 TEST_F(CliTest, ShowWritesTheBitmapAndNamesTheSymbol)
