@@ -4,7 +4,8 @@
 //
 // The payload is also built from the text read in small chunks (1 to 32 bytes, growing
 // for longer lines), so that chunk ends fall everywhere: inside words, between a lead
-// byte and the byte after it, between CR and LF.
+// byte and the byte after it, between CR and LF; from a source that tells how much is
+// left, or one that only gives a short read at the end.
 //
 // Input: the first byte picks the code page (its low three bits) and the chunk size
 // (the rest); the rest is the file's content.
@@ -49,11 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 left -= n;
                 return n;
             }
+            std::uint64_t Left() const override { return knowsLeft ? left : UINT64_MAX; }
             const char* next;
             std::size_t left;
+            bool knowsLeft;
         } source;
         source.next = file;
         source.left = fileSize;
+        source.knowsLeft = fileSize % 2 == 1;  // the end comes as a short read, or is known
         struct : IPayloadSink {
             void Write(const char* bytes, std::size_t count) override
             {

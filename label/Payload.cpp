@@ -5,7 +5,9 @@
 #include "Exceptions.h"
 #include "Messages.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -334,33 +336,42 @@ std::size_t WholeLinesEnd(const char* text, std::size_t from, std::size_t held, 
 }
 
 // The chunk buffer: one byte in front of the text for the first "#", the text, and
-// kPadding bytes after it. Zeroed, so that no byte read is undefined.
+// kPadding bytes after it. Grown with realloc, which moves a large block by remapping
+// it rather than by copying it beside the old one.
 class ChunkBuffer {
 public:
-    explicit ChunkBuffer(std::size_t capacity) : m_capacity(capacity), m_bytes(Allocate(capacity)) {}
+    explicit ChunkBuffer(std::size_t capacity) { Resize(capacity); }
     char* Text() { return m_bytes.get() + 1; }
     std::size_t Capacity() const { return m_capacity; }  // bytes of text
-    // Doubles the capacity, keeping the first `keep` bytes of text.
-    void Grow(std::size_t keep)
+    // To twice the capacity, or to `needed` bytes of text if that is less (but more
+    // than now), keeping the text.
+    void Grow(std::uint64_t needed)
     {
         if (m_capacity > (SIZE_MAX - kPadding - 1) / 2)
             throw CMemoryException();
-        std::unique_ptr<char[]> bigger = Allocate(m_capacity * 2);
-        std::memcpy(bigger.get() + 1, Text(), keep);
-        m_bytes = std::move(bigger);
-        m_capacity *= 2;
+        std::size_t capacity = m_capacity * 2;
+        if (needed < capacity)
+            capacity = needed > m_capacity ? static_cast<std::size_t>(needed) : m_capacity + 1;
+        Resize(capacity);
     }
 
 private:
-    static std::unique_ptr<char[]> Allocate(std::size_t capacity)
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    void Resize(std::size_t capacity)
     {
-        std::unique_ptr<char[]> bytes(new (std::nothrow) char[1 + capacity + kPadding]());
+        char* bytes = static_cast<char*>(std::realloc(m_bytes.get(), 1 + capacity + kPadding));
         if (!bytes)
-            throw CMemoryException();
-        return bytes;
+            throw CMemoryException();  // the old block is still owned, and freed
+        m_bytes.release();
+        m_bytes.reset(bytes);
+        m_capacity = capacity;
+        // What the blocks of sixteen load past the text is never used, but defined.
+        std::memset(bytes + 1 + capacity, 0, kPadding);
     }
-    std::size_t m_capacity;  // bytes of text it holds, at least 1
-    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_capacity = 0;  // bytes of text it holds, at least 1
+    std::unique_ptr<char, Free> m_bytes;
 };
 
 // Info.txt, read up to the size it had when opened.
@@ -376,6 +387,7 @@ public:
         m_left = got < want ? 0 : m_left - got;
         return got;
     }
+    std::uint64_t Left() const override { return m_left; }
 
 private:
     CFile& m_file;
@@ -393,6 +405,7 @@ public:
         m_left -= n;
         return n;
     }
+    std::uint64_t Left() const override { return m_left; }
 
 private:
     const char* m_text;
@@ -500,7 +513,10 @@ void ShowReadFailure(IMessageOwner* owner)
 std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink, std::size_t chunkBytes)
 {
     const ByteClasses classes(CCodePage::Ansi());
-    ChunkBuffer buffer(chunkBytes > 0 ? chunkBytes : 1);
+    // No larger than the text needs: a station's Info.txt is a few hundred bytes.
+    const std::uint64_t textBytes = source.Left();
+    ChunkBuffer buffer(static_cast<std::size_t>(
+        std::max<std::uint64_t>(1, std::min<std::uint64_t>(chunkBytes, textBytes))));
     std::size_t held = 0;      // bytes of text in the buffer: the start of a line
     bool textEnded = false;    // the source's end or a NUL reached
     bool sourceEnded = false;
@@ -511,7 +527,7 @@ std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink, std::size
         char* text = buffer.Text();
         const std::size_t want = buffer.Capacity() - held;
         std::size_t got = source.Read(text + held, want);
-        if (got < want)
+        if (got < want || source.Left() == 0)
             sourceEnded = textEnded = true;
         if (const void* nul = std::memchr(text + held, '\0', got)) {
             got = static_cast<std::size_t>(static_cast<const char*>(nul) - (text + held));
@@ -521,7 +537,9 @@ std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink, std::size
         held += got;
         const std::size_t end = textEnded ? held : WholeLinesEnd(text, from, held, classes);
         if (end == 0 && !textEnded) {
-            buffer.Grow(held);  // full of one line that goes on
+            // Full of one line that goes on.
+            const std::uint64_t left = source.Left();
+            buffer.Grow(left > UINT64_MAX - held ? UINT64_MAX : held + left);
             continue;
         }
         char* const piece = text - 1;
@@ -539,7 +557,7 @@ std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink, std::size
     }
     // What follows a NUL is read all the same: the file is read whole.
     while (!sourceEnded)
-        sourceEnded = source.Read(buffer.Text(), buffer.Capacity()) < buffer.Capacity();
+        sourceEnded = source.Read(buffer.Text(), buffer.Capacity()) < buffer.Capacity() || source.Left() == 0;
     return length;
 }
 

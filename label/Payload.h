@@ -24,6 +24,9 @@ class IPayloadSource {
 public:
     // Up to count bytes into buffer; fewer only at the end of the text. May raise.
     virtual std::size_t Read(char* buffer, std::size_t count) = 0;
+    // At most this many bytes are still to come; UINT64_MAX when that is not known. It
+    // spares a buffer larger than the text needs.
+    virtual std::uint64_t Left() const { return UINT64_MAX; }
 
 protected:
     ~IPayloadSource() = default;
