@@ -102,16 +102,16 @@ class StandardOutputSink : public IPayloadSink {
 public:
     void Write(const char* bytes, std::size_t count) override
     {
-        if (m_streaming) {
-            Put(bytes, count);
+        if (!m_streaming && count <= kHeldBytes - m_held.size()) {
+            m_held.append(bytes, count);
             return;
         }
-        m_held.append(bytes, count);
-        if (m_held.size() > kHeldBytes) {
+        if (!m_streaming) {
             m_streaming = true;
             Put(m_held.data(), m_held.size());
             std::string().swap(m_held);
         }
+        Put(bytes, count);  // straight from the builder's buffer, however large
     }
     // Writes what is held back and flushes; false, with errno, when any write failed.
     bool Finish()
