@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
