@@ -6,12 +6,14 @@
 
 #include "CFile.h"
 #include "Exceptions.h"
+#include "Messages.h"
 #include "Payload.h"
 #include "SerialScript.h"
 #include "SymbolBitmap.h"
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -142,6 +144,39 @@ TEST_F(HostileInfoTest, OneGibibyteLine)
     EXPECT_EQ(std::string(buffer.data(), 4), "k/aa");
     EXPECT_EQ(std::string(buffer.data() + length - 3, 4), std::string("a\n\r\0", 4));
     EXPECT_TRUE(owner.messages.empty());
+}
+
+// A payload one byte past the longest a signed 32-bit length can count: the message,
+// 0, and length untouched. 2 GiB on disk, so only on request: TARVIK_HEAVY_TESTS=1.
+TEST_F(HostileInfoTest, PayloadPastTheLongestLengthIsRefused)
+{
+    if (!std::getenv("TARVIK_HEAVY_TESTS")) {
+        GTEST_SKIP() << "set TARVIK_HEAVY_TESTS=1 to read a 2 GiB Info.txt";
+    }
+    // Lines "k=aaa…a\n" of 1 MiB each give "k/aaa…a" joined by "#": exactly one byte a
+    // byte of text, plus the closing LF CR. Text of INT32_MAX - 1 bytes makes a payload
+    // of INT32_MAX + 1.
+    const std::uint64_t size = std::uint64_t(INT32_MAX) - 1;
+    {
+        FILE* file = std::fopen("Info.txt", "wb");
+        ASSERT_NE(file, nullptr);
+        std::string line(1 << 20, 'a');
+        line[0] = 'k';
+        line[1] = '=';
+        line.back() = '\n';
+        std::uint64_t written = 0;
+        for (; written + line.size() <= size; written += line.size())
+            std::fwrite(line.data(), 1, line.size(), file);
+        const std::string last = "k=" + std::string(static_cast<std::size_t>(size - written - 2), 'a');
+        std::fwrite(last.data(), 1, last.size(), file);
+        ASSERT_EQ(std::fclose(file), 0);
+    }
+    RecordingOwner owner;
+    std::int32_t length = 77;
+    EXPECT_EQ(BuildPayload(&owner, nullptr, length), 0);
+    EXPECT_EQ(length, 77);
+    ASSERT_EQ(owner.messages.size(), 1u);
+    EXPECT_EQ(owner.messages[0].text, kInfoReadFailedText);
 }
 
 class HostilePayloadTest : public InTempFolder {};
