@@ -45,6 +45,14 @@ protected:
         EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{kScript});
     }
 
+    // The script holds these bytes, was not rewritten, and nothing lies beside it.
+    void ExpectScriptUntouched(const std::string& script)
+    {
+        EXPECT_EQ(ReadFileBytes(kScript), script);
+        EXPECT_FALSE(Rewritten());
+        ExpectOnlyTheScript();
+    }
+
 private:
     fs::file_time_type m_dated;
 };
@@ -218,9 +226,7 @@ TEST_F(SerialScriptTest, RefusesAScriptHoldingANulByte)
     const std::string script("x=\"Serial Number: 123\"\r\n\0after the NUL\r\n", 40);
     PutScript(script);
     EXPECT_EQ(FileErrorOfPatch("4567"), CFileException::invalidFile);
-    EXPECT_EQ(ReadFileBytes(kScript), script);
-    EXPECT_FALSE(Rewritten());
-    ExpectOnlyTheScript();
+    ExpectScriptUntouched(script);
 }
 
 // The station may hold the script while it runs it: the patch then fails and changes
@@ -319,9 +325,7 @@ TEST_F(SerialScriptTest, ReadOnlyScriptIsRefused)
     if (status == kNoUnprivilegedUser)
         GTEST_SKIP() << "running as root and cannot become nobody";
     EXPECT_EQ(status, 100 + CFileException::accessDenied);
-    EXPECT_EQ(ReadFileBytes(kScript), script);
-    EXPECT_FALSE(Rewritten());
-    ExpectOnlyTheScript();
+    ExpectScriptUntouched(script);
 }
 
 // A writable script in a folder that takes no new file: the new script cannot be
@@ -337,9 +341,7 @@ TEST_F(SerialScriptTest, ReadOnlyFolderIsAFileErrorAndTheScriptStays)
     if (status == kNoUnprivilegedUser)
         GTEST_SKIP() << "running as root and cannot become nobody";
     EXPECT_EQ(status, 100 + CFileException::accessDenied);
-    EXPECT_EQ(ReadFileBytes(kScript), script);
-    EXPECT_FALSE(Rewritten());
-    ExpectOnlyTheScript();
+    ExpectScriptUntouched(script);
 }
 
 // The new script stops half way (a file-size limit below its size): the old script is
@@ -362,9 +364,7 @@ TEST_F(SerialScriptTest, RewriteFailingHalfWayLeavesTheOldScript)
         return PatchStatus(serialNumber.c_str());
     });
     EXPECT_EQ(status, 100 + CFileException::diskFull);
-    EXPECT_EQ(ReadFileBytes(kScript), script);
-    EXPECT_FALSE(Rewritten());
-    ExpectOnlyTheScript();
+    ExpectScriptUntouched(script);
 
     // Without the limit the same patch goes through.
     EXPECT_EQ(FileErrorOfPatch(serialNumber.c_str()), CFileException::none);
