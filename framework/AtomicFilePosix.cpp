@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "Exceptions.h"
+#include "WriteWhole.h"
 
 #include <atomic>
 #include <cerrno>
@@ -57,19 +58,7 @@ void CAtomicFile::Discard() noexcept
 
 void CAtomicFile::Write(const void* buffer, std::size_t count)
 {
-    const char* in = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(m_fd, in + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno, m_target);
-        }
-        if (n == 0)
-            throw CFileException(CFileException::diskFull, 0, m_target);
-        done += static_cast<std::size_t>(n);
-    }
+    WriteWhole(m_fd, buffer, count, m_target);
 }
 
 void CAtomicFile::Commit(bool durable)

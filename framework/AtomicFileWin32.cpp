@@ -6,15 +6,13 @@
 #include "AtomicFile.h"
 
 #include "Exceptions.h"
+#include "WriteWhole.h"
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
 
 namespace {
-
-constexpr std::size_t kMaxChunk = 0x40000000;  // bytes a WriteFile call, 1 GiB
 
 HANDLE AsHandle(void* handle)
 {
@@ -68,23 +66,8 @@ void CAtomicFile::Write(const void* buffer, std::size_t count)
 {
     if (m_handle == INVALID_HANDLE_VALUE)
         throw CFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, m_target);
-    const char* in = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const DWORD chunk = static_cast<DWORD>(std::min(count - done, kMaxChunk));
-        DWORD put = 0;
-        if (!::WriteFile(AsHandle(m_handle), in + done, chunk, &put, nullptr)) {
-            const DWORD error = ::GetLastError();
-            Discard();
-            throw CFileException(CFileException::CauseFromOsError(static_cast<long>(error)),
-                                 static_cast<long>(error), m_target);
-        }
-        if (put == 0) {
-            Discard();
-            throw CFileException(CFileException::diskFull, 0, m_target);
-        }
-        done += put;
-    }
+    // A failure leaves the temporary file to the destructor, which removes it.
+    WriteWhole(m_handle, buffer, count, m_target);
 }
 
 void CAtomicFile::Commit(bool durable)

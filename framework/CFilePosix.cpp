@@ -1,6 +1,7 @@
 #include "CFile.h"
 
 #include "Exceptions.h"
+#include "WriteWhole.h"
 
 #include <cerrno>
 #include <climits>
@@ -62,21 +63,26 @@ std::size_t CFile::Read(void* buffer, std::size_t count)
     return done;
 }
 
-void CFile::Write(const void* buffer, std::size_t count)
+void WriteWhole(int fd, const void* buffer, std::size_t count, const CString& fileName)
 {
     const char* in = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(m_fd, in + done, count - done);
+        const ssize_t n = ::write(fd, in + done, count - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowLastFileError(m_fileName);
+            ThrowLastFileError(fileName);
         }
         if (n == 0)
-            throw CFileException(CFileException::diskFull, 0, m_fileName);
+            throw CFileException(CFileException::diskFull, 0, fileName);
         done += static_cast<std::size_t>(n);
     }
+}
+
+void CFile::Write(const void* buffer, std::size_t count)
+{
+    WriteWhole(m_fd, buffer, count, m_fileName);
 }
 
 std::uint64_t CFile::Seek(std::int64_t offset, unsigned from)

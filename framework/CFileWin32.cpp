@@ -5,6 +5,7 @@
 #include "CFile.h"
 
 #include "Exceptions.h"
+#include "WriteWhole.h"
 
 #include <windows.h>
 
@@ -87,21 +88,26 @@ std::size_t CFile::Read(void* buffer, std::size_t count)
     return done;
 }
 
-void CFile::Write(const void* buffer, std::size_t count)
+void WriteWhole(void* handle, const void* buffer, std::size_t count, const CString& fileName)
 {
-    if (!IsOpen())
-        Fail(ERROR_INVALID_HANDLE, m_fileName);
     const char* in = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
         const DWORD chunk = static_cast<DWORD>(std::min(count - done, kMaxChunk));
         DWORD put = 0;
-        if (!::WriteFile(AsHandle(m_handle), in + done, chunk, &put, nullptr))
-            Fail(::GetLastError(), m_fileName);
+        if (!::WriteFile(AsHandle(handle), in + done, chunk, &put, nullptr))
+            Fail(::GetLastError(), fileName);
         if (put == 0)
-            throw CFileException(CFileException::diskFull, 0, m_fileName);  // a short write
+            throw CFileException(CFileException::diskFull, 0, fileName);  // a short write
         done += put;
     }
+}
+
+void CFile::Write(const void* buffer, std::size_t count)
+{
+    if (!IsOpen())
+        Fail(ERROR_INVALID_HANDLE, m_fileName);
+    WriteWhole(m_handle, buffer, count, m_fileName);
 }
 
 std::uint64_t CFile::Seek(std::int64_t offset, unsigned from)
