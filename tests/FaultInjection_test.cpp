@@ -42,28 +42,6 @@ enum Outcome : int {
     kDidNotExit = -1,      // killed by a signal, or not started
 };
 
-// Runs body in a child process and returns its exit status. The child leaves by
-// _exit, so nothing of the test program runs twice.
-int InChild(const std::function<int()>& body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(body());
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return kDidNotExit;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : kDidNotExit;
-}
-
-// Root is not held back by permission bits: the child becomes "nobody", so that the
-// bits mean what they mean on a station.
-bool GiveUpRoot()
-{
-    const uid_t nobody = 65534;
-    return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0);
-}
-
 // One file of the program and the call that writes it.
 struct Writer {
     const char* name;

@@ -22,7 +22,6 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -194,21 +193,17 @@ TEST_F(HostilePayloadTest, PayloadsPastAnySymbolAreRefusedAtOnce)
 #ifndef _WIN32
     // In a child, so that its peak memory is the call's alone.
     const std::string digits(4 << 20, '7');
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    const int status = InChild([&] {
         struct rusage before, after;
         ::getrusage(RUSAGE_SELF, &before);
         const int result = WriteSymbolBitmap(digits.c_str());
         ::getrusage(RUSAGE_SELF, &after);
         const long grownKiB = after.ru_maxrss - before.ru_maxrss;
-        ::_exit(result != 0 ? 1 : grownKiB > 64 * 1024 ? 2 : 0);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 1) << "4 MiB of digits gave a symbol";
-    EXPECT_NE(WEXITSTATUS(status), 2) << "refusing 4 MiB of digits took more than 64 MiB";
+        return result != 0 ? 1 : grownKiB > 64 * 1024 ? 2 : 0;
+    });
+    ASSERT_GE(status, 0) << "the child did not exit";
+    EXPECT_NE(status, 1) << "4 MiB of digits gave a symbol";
+    EXPECT_NE(status, 2) << "refusing 4 MiB of digits took more than 64 MiB";
 #endif
     EXPECT_TRUE(ReadFileBytes("QR.bmp") == picture);
 }

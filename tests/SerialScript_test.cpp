@@ -17,7 +17,6 @@
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -251,28 +250,6 @@ TEST_F(SerialScriptTest, ScriptHeldOpenElsewhereFailsAndStaysIntact)
 
 namespace {
 
-// Runs body in a child process and returns the child's exit status, -1 when it did not
-// exit normally. The child leaves by _exit, so nothing of the test program runs twice.
-template <class Body>
-int InChild(Body body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 90;
-        try {
-            status = body();
-        } catch (...) {
-            // The parent only sees the status; 90 stands for whatever went wrong here.
-        }
-        ::_exit(status);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A patch's outcome as an exit status: 0 done, 100 + cause for a CFileException.
 int PatchStatus(const CString& serialNumber)
 {
@@ -285,15 +262,6 @@ int PatchStatus(const CString& serialNumber)
 }
 
 constexpr int kNoUnprivilegedUser = 91;
-
-// Root is not held back by permission bits: a child of a suite run as root becomes
-// "nobody", so that the bits mean what they say on a station.
-bool GiveUpRoot()
-{
-    const uid_t nobody = 65534;
-    return ::geteuid() != 0 ||
-           (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0);
-}
 
 int UnprivilegedPatchStatus(const CString& serialNumber)
 {

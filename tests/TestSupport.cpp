@@ -62,7 +62,34 @@ std::vector<std::string> ListFolder(const std::string& folder)
 }
 
 #ifndef _WIN32
+#include <grp.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+int InChild(const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 90;
+        try {
+            status = body();
+        } catch (...) {
+            // The parent only sees the status; 90 stands for whatever went wrong here.
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool GiveUpRoot()
+{
+    const uid_t nobody = 65534;
+    return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0);
+}
 
 int RunCommand(const std::string& command, std::string* out)
 {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,4 +66,13 @@ int RunCommand(const std::string& command, std::string* out = nullptr);
 std::string ShellQuote(const std::string& word);
 // The path of one of our programs in the build tree.
 std::string ProgramPath(const std::string& name);
+
+// Runs body in a child process and returns the child's exit status: body's result, 90
+// when it raised, -1 when the child did not exit normally. The child leaves by _exit,
+// so nothing of the test program runs twice.
+int InChild(const std::function<int()>& body);
+
+// Root is not held back by permission bits: a child of a suite run as root becomes
+// "nobody", so that the bits mean what they mean on a station. False when it cannot.
+bool GiveUpRoot();
 #endif
