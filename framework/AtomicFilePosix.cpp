@@ -56,6 +56,20 @@ void CAtomicFile::Discard() noexcept
     m_temporary.Empty();
 }
 
+void CAtomicFile::Reserve(std::size_t bytes)
+{
+#ifdef __linux__
+    if (bytes == 0)
+        return;
+    // KEEP_SIZE: blocks only, so that the file never holds bytes nobody wrote.
+    if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS)
+        Fail(errno, m_target);
+#else
+    static_cast<void>(bytes);  // no portable way to reserve without writing
+#endif
+}
+
 void CAtomicFile::Write(const void* buffer, std::size_t count)
 {
     WriteWhole(m_fd, buffer, count, m_target);

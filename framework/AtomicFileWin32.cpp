@@ -62,6 +62,13 @@ void CAtomicFile::Discard() noexcept
     m_temporary.Empty();
 }
 
+void CAtomicFile::Reserve(std::size_t bytes)
+{
+    // NTFS allocates as the data arrives and the move does not flush it, so there is
+    // nothing to gain; a full disk still shows at the write.
+    static_cast<void>(bytes);
+}
+
 void CAtomicFile::Write(const void* buffer, std::size_t count)
 {
     if (m_handle == INVALID_HANDLE_VALUE)

@@ -103,6 +103,7 @@ int WriteSymbolBitmap(const char* payload, SymbolInfo* info)
 
     try {
         CAtomicFile file("QR.bmp");
+        file.Reserve(g.fileBytes);
         file.Write(headers, 14);
         file.Write(headers + 14, 40);
         file.Write(pixels.get(), g.pixelBytes);
