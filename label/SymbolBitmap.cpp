@@ -2,12 +2,12 @@
 
 #include "AtomicFile.h"
 #include "Exceptions.h"
+#include "LargeBuffer.h"
 
 #include <qrencode.h>
 
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -82,7 +82,7 @@ int WriteSymbolBitmap(const char* payload, SymbolInfo* info)
         return 0;
 
     const SymbolBitmapGeometry g = GeometryForModules(symbol->width);
-    const std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[g.pixelBytes]);
+    const LargeBuffer pixels = AllocateLargeBuffer(g.pixelBytes);
     if (!pixels)
         return 0;
     std::memset(pixels.get(), 0xFF, g.pixelBytes);
