@@ -37,6 +37,9 @@ printf 'k=%s' "$(head -c 1264 /dev/zero | tr '\0' 'a')" > "$work/v40/Info.txt"
 hyperfine --warmup 2 --runs 10 \
   "$bin -C $work/big --codepage 1252 payload > $work/out-tarvik.txt" \
   "grep -a -v MACAddress $work/big/Info.txt > $work/out-grep.txt"
+# The first pair leaves over 100 MB of output for the kernel to write back; flushed now,
+# so that its writeback does not land on the timed runs of the second pair.
+sync
 hyperfine --warmup 3 --runs 30 \
   "$bin -C $work/v40 show 2>/dev/null" \
   "qrencode -l H -s 8 -m 0 -o $work/x.png < $work/v40/payload.bin"
