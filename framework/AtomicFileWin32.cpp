@@ -64,8 +64,8 @@ void CAtomicFile::Discard() noexcept
 
 void CAtomicFile::Reserve(std::size_t bytes)
 {
-    // NTFS allocates as the data arrives and the move does not flush it, so there is
-    // nothing to gain; a full disk still shows at the write.
+    // Nothing reserved: the flush this spares is ext4's, and a station's disk is NTFS.
+    // A full disk still shows at the write.
     static_cast<void>(bytes);
 }
 
