@@ -34,12 +34,22 @@ mkdir -p "$work/v40"
 printf 'k=%s' "$(head -c 1264 /dev/zero | tr '\0' 'a')" > "$work/v40/Info.txt"
 "$bin" -C "$work/v40" payload > "$work/v40/payload.bin"
 
-hyperfine --warmup 2 --runs 10 \
+hyperfine --warmup 2 --runs 10 --export-json "$work/payload.json" \
   "$bin -C $work/big --codepage 1252 payload > $work/out-tarvik.txt" \
   "grep -a -v MACAddress $work/big/Info.txt > $work/out-grep.txt"
 # The first pair leaves over 100 MB of output for the kernel to write back; flushed now,
 # so that its writeback does not land on the timed runs of the second pair.
 sync
-hyperfine --warmup 3 --runs 30 \
+# A hundred runs: on a virtual machine a write of 6 MB now and then stalls for tens of
+# milliseconds, which moves the mean of a few runs but not the median.
+hyperfine --warmup 3 --runs 100 --export-json "$work/show.json" \
   "$bin -C $work/v40 show 2>/dev/null" \
   "qrencode -l H -s 8 -m 0 -o $work/x.png < $work/v40/payload.bin"
+
+echo "Medians:"
+python3 - "$work/payload.json" "$work/show.json" <<'PY'
+import json, statistics, sys
+for path in sys.argv[1:]:
+    for result in json.load(open(path))['results']:
+        print('  %8.2f ms  %s' % (statistics.median(result['times']) * 1e3, result['command']))
+PY
