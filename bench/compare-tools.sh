@@ -6,7 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$(realpath "${1:-build/linux}")/bin/tarvik-label
-work=$(mktemp -d)
+# In the build tree, not /tmp: a station writes QR.bmp to a folder on its disk, and /tmp
+# is RAM (tmpfs) on some machines, where writing 6 MB costs differently.
+mkdir -p build
+work=$(mktemp -d "$PWD/build/compare-tools.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # hyperfine times the commands; installed from Debian when missing, quiet once it is there.
 if ! command -v hyperfine >/dev/null; then
