@@ -2,8 +2,10 @@
 // The framework's binary file, opened without sharing: while one CFile has a file open,
 // no other open of it succeeds (Windows: share mode 0; POSIX: an exclusive flock taken
 // right after the open, which every process that also locks respects). The file must
-// already exist; it is never created. Every failure raises CFileException naming the
-// file; nothing is reported through a result.
+// already exist; it is never created, and it must be a regular file: a FIFO, a device or
+// a folder is refused at the open (invalidFile; a folder accessDenied), without waiting
+// for a FIFO's other end. Every failure raises CFileException naming the file; nothing is
+// reported through a result.
 
 #include "CString.h"
 

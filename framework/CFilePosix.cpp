@@ -15,14 +15,30 @@ CFile::CFile(const char* fileName, unsigned openFlags)
 {
     const unsigned access = openFlags & 0x3;
     const int mode = access == modeReadWrite ? O_RDWR : access == modeWrite ? O_WRONLY : O_RDONLY;
-    const int fd = ::open(fileName, mode | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO put where a station file belongs would otherwise hold the open
+    // until some writer came; O_NOCTTY: a terminal never becomes ours by being opened.
+    const int fd = ::open(fileName, mode | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         ThrowLastFileError(m_fileName);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+    const auto fail = [&](int error) {
         ::close(fd);
-        throw CFileException(CFileException::CauseFromOsError(error), error, m_fileName);
-    }
+        throw CFileException(error != 0 ? CFileException::CauseFromOsError(error) : CFileException::invalidFile,
+                             error, m_fileName);
+    };
+    // Only a regular file has a length and an end: a FIFO would block the first read,
+    // /dev/zero would never end, a folder cannot be read as bytes.
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        fail(errno);
+    if (!S_ISREG(st.st_mode))
+        fail(S_ISDIR(st.st_mode) ? EISDIR : 0);
+    // Back to blocking reads and writes now that it is known to be a file; for a regular
+    // file the flag changes nothing today, but no later call should depend on that.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        fail(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        fail(errno);
     m_fd = fd;
 }
 

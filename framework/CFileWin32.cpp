@@ -46,6 +46,13 @@ CFile::CFile(const char* fileName, unsigned openFlags)
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         Fail(::GetLastError(), m_fileName);
+    // Only a file on a disk has a length and an end: a device name (NUL, CON, COM1) or a
+    // pipe reached through the name is refused. A folder never opens here (CreateFileA
+    // needs FILE_FLAG_BACKUP_SEMANTICS for one).
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        throw CFileException(CFileException::invalidFile, 0, m_fileName);
+    }
     m_handle = handle;
 }
 

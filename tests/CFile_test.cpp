@@ -5,6 +5,12 @@
 #include <cstring>
 #include <string>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 class CFileTest : public InTempFolder {};
@@ -64,5 +70,51 @@ TEST_F(CFileTest, ReadWriteSeekAndSetLength)
     file.Close();
     EXPECT_EQ(ReadFileBytes("f.bin"), "01ab4!");
 }
+
+#ifndef _WIN32
+// What is not a regular file is refused at the open, at once and naming the file: a FIFO
+// (which a blocking open would wait on for ever), a device (/dev/zero, an endless file),
+// a folder. Each open runs in a child that an alarm ends, so a hang fails the case
+// instead of the suite.
+TEST_F(CFileTest, WhatIsNotARegularFileIsRefusedAtOnce)
+{
+    ASSERT_EQ(::mkfifo("fifo", 0666), 0);
+    ASSERT_EQ(::symlink("/dev/zero", "zero"), 0);
+    ASSERT_EQ(::symlink("/dev/null", "null"), 0);
+    ASSERT_EQ(::mkdir("folder", 0777), 0);
+    const struct {
+        const char* name;
+        CFileException::Cause cause;
+    } cases[] = {
+        {"fifo", CFileException::invalidFile},
+        {"zero", CFileException::invalidFile},
+        {"null", CFileException::invalidFile},
+        {"folder", CFileException::accessDenied},
+    };
+    enum : int { kRefusedNamingIt = 0, kOpened = 1, kOtherFailure = 2 };
+    for (const auto& c : cases) {
+        for (unsigned mode : {CFile::modeRead, CFile::modeReadWrite}) {
+            SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+            const int status = InChild([&] {
+                ::alarm(10);
+                try {
+                    CFile file(c.name, mode);
+                    return static_cast<int>(kOpened);
+                } catch (const CFileException& e) {
+                    const std::string message = e.GetErrorMessage().GetString();
+                    // A folder opened for writing is refused by open itself (EISDIR).
+                    const bool named = std::string(e.m_strFileName.GetString()) == c.name &&
+                                       message.find(c.name) == 0;
+                    return static_cast<int>(named && e.m_cause == c.cause ? kRefusedNamingIt : kOtherFailure);
+                }
+            });
+            EXPECT_EQ(status, kRefusedNamingIt) << "-1: the open hung (killed by the alarm)";
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat("fifo", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+#endif
 
 } // namespace
