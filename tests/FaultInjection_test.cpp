@@ -7,14 +7,20 @@
 // writing short at chosen bytes, the folder loses its write permission, vanishes, or
 // holds a folder where the file should be, and another process holds the file.
 // The Windows counterparts (sharing violations) are in tests/windows.
+//
+// And what is put in a file's place keeps what the file was: a link stays a link, an
+// owner stays the owner, and what is no regular file is refused, not replaced.
 #ifndef _WIN32
 
+#include "AtomicFile.h"
 #include "CFile.h"
 #include "Exceptions.h"
 #include "SerialScript.h"
 #include "SymbolBitmap.h"
+#include "TemporaryName.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
@@ -358,6 +364,214 @@ TEST_F(FaultInjectionTest, PictureHeldByAReader)
     EXPECT_EQ(viewer.Release(), 0) << "the viewer's picture changed under it";
     EXPECT_TRUE(ReadFileBytes("QR.bmp") == writer.after);
     EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{"QR.bmp"});
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsLinkTo(const std::string& name, const std::string& to)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(name.c_str(), buffer, sizeof buffer);
+    return n >= 0 && std::string(buffer, static_cast<std::size_t>(n)) == to;
+}
+
+struct stat StatOf(const std::string& name)
+{
+    struct stat st = {};
+    EXPECT_EQ(::lstat(name.c_str(), &st), 0) << name;
+    return st;
+}
+
+// Runs a write in a child that makes a temporary file for target as the writer does,
+// writes into it and is killed (SIGKILL) half way. Returns the child's pid, gone now.
+pid_t LeaveAKilledRun(const char* target)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        CAtomicFile file(target);
+        file.Write("half a file", 11);
+        ::raise(SIGKILL);
+        ::_exit(kSetupFailed);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
+        return -1;
+    return pid;
+}
+
+// One target that is not a plain file of our own, for each writer: planted, written (in
+// a child that an alarm ends, so that a hang fails the case instead of the suite), and
+// looked at. Runs as root, as the station's program does: the owner cases need it.
+TEST_F(FaultInjectionTest, WhatIsReplacedKeepsWhatItIs)
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t otherUser = 4321;
+    const gid_t otherGroup = 8765;
+    for (const Writer& writer : m_writers) {
+        const std::string t = writer.target;
+        const std::string before = writer.before;
+        const std::string after = writer.after;
+        pid_t killedRun = -1;
+        std::string leftover;
+        const struct {
+            const char* what;
+            bool needsRoot;
+            std::function<void()> plant;
+            bool written;  // else refused, and everything stays as planted
+            std::function<void()> check;
+        } cases[] = {
+            {"a symbolic link: the file it names is replaced, in its folder", false,
+             [&] {
+                 ASSERT_EQ(::mkdir("scripts", 0777), 0);
+                 WriteFileBytes("scripts/real", before);
+                 ASSERT_EQ(::symlink("scripts/real", t.c_str()), 0);
+             },
+             true,
+             [&] {
+                 EXPECT_TRUE(IsLinkTo(t, "scripts/real")) << "the link was replaced by a file";
+                 EXPECT_TRUE(ReadFileBytes("scripts/real") == after) << "the file it names kept its bytes";
+                 EXPECT_EQ(ListFolder("scripts"), std::vector<std::string>{"real"});
+                 EXPECT_EQ(ListFolder(Folder()), Sorted({t, "scripts"}));
+             }},
+            {"a link that names nothing", false,
+             [&] { ASSERT_EQ(::symlink("absent", t.c_str()), 0); },
+             false,
+             [&] {
+                 EXPECT_TRUE(IsLinkTo(t, "absent"));
+                 EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{t});
+             }},
+            {"a loop of links", false,
+             [&] {
+                 ASSERT_EQ(::symlink("loop", t.c_str()), 0);
+                 ASSERT_EQ(::symlink(t.c_str(), "loop"), 0);
+             },
+             false,
+             [&] {
+                 EXPECT_TRUE(IsLinkTo(t, "loop"));
+                 EXPECT_TRUE(IsLinkTo("loop", t));
+                 EXPECT_EQ(ListFolder(Folder()), Sorted({t, "loop"}));
+             }},
+            {"a file of another owner", true,
+             [&] {
+                 WriteFileBytes(t, before);
+                 ASSERT_EQ(::chown(t.c_str(), otherUser, otherGroup), 0);
+                 ASSERT_EQ(::chmod(t.c_str(), 0640), 0);
+             },
+             true,
+             [&] {
+                 const struct stat st = StatOf(t);
+                 EXPECT_EQ(st.st_uid, otherUser);
+                 EXPECT_EQ(st.st_gid, otherGroup);
+                 EXPECT_EQ(st.st_mode & 07777, 0640u);
+                 EXPECT_TRUE(ReadFileBytes(t) == after);
+             }},
+            {"mode 6777: set-user-id, set-group-id and sticky are dropped", true,
+             [&] {
+                 WriteFileBytes(t, before);
+                 ASSERT_EQ(::chown(t.c_str(), otherUser, otherGroup), 0);
+                 ASSERT_EQ(::chmod(t.c_str(), 06777), 0);
+             },
+             true,
+             [&] {
+                 const struct stat st = StatOf(t);
+                 EXPECT_EQ(st.st_mode & 07777, 0777u);
+                 EXPECT_EQ(st.st_uid, otherUser);
+                 EXPECT_TRUE(ReadFileBytes(t) == after);
+             }},
+            {"a FIFO", false,
+             [&] { ASSERT_EQ(::mkfifo(t.c_str(), 0666), 0); },
+             false,
+             [&] {
+                 EXPECT_TRUE(S_ISFIFO(StatOf(t).st_mode));
+                 EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{t});
+             }},
+            {"a link to /dev/zero", false,
+             [&] { ASSERT_EQ(::symlink("/dev/zero", t.c_str()), 0); },
+             false,
+             [&] {
+                 EXPECT_TRUE(IsLinkTo(t, "/dev/zero"));
+                 EXPECT_TRUE(S_ISCHR(StatOf("/dev/zero").st_mode));
+             }},
+            {"a link to /dev/null", false,
+             [&] { ASSERT_EQ(::symlink("/dev/null", t.c_str()), 0); },
+             false,
+             [&] {
+                 EXPECT_TRUE(IsLinkTo(t, "/dev/null"));
+                 EXPECT_TRUE(S_ISCHR(StatOf("/dev/null").st_mode)) << "/dev/null was replaced";
+             }},
+            {"a folder", false,
+             [&] {
+                 ASSERT_EQ(::mkdir(t.c_str(), 0777), 0);
+                 WriteFileBytes(t + "/inside", "kept");
+             },
+             false,
+             [&] {
+                 EXPECT_EQ(ListFolder(t), std::vector<std::string>{"inside"});
+                 EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{t});
+             }},
+            {"a hard link: its other name keeps the old bytes, as with sed -i", false,
+             [&] {
+                 WriteFileBytes(t, before);
+                 ASSERT_EQ(::link(t.c_str(), "other-name"), 0);
+             },
+             true,
+             [&] {
+                 EXPECT_TRUE(ReadFileBytes(t) == after);
+                 EXPECT_TRUE(ReadFileBytes("other-name") == before);
+             }},
+            {"the leftover of a killed run: swept; a running one's and near misses stay", false,
+             [&] {
+                 WriteFileBytes(t, before);
+                 killedRun = LeaveAKilledRun(t.c_str());
+                 ASSERT_GT(killedRun, 0);
+                 const std::string prefix = t + ".~tarvik-" + std::to_string(killedRun) + "-";
+                 for (const std::string& name : ListFolder(Folder()))
+                     if (name.compare(0, prefix.size(), prefix) == 0)
+                         leftover = name;
+                 ASSERT_FALSE(leftover.empty()) << "the killed run left nothing";
+                 const unsigned long dead = static_cast<unsigned long>(killedRun);
+                 WriteFileBytes(MakeTemporaryName(t.c_str(), static_cast<unsigned long>(::getpid()), 999999).GetString(),
+                                "a running writer's");
+                 WriteFileBytes(std::string(MakeTemporaryName(t.c_str(), dead, 1).GetString()) + ".bak", "not ours");
+                 WriteFileBytes(t + ".~tarvik-0" + std::to_string(dead) + "-1", "not ours");
+                 ASSERT_EQ(::mkdir(MakeTemporaryName("folder", dead, 2).GetString(), 0777), 0);
+                 ASSERT_EQ(::symlink("absent", MakeTemporaryName("link", dead, 3).GetString()), 0);
+             },
+             true,
+             [&] {
+                 const unsigned long dead = static_cast<unsigned long>(killedRun);
+                 EXPECT_TRUE(ReadFileBytes(t) == after);
+                 EXPECT_EQ(ListFolder(Folder()),
+                           Sorted({t, MakeTemporaryName(t.c_str(), static_cast<unsigned long>(::getpid()), 999999).GetString(),
+                                   std::string(MakeTemporaryName(t.c_str(), dead, 1).GetString()) + ".bak",
+                                   t + ".~tarvik-0" + std::to_string(dead) + "-1",
+                                   MakeTemporaryName("folder", dead, 2).GetString(),
+                                   MakeTemporaryName("link", dead, 3).GetString()}));
+             }},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ": " + c.what);
+            if (c.needsRoot && !root) {
+                std::printf("not run (needs root to plant a file of another owner): %s\n", c.what);
+                continue;
+            }
+            c.plant();
+            const int status = InChild([&] {
+                ::alarm(20);
+                return static_cast<int>(writer.write());
+            });
+            EXPECT_EQ(status, c.written ? kWritten : kRefused) << "-1: the write hung (killed by the alarm)";
+            c.check();
+            for (const std::string& name : ListFolder(Folder()))
+                EXPECT_TRUE(name != leftover) << "the killed run's leftover stayed";
+            Clear();
+        }
+    }
 }
 
 } // namespace
