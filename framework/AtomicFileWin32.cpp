@@ -1,16 +1,22 @@
-// CAtomicFile on Win32: the new bytes go to a temporary file beside the target, which
-// MoveFileExA then puts in the target's place. A target that someone holds open without
-// sharing cannot be replaced (ERROR_SHARING_VIOLATION or ERROR_ACCESS_DENIED): Commit
-// fails, the target keeps its bytes and the temporary file is deleted.
+// CAtomicFile on Win32: the new bytes go to a temporary file beside the target, which then
+// takes the target's place: ReplaceFileA when the target exists, so that the file keeps
+// its attributes (hidden, archive, ...), ACLs, owner and short name, MoveFileExA when it
+// does not exist yet. A target that someone holds open without sharing cannot be
+// replaced: after a few tries Commit fails, the target keeps its bytes and the temporary
+// file is deleted.
+// Symbolic links and junctions are not followed here: making one takes a privilege a
+// station's operators do not have, and the names replaced are our fixed file names.
 
 #include "AtomicFile.h"
 
 #include "Exceptions.h"
+#include "TemporaryName.h"
 #include "WriteWhole.h"
 
 #include <windows.h>
 
 #include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -19,19 +25,151 @@ HANDLE AsHandle(void* handle)
     return static_cast<HANDLE>(handle);
 }
 
+[[noreturn]] void Fail(DWORD error, const CString& target)
+{
+    throw CFileException(CFileException::CauseFromOsError(static_cast<long>(error)),
+                         static_cast<long>(error), target);
+}
+
+// The folder that holds path, with its separator ("dir\" or "" for a bare name), so that
+// a file name can follow it as it is.
+CString FolderPrefixOf(const CString& path)
+{
+    for (int i = path.GetLength() - 1; i >= 0; --i)
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':')
+            return path.Left(i + 1);
+    return CString();
+}
+
+// Whether the process pid has ended. OpenProcess fails with ERROR_INVALID_PARAMETER for
+// an id that no process has; a process that ended while someone still holds a handle to
+// it keeps its id, and is seen as ended by its signalled handle. Any other answer (access
+// denied: another user's process) counts as running.
+bool ProcessHasEnded(unsigned long pid)
+{
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                         static_cast<DWORD>(pid));
+    if (!process)
+        return ::GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(process);
+    return ended;
+}
+
+// Removes from the folder the temporary files of ours whose process no longer runs. The
+// wildcard may also match short names, so every long name is checked in full; folders
+// and reparse points (links) are left alone. A file still held open (a run that is
+// writing it) cannot be deleted anyway. Nothing here may stop the write: a leftover that
+// stays costs only its room on the disk.
+void SweepLeftovers(const CString& folderPrefix)
+{
+    WIN32_FIND_DATAA found;
+    const HANDLE search = ::FindFirstFileA(folderPrefix + "*.~tarvik-*", &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        unsigned long pid = 0;
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+            !ParseTemporaryName(found.cFileName, 0xFFFFFFFFul, pid))
+            continue;
+        if (ProcessHasEnded(pid))
+            ::DeleteFileA(folderPrefix + found.cFileName);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+}
+
+// Whether an error is another program holding the file for a moment (a virus scanner,
+// the search indexer), which is worth waiting out.
+bool IsSharingError(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// Pauses before the tries after the first, in milliseconds: 525 in all.
+constexpr DWORD kRetryPauses[] = {25, 50, 100, 150, 200};
+
+// The attributes a replaced file keeps (read-only never reaches here: such a file is
+// not replaced).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The full path of name. ReplaceFileA is given full paths: Wine's (8.0) fails with
+// ERROR_DIRECTORY on a bare file name, and a full path means the same file on Windows.
+CString FullPathOf(const CString& name)
+{
+    CString path;
+    DWORD size = MAX_PATH;
+    for (;;) {
+        char* buffer = path.GetBuffer(static_cast<int>(size));
+        const DWORD length = ::GetFullPathNameA(name, size, buffer, nullptr);
+        if (length == 0)
+            Fail(::GetLastError(), name);
+        if (length < size) {
+            path.ReleaseBuffer(static_cast<int>(length));
+            return path;
+        }
+        path.ReleaseBuffer(0);
+        size = length;  // the room needed, with the NUL
+    }
+}
+
+// Whether someone holds the file in a way that keeps it from being replaced: the
+// replacement removes the old file, so it needs DELETE access, which any holder that
+// does not share delete keeps out. Asked before ReplaceFileA, so that a held file is
+// waited for, or refused, without ReplaceFileA starting anything (Wine's leaves a
+// stray rfc*.tmp beside a file it could not replace). Returns the error, or 0.
+DWORD HoldersError(const CString& path)
+{
+    const HANDLE probe = ::CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return ::GetLastError();
+    ::CloseHandle(probe);
+    return 0;
+}
+
+// Replaces the existing file path by replacement, keeping path's attributes; false with
+// GetLastError when it did not.
+bool ReplaceExisting(const CString& path, const CString& replacement)
+{
+    const DWORD held = HoldersError(path);
+    if (held != 0) {
+        ::SetLastError(held);
+        return false;
+    }
+    const DWORD before = ::GetFileAttributesA(path);
+    if (!::ReplaceFileA(path, replacement, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return false;
+    // ReplaceFileA carries the attributes over on Windows; Wine's (8.0) does not. Set
+    // again only when they differ, so on Windows this does nothing. A failure here is
+    // not the write's: the new bytes are in place.
+    const DWORD after = ::GetFileAttributesA(path);
+    if (before != INVALID_FILE_ATTRIBUTES && after != INVALID_FILE_ATTRIBUTES &&
+        (before & kKeptAttributes) != (after & kKeptAttributes))
+        ::SetFileAttributesA(path, (after & ~kKeptAttributes) | (before & kKeptAttributes));
+    return true;
+}
+
 } // namespace
 
 CAtomicFile::CAtomicFile(const char* targetName)
     : m_target(targetName), m_handle(INVALID_HANDLE_VALUE)
 {
+    m_replaced = FullPathOf(m_target);
+    // A folder where the file goes is refused before anything is written. Devices have
+    // reserved names (NUL, CON) that are never ours.
+    const DWORD attributes = ::GetFileAttributesA(m_replaced);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        Fail(ERROR_ACCESS_DENIED, m_target);
+    const CString folder = FolderPrefixOf(m_replaced);
+    SweepLeftovers(folder);
+
     static std::atomic<unsigned> counter{0};
-    // "QR.bmp" -> "QR.bmp.~tarvik-<pid>-<n>": same folder, so the move never crosses
-    // volumes; CREATE_NEW, so no other file is ever taken over; share mode 0, so nobody
-    // reads the file while it is half written.
+    // Same folder, so the move never crosses volumes; CREATE_NEW, so no other file is
+    // ever taken over; share mode 0, so nobody reads the file while it is half written.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        CString name;
-        name.Format("%s.~tarvik-%lu-%u", targetName, static_cast<unsigned long>(::GetCurrentProcessId()),
-                    counter.fetch_add(1));
+        const CString name = MakeTemporaryName(m_replaced, ::GetCurrentProcessId(), counter.fetch_add(1));
         const HANDLE handle = ::CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
@@ -41,10 +179,9 @@ CAtomicFile::CAtomicFile(const char* targetName)
         }
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            throw CFileException(CFileException::CauseFromOsError(static_cast<long>(error)),
-                                 static_cast<long>(error), m_target);
+            Fail(error, m_target);
     }
-    throw CFileException(CFileException::CauseFromOsError(ERROR_FILE_EXISTS), ERROR_FILE_EXISTS, m_target);
+    Fail(ERROR_FILE_EXISTS, m_target);
 }
 
 CAtomicFile::~CAtomicFile()
@@ -81,22 +218,50 @@ void CAtomicFile::Commit(bool durable)
 {
     if (m_handle == INVALID_HANDLE_VALUE)
         throw CFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, m_target);
-    // Every failure below reports GetLastError of the failing call, then removes the
+    // Every failure below reports the error of the failing call, then removes the
     // temporary file (Discard keeps no error of its own).
-    const auto fail = [this]() {
-        const DWORD error = ::GetLastError();
+    const auto fail = [this](DWORD error) {
         Discard();
-        throw CFileException(CFileException::CauseFromOsError(static_cast<long>(error)),
-                             static_cast<long>(error), m_target);
+        Fail(error, m_target);
     };
     if (durable && !::FlushFileBuffers(AsHandle(m_handle)))
-        fail();
+        fail(::GetLastError());
     const HANDLE handle = AsHandle(m_handle);
     m_handle = INVALID_HANDLE_VALUE;
     if (!::CloseHandle(handle))
-        fail();
-    // WRITE_THROUGH: MoveFileExA returns once the move itself is on the disk.
-    if (!::MoveFileExA(m_temporary, m_target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        fail();
+        fail(::GetLastError());
+
+    DWORD error = ERROR_SUCCESS;
+    bool replaced = false;
+    for (int attempt = 0;; ++attempt) {
+        if (::GetFileAttributesA(m_replaced) == INVALID_FILE_ATTRIBUTES &&
+            ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+            // A new file. No REPLACE_EXISTING: should one appear meanwhile, the next
+            // try replaces it properly. WRITE_THROUGH: returns once the move is on disk.
+            if (::MoveFileExA(m_temporary, m_replaced, MOVEFILE_WRITE_THROUGH))
+                break;
+        } else if (ReplaceExisting(m_replaced, m_temporary)) {
+            replaced = true;
+            break;
+        }
+        error = ::GetLastError();
+        const bool appeared = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+        if ((!IsSharingError(error) && !appeared) || attempt == static_cast<int>(std::size(kRetryPauses)))
+            fail(error);
+        ::Sleep(kRetryPauses[attempt]);
+    }
     m_temporary.Empty();
+    if (durable && replaced) {
+        // ReplaceFileA has no write-through of its own (its flag for it is documented as
+        // unsupported). Flushing the file now in place forces its metadata, the change of
+        // name among it, to the disk. The new file is in place whatever this says; a file
+        // that someone holds meanwhile only weakens the power-cut guarantee.
+        const HANDLE placed = ::CreateFileA(m_replaced, GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (placed != INVALID_HANDLE_VALUE) {
+            ::FlushFileBuffers(placed);
+            ::CloseHandle(placed);
+        }
+    }
 }
