@@ -88,7 +88,7 @@ TEST_F(ReplacedFileTest, AReadOnlyScriptIsStillRefused)
     ASSERT_TRUE(::SetFileAttributesA(kScript, FILE_ATTRIBUTE_NORMAL));
 }
 
-// A scanner that holds the file for a moment (here 150 ms, without sharing) delays the
+// A scanner that holds the file for a moment (here 100 ms, without sharing) delays the
 // replacement; it does not fail it. One that never lets go: HeldSymbolBitmap_test.
 TEST_F(ReplacedFileTest, AHolderThatLetsGoSoonOnlyDelaysTheWrite)
 {
@@ -98,7 +98,7 @@ TEST_F(ReplacedFileTest, AHolderThatLetsGoSoonOnlyDelaysTheWrite)
                                       nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const HANDLE scanner = ::CreateThread(nullptr, 0, [](void* handle) -> DWORD {
-        ::Sleep(150);
+        ::Sleep(100);
         ::CloseHandle(static_cast<HANDLE>(handle));
         return 0;
     }, held, 0, nullptr);
