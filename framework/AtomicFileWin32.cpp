@@ -4,6 +4,10 @@
 // does not exist yet. A target that someone holds open without sharing cannot be
 // replaced: after a few tries Commit fails, the target keeps its bytes and the temporary
 // file is deleted.
+// Waiting out a holder blocks the caller (the GUI thread, for QR.bmp) for at most about
+// half a second. On Windows ReplaceFileA puts the new file in place with one rename;
+// Wine's (8.0) moves the old file aside first, so there a reader may for a moment find
+// no file at all.
 // Symbolic links and junctions are not followed here: making one takes a privilege a
 // station's operators do not have, and the names replaced are our fixed file names.
 
