@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <cstring>
+
 namespace {
 
 CallLog* g_log = nullptr;   // the log that the hooks write to
@@ -14,7 +16,8 @@ enum HookIndex {
     hookAppendMenuA,
     hookSendMessageA,
     hookDrawIcon,
-    hookInitCommonControlsEx,
+    hookGetProcAddress,
+    hookLoadLibraryExA,
     hookRegisterApplicationRestart,
     hookCreateDialogParamA,
     hookSetWindowLongPtrA,
@@ -88,12 +91,34 @@ BOOL WINAPI HookDrawIcon(HDC dc, int x, int y, HICON icon)
     return Original<decltype(&::DrawIcon)>(hookDrawIcon)(dc, x, y, icon);
 }
 
-// InitCommonControlsEx: a = dwSize, b = dwICC.
+// InitCommonControlsEx: a = dwSize, b = dwICC. The program looks it up in comctl32 at
+// run time, so it is hooked through GetProcAddress below.
+decltype(&::InitCommonControlsEx) g_initCommonControlsEx = nullptr;
+
 BOOL WINAPI HookInitCommonControlsEx(const INITCOMMONCONTROLSEX* controls)
 {
     g_log->Add({"InitCommonControlsEx", nullptr, controls ? controls->dwSize : 0, controls ? controls->dwICC : 0, 0,
                 "", ""});
-    return Original<decltype(&::InitCommonControlsEx)>(hookInitCommonControlsEx)(controls);
+    return g_initCommonControlsEx(controls);
+}
+
+// GetProcAddress: hands out HookInitCommonControlsEx for InitCommonControlsEx; every
+// other look-up is passed on unrecorded (the runtime libraries make their own).
+FARPROC WINAPI HookGetProcAddress(HMODULE module, LPCSTR name)
+{
+    const FARPROC found = Original<decltype(&::GetProcAddress)>(hookGetProcAddress)(module, name);
+    if (!found || !HIWORD(reinterpret_cast<UINT_PTR>(name)) || std::strcmp(name, "InitCommonControlsEx") != 0)
+        return found;
+    g_initCommonControlsEx =
+        reinterpret_cast<decltype(&::InitCommonControlsEx)>(reinterpret_cast<void (*)()>(found));
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&HookInitCommonControlsEx));
+}
+
+// LoadLibraryExA: text = the name, b = flags.
+HMODULE WINAPI HookLoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags)
+{
+    g_log->Add({"LoadLibraryExA", nullptr, 0, flags, 0, name ? name : "", ""});
+    return Original<decltype(&::LoadLibraryExA)>(hookLoadLibraryExA)(name, file, flags);
 }
 
 // RegisterApplicationRestart: a = 1 when a command line was given (its text in text),
@@ -146,8 +171,8 @@ CallLog::CallLog()
         {hookAppendMenuA, "user32.dll", "AppendMenuA", reinterpret_cast<void*>(&HookAppendMenuA)},
         {hookSendMessageA, "user32.dll", "SendMessageA", reinterpret_cast<void*>(&HookSendMessageA)},
         {hookDrawIcon, "user32.dll", "DrawIcon", reinterpret_cast<void*>(&HookDrawIcon)},
-        {hookInitCommonControlsEx, "comctl32.dll", "InitCommonControlsEx",
-         reinterpret_cast<void*>(&HookInitCommonControlsEx)},
+        {hookGetProcAddress, "kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(&HookGetProcAddress)},
+        {hookLoadLibraryExA, "kernel32.dll", "LoadLibraryExA", reinterpret_cast<void*>(&HookLoadLibraryExA)},
         {hookRegisterApplicationRestart, "kernel32.dll", "RegisterApplicationRestart",
          reinterpret_cast<void*>(&HookRegisterApplicationRestart)},
         {hookCreateDialogParamA, "user32.dll", "CreateDialogParamA", reinterpret_cast<void*>(&HookCreateDialogParamA)},
