@@ -7,6 +7,7 @@
 #include "DialogTest.h"
 #include "GdiHandles.h"
 #include "Image.h"
+#include "ImportHook.h"
 
 #include <gtest/gtest.h>
 
@@ -230,4 +231,69 @@ TEST_F(DialogTest, QuitEndsTheModalLoopAndIsPassedOn)
     MSG msg;
     ASSERT_TRUE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 7u);
+}
+
+namespace {
+
+// An input method's default window stands in for every window that other code creates on
+// the thread while a dialog's creation hook waits: made just before the dialog's own
+// window, from inside CreateDialogParamA as the program calls it.
+ImportHook* g_createDialog = nullptr;
+HWND g_imeWindow = nullptr;
+
+LRESULT CALLBACK ImeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND WINAPI CreateDialogAfterAnImeWindow(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure,
+                                         LPARAM param)
+{
+    g_imeWindow = ::CreateWindowExA(0, "IME", "Default IME", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                    ::GetModuleHandleA(nullptr), nullptr);
+    return g_createDialog->Original<decltype(&::CreateDialogParamA)>()(module, name, owner, procedure, param);
+}
+
+std::string ClassName(HWND window)
+{
+    char name[64] = {};
+    ::GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+}  // namespace
+
+// The dialog object binds the dialog's own window, not the first window created on the
+// thread: the IME window passes untouched, and the dialog runs and ends as usual.
+TEST_F(DialogTest, BindsItsOwnWindowWhenAnotherIsCreatedFirst)
+{
+    WNDCLASSA imeClass{};
+    imeClass.lpfnWndProc = &ImeWindowProc;
+    imeClass.hInstance = ::GetModuleHandleA(nullptr);
+    imeClass.lpszClassName = "IME";
+    ASSERT_NE(::RegisterClassA(&imeClass), 0);
+    g_imeWindow = nullptr;
+    std::string boundClass;
+    INT_PTR result = 0;
+    {
+        ImportHook hook("user32.dll", "CreateDialogParamA", reinterpret_cast<void*>(&CreateDialogAfterAnImeWindow));
+        g_createDialog = &hook;
+        CAboutDlg about;
+        UiScript script;
+        script.Then("box shown", [&] { return about.m_hWnd && ::IsWindowVisible(about.m_hWnd); })
+            .Then("OK", [&] {
+                boundClass = ClassName(about.m_hWnd);
+                ::PostMessageA(::GetDlgItem(about.m_hWnd, IDOK), BM_CLICK, 0, 0);
+                return true;
+            });
+        result = RunMain(about, script);
+    }
+    ASSERT_NE(g_imeWindow, nullptr) << "the IME window was made first";
+    EXPECT_EQ(boundClass, "#32770") << "the dialog object holds the dialog's window";
+    EXPECT_EQ(CWnd::FromHandlePermanent(g_imeWindow), nullptr) << "the IME window is nobody's";
+    EXPECT_EQ(::GetWindowLongPtrA(g_imeWindow, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&ImeWindowProc))
+        << "and keeps its own procedure";
+    EXPECT_EQ(result, IDOK) << "the dialog ran and ended through its OK button";
+    ::DestroyWindow(g_imeWindow);
+    ::UnregisterClassA("IME", ::GetModuleHandleA(nullptr));
 }
