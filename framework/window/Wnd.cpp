@@ -129,6 +129,17 @@ void CWnd::GetWindowText(CString& text) const
     text.ReleaseBuffer(copied);
 }
 
+std::wstring CWnd::GetWindowTextWide() const
+{
+    const int length = ::GetWindowTextLengthW(m_hWnd);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = ::GetWindowTextW(m_hWnd, &text[0], length + 1);
+    text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+    return text;
+}
+
 void CWnd::CenterWindow()
 {
     HWND owner = ::GetWindow(m_hWnd, GW_OWNER);

@@ -20,6 +20,8 @@
 
 #include "CString.h"
 
+#include <string>
+
 class CWnd : public IMessageOwner {
 public:
     CWnd() = default;
@@ -77,6 +79,9 @@ public:
 
     // The window's whole text (bytes in the ANSI code page).
     void GetWindowText(CString& text) const;
+    // The window's text as the system holds it, UTF-16, before any conversion to the
+    // ANSI code page (AnsiText.h converts it without losing a character unnoticed).
+    std::wstring GetWindowTextWide() const;
     int GetWindowTextLength() const { return ::GetWindowTextLengthA(m_hWnd); }
     void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
 

@@ -3,6 +3,7 @@
 // WM_QUIT reaching a modal loop.
 
 #include "AboutDlg.h"
+#include "AnsiText.h"
 #include "CallLog.h"
 #include "DialogTest.h"
 #include "GdiHandles.h"
@@ -254,6 +255,14 @@ HWND WINAPI CreateDialogAfterAnImeWindow(HINSTANCE module, LPCSTR name, HWND own
     return g_createDialog->Original<decltype(&::CreateDialogParamA)>()(module, name, owner, procedure, param);
 }
 
+// A case's text for failure messages, in UTF-8.
+std::string WindowTextCase(const wchar_t* text)
+{
+    char utf8[256] = {};
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
+    return utf8;
+}
+
 std::string ClassName(HWND window)
 {
     char name[64] = {};
@@ -296,4 +305,30 @@ TEST_F(DialogTest, BindsItsOwnWindowWhenAnotherIsCreatedFirst)
     EXPECT_EQ(result, IDOK) << "the dialog ran and ended through its OK button";
     ::DestroyWindow(g_imeWindow);
     ::UnregisterClassA("IME", ::GetModuleHandleA(nullptr));
+}
+
+// Text read as UTF-16 goes into the station's code page exactly or not at all: a
+// character that code page 936 cannot hold is refused, not written as "?" or as a
+// look-alike.
+TEST(AnsiText, ConvertsEveryCharacterExactlyOrRefuses)
+{
+    ASSERT_EQ(::GetACP(), 936u) << "the test runs in the station's code page";
+    const struct {
+        const wchar_t* text;
+        const char* ansi;  // null: refused
+    } cases[] = {
+        {L"", ""},
+        {L"SN-2024_01/A.B #+()@", "SN-2024_01/A.B #+()@"},
+        {L"\u8BBE\u5907-SN01", "\xC9\xE8\xB1\xB8-SN01"},  // 设备-SN01
+        {L"?", "?"},                                      // a question mark typed as such
+        {L"SN-\U00020000-\uD55C\uAD6D", nullptr},         // SN-𠀀-한국: outside GBK
+        {L"\u0100", nullptr},                             // Ā: no look-alike "A"
+        {L"A\xD800" L"B", nullptr},                       // a surrogate without its pair
+    };
+    for (const auto& c : cases) {
+        CString out("left alone");
+        const bool converted = WideToAnsiExactly(c.text, out);
+        EXPECT_EQ(converted, c.ansi != nullptr) << WindowTextCase(c.text);
+        EXPECT_EQ(std::string(out), c.ansi ? c.ansi : "left alone") << WindowTextCase(c.text);
+    }
 }
