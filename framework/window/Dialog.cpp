@@ -8,7 +8,7 @@
 
 namespace {
 
-// Attaches a CWnd to the dialog window that CreateDialogParamA is about to make, before
+// Attaches a CWnd to the dialog window that CreateDialogParamW is about to make, before
 // that window's first message, so that the dialog object sees every message of its
 // window from WM_NCCREATE on. Only a window of the dialog class is taken: other windows
 // may be created on the thread while the hook waits (an input method's default IME
@@ -140,7 +140,10 @@ INT_PTR CDialog::DoModal()
     ModalSession session(ModalOwner());
     {
         CreationHook hook(*this);
-        session.SetDialog(::CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate),
+        // A Unicode dialog, so that its controls are Unicode windows too: an edit then
+        // holds what was typed into it as UTF-16, and a character outside the ANSI code
+        // page can be noticed when the text is read (AnsiText.h) instead of being "?".
+        session.SetDialog(::CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nIDTemplate),
                                                session.Owner(), &CDialog::DialogProc,
                                                reinterpret_cast<LPARAM>(this)));
     }
@@ -161,7 +164,9 @@ void CDialog::RunModalLoop()
             return;
         }
         MSG msg;
-        const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+        // The W forms: a character typed into a Unicode window stays UTF-16 (the A forms
+        // would turn one outside the ANSI code page into "?").
+        const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
             // WM_QUIT belongs to the loop outside: leave, and pass it on.
             ::PostQuitMessage(static_cast<int>(msg.wParam));
@@ -176,7 +181,7 @@ void CDialog::RunModalLoop()
         if (ours && GuardHandler(m_hWnd, FALSE, [&] { return PreTranslateMessage(&msg); }))
             continue;
         ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
+        ::DispatchMessageW(&msg);
     }
 }
 
@@ -188,7 +193,7 @@ void CDialog::EndDialog(int result)
 
 BOOL CDialog::PreTranslateMessage(MSG* msg)
 {
-    return ::IsDialogMessageA(m_hWnd, msg);
+    return ::IsDialogMessageW(m_hWnd, msg);
 }
 
 INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM, LPARAM lParam)

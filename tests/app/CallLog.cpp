@@ -19,8 +19,9 @@ enum HookIndex {
     hookGetProcAddress,
     hookLoadLibraryExA,
     hookRegisterApplicationRestart,
-    hookCreateDialogParamA,
+    hookCreateDialogParamW,
     hookSetWindowLongPtrA,
+    hookSetWindowLongPtrW,
     hookMessageBoxA,
     hookCount
 };
@@ -129,21 +130,30 @@ HRESULT WINAPI HookRegisterApplicationRestart(PCWSTR commandLine, DWORD flags)
     return Original<decltype(&::RegisterApplicationRestart)>(hookRegisterApplicationRestart)(commandLine, flags);
 }
 
-// CreateDialogParamA: window = the owner, a = the template id, b = the module.
-HWND WINAPI HookCreateDialogParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM param)
+// CreateDialogParamW: window = the owner, a = the template id, b = the module.
+HWND WINAPI HookCreateDialogParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure, LPARAM param)
 {
-    g_log->Add({"CreateDialogParamA", owner, reinterpret_cast<UINT_PTR>(name), reinterpret_cast<UINT_PTR>(module), 0,
+    g_log->Add({"CreateDialogParamW", owner, reinterpret_cast<UINT_PTR>(name), reinterpret_cast<UINT_PTR>(module), 0,
                 "", ""});
-    return Original<decltype(&::CreateDialogParamA)>(hookCreateDialogParamA)(module, name, owner, procedure, param);
+    return Original<decltype(&::CreateDialogParamW)>(hookCreateDialogParamW)(module, name, owner, procedure, param);
 }
 
-// SetWindowLongPtrA, only GWLP_WNDPROC: a = the window's control id, b = the new procedure.
+// SetWindowLongPtrA and SetWindowLongPtrW, only GWLP_WNDPROC: a = the window's control
+// id, b = the new procedure.
 LONG_PTR WINAPI HookSetWindowLongPtrA(HWND window, int index, LONG_PTR value)
 {
     if (index == GWLP_WNDPROC)
         g_log->Add({"SetWindowProcedure", window, static_cast<UINT_PTR>(::GetDlgCtrlID(window)),
                     static_cast<UINT_PTR>(value), 0, "", ""});
     return Original<decltype(&::SetWindowLongPtrA)>(hookSetWindowLongPtrA)(window, index, value);
+}
+
+LONG_PTR WINAPI HookSetWindowLongPtrW(HWND window, int index, LONG_PTR value)
+{
+    if (index == GWLP_WNDPROC)
+        g_log->Add({"SetWindowProcedure", window, static_cast<UINT_PTR>(::GetDlgCtrlID(window)),
+                    static_cast<UINT_PTR>(value), 0, "", ""});
+    return Original<decltype(&::SetWindowLongPtrW)>(hookSetWindowLongPtrW)(window, index, value);
 }
 
 // MessageBoxA: window = the owner, a = type; text and caption.
@@ -175,8 +185,9 @@ CallLog::CallLog()
         {hookLoadLibraryExA, "kernel32.dll", "LoadLibraryExA", reinterpret_cast<void*>(&HookLoadLibraryExA)},
         {hookRegisterApplicationRestart, "kernel32.dll", "RegisterApplicationRestart",
          reinterpret_cast<void*>(&HookRegisterApplicationRestart)},
-        {hookCreateDialogParamA, "user32.dll", "CreateDialogParamA", reinterpret_cast<void*>(&HookCreateDialogParamA)},
+        {hookCreateDialogParamW, "user32.dll", "CreateDialogParamW", reinterpret_cast<void*>(&HookCreateDialogParamW)},
         {hookSetWindowLongPtrA, "user32.dll", "SetWindowLongPtrA", reinterpret_cast<void*>(&HookSetWindowLongPtrA)},
+        {hookSetWindowLongPtrW, "user32.dll", "SetWindowLongPtrW", reinterpret_cast<void*>(&HookSetWindowLongPtrW)},
         {hookMessageBoxA, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&HookMessageBoxA)},
     };
     for (const Entry& entry : entries) {

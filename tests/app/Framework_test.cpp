@@ -9,6 +9,7 @@
 #include "GdiHandles.h"
 #include "Image.h"
 #include "ImportHook.h"
+#include "Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -238,7 +239,7 @@ namespace {
 
 // An input method's default window stands in for every window that other code creates on
 // the thread while a dialog's creation hook waits: made just before the dialog's own
-// window, from inside CreateDialogParamA as the program calls it.
+// window, from inside CreateDialogParamW as the program calls it.
 ImportHook* g_createDialog = nullptr;
 HWND g_imeWindow = nullptr;
 
@@ -247,12 +248,12 @@ LRESULT CALLBACK ImeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return ::DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND WINAPI CreateDialogAfterAnImeWindow(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure,
+HWND WINAPI CreateDialogAfterAnImeWindow(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure,
                                          LPARAM param)
 {
     g_imeWindow = ::CreateWindowExA(0, "IME", "Default IME", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                     ::GetModuleHandleA(nullptr), nullptr);
-    return g_createDialog->Original<decltype(&::CreateDialogParamA)>()(module, name, owner, procedure, param);
+    return g_createDialog->Original<decltype(&::CreateDialogParamW)>()(module, name, owner, procedure, param);
 }
 
 // A case's text for failure messages, in UTF-8.
@@ -285,7 +286,7 @@ TEST_F(DialogTest, BindsItsOwnWindowWhenAnotherIsCreatedFirst)
     std::string boundClass;
     INT_PTR result = 0;
     {
-        ImportHook hook("user32.dll", "CreateDialogParamA", reinterpret_cast<void*>(&CreateDialogAfterAnImeWindow));
+        ImportHook hook("user32.dll", "CreateDialogParamW", reinterpret_cast<void*>(&CreateDialogAfterAnImeWindow));
         g_createDialog = &hook;
         CAboutDlg about;
         UiScript script;
@@ -331,4 +332,52 @@ TEST(AnsiText, ConvertsEveryCharacterExactlyOrRefuses)
         EXPECT_EQ(converted, c.ansi != nullptr) << WindowTextCase(c.text);
         EXPECT_EQ(std::string(out), c.ansi ? c.ansi : "left alone") << WindowTextCase(c.text);
     }
+}
+
+// The serial-number edit holds what was typed as UTF-16 and the commands convert it
+// themselves: a text that code page 936 cannot hold is refused in the serial-number box
+// with the script untouched, never written as "SN-??-??"; a GBK one goes into the token
+// as its code page 936 bytes.
+TEST_F(DialogTest, SerialNumberOutsideTheCodePageIsRefusedAndOneInsideIsWritten)
+{
+    const std::string flashScript = "set \"A=/sn=\"Serial Number: 123\"\"\r\n";
+    WriteFileBytes("FlashSerialNumber.cmd", flashScript);
+    CallLog log;
+    ProbeDlg dialog;
+    HWND window = nullptr;
+    std::string afterRefusal;
+    const auto confirm = [&](const wchar_t* text) {
+        ::SetWindowTextW(dialog.m_editSerial.m_hWnd, text);
+        ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_CONFIRM_BUTTON, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(window, IDC_CONFIRM_BUTTON)));
+    };
+    UiScript script;
+    script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
+        .Then("confirm SN-\xF0\xA0\x80\x80-\xED\x95\x9C\xEA\xB5\xAD", [&] {
+            window = dialog.m_hWnd;
+            confirm(L"SN-\U00020000-\uD55C\uAD6D");
+            return true;
+        })
+        .Then("the refusal", [&] {
+            HWND box = FindMessageBox(window);
+            if (!box)
+                return false;
+            afterRefusal = ReadFileBytes("FlashSerialNumber.cmd");
+            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+            return true;
+        })
+        .Then("confirm a GBK serial number", [&] {
+            confirm(L"\u8BBE\u5907-SN01");  // 设备-SN01
+            return true;
+        })
+        .Wait(300)
+        .Then("close", CloseThroughSystemMenu(dialog));
+    RunMain(dialog, script);
+
+    const std::vector<Call> boxes = log.Of("MessageBoxA");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kSerialNumberRefusedText);
+    EXPECT_EQ(boxes[0].a, static_cast<UINT_PTR>(MB_ICONSTOP | MB_OK));
+    EXPECT_EQ(afterRefusal, flashScript);
+    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), "set \"A=/sn=\"Serial Number: \xC9\xE8\xB1\xB8-SN01\"\"\r\n");
 }

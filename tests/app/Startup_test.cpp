@@ -38,7 +38,7 @@ TEST_F(DialogTest, InitInstanceRunsTheMainDialogAndReturnsFalse)
     for (const Call& call : log.Calls())
         if ((call.function == "LoadLibraryExA" && call.text.find("comctl32") != std::string::npos) ||
             call.function == "InitCommonControlsEx" ||
-            call.function == "RegisterApplicationRestart" || call.function == "CreateDialogParamA")
+            call.function == "RegisterApplicationRestart" || call.function == "CreateDialogParamW")
             steps.push_back(call);
     ASSERT_EQ(steps.size(), 4u) << Names(steps);
     // comctl32 is no known DLL: it comes from the system folder alone, never from the
@@ -52,7 +52,7 @@ TEST_F(DialogTest, InitInstanceRunsTheMainDialogAndReturnsFalse)
     EXPECT_EQ(steps[2].function, "RegisterApplicationRestart");
     EXPECT_EQ(steps[2].text, "") << "no restart command line";
     EXPECT_EQ(steps[2].b, 0u) << "restart in every case the system offers";
-    EXPECT_EQ(steps[3].function, "CreateDialogParamA");
+    EXPECT_EQ(steps[3].function, "CreateDialogParamW");
     EXPECT_EQ(steps[3].a, static_cast<UINT_PTR>(IDD_MAIN_DIALOG));
     EXPECT_EQ(steps[3].window, nullptr) << "the main dialog has no owner";
 }
