@@ -9,6 +9,8 @@
 
 #include "TarvikDlg.h"
 
+#include "AnsiText.h"
+#include "Exceptions.h"
 #include "HandlerGuard.h"
 #include "Messages.h"
 #include "Payload.h"
@@ -36,6 +38,17 @@ constexpr UINT kShowAfterEnterMs = 500;   // Enter: half a second
 void StartScript(const char* name)
 {
     ::ShellExecuteA(nullptr, "open", name, nullptr, nullptr, SW_HIDE);
+}
+
+// The serial-number edit's text in the ANSI code page, the script's. Read as UTF-16 and
+// converted here: a character the page cannot hold is refused, as the patch refuses
+// what a serial number may not hold, instead of reaching the script as "?".
+CString SerialNumberOf(const CEdit& edit)
+{
+    CString serialNumber;
+    if (!WideToAnsiExactly(edit.GetWindowTextWide(), serialNumber))
+        throw CInvalidArgException(kSerialNumberRefusedText);
+    return serialNumber;
 }
 
 }  // namespace
@@ -82,8 +95,7 @@ void CTarvikDlg::OnBnClickedShow()
 
 void CTarvikDlg::OnBnClickedConfirm()
 {
-    CString serialNumber;
-    m_editSerial.GetWindowText(serialNumber);
+    const CString serialNumber = SerialNumberOf(m_editSerial);
     if (serialNumber.IsEmpty()) {
         MessageBox(kEnterSerialNumberText, nullptr, MB_OK);
         return;
@@ -113,8 +125,7 @@ BOOL CTarvikDlg::PreTranslateMessage(MSG* msg)
     // this call as well, but only to keep exceptions out of Win32's frames; the
     // command's own failure is handled with the command.
     GuardHandler(m_hWnd, 0, [this] {
-        CString serialNumber;
-        m_editSerial.GetWindowText(serialNumber);
+        const CString serialNumber = SerialNumberOf(m_editSerial);
         if (serialNumber.IsEmpty()) {
             MessageBox(kEnterSerialNumberText, nullptr, MB_OK);
             return 0;

@@ -1,5 +1,6 @@
 #include "TarvikApp.h"
 
+#include "SystemLibrary.h"
 #include "TarvikDlg.h"
 
 #include <memory>
@@ -13,11 +14,16 @@ CTarvikApp::CTarvikApp()
 BOOL CTarvikApp::InitInstance()
 {
     // The common control classes, should a dialog ever use them; the result is not
-    // needed: the dialogs use only the basic controls, which exist regardless.
+    // needed: the dialogs use only the basic controls, which exist regardless. comctl32
+    // is no known DLL, so it is not imported but loaded from the system folder alone,
+    // and held until the dialog has closed, as the classes it registers live in it.
+    const CSystemLibrary commonControls("comctl32.dll");
+    using InitCommonControlsExFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_WIN95_CLASSES;
-    ::InitCommonControlsEx(&controls);
+    if (const auto init = commonControls.Proc<InitCommonControlsExFunction>("InitCommonControlsEx"))
+        init(&controls);
 
     CWinApp::InitInstance();  // registers for restart; nothing in it can stop start-up
     AfxEnableControlContainer();

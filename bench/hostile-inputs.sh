@@ -60,4 +60,4 @@ measure "payload, a million empty lines" "$bin" -C "$work/empty-lines-1m" --code
 measure "payload, a million reportable lines" "$bin" -C "$work/lines-1m" --codepage 936 payload
 measure "patch, 8 MiB script, token at the end" "$bin" -C "$work/script-8m" --codepage 936 patch 4567
 measure "patch, 20,000 tokens" "$bin" -C "$work/tokens-20k" --codepage 936 patch 4567
-measure "patch, serial number of 100 KiB" "$bin" -C "$work/serial-100k" --codepage 936 patch "$serial_100k"
+measure "patch, serial number of 100 KiB (refused)" "$bin" -C "$work/serial-100k" --codepage 936 patch "$serial_100k"

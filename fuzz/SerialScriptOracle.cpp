@@ -25,15 +25,22 @@ std::string PatchScriptText(const std::string& script, const std::string& serial
 
 bool IsAcceptableSerialNumber(const std::string& serialNumber, unsigned page)
 {
-    for (unsigned char b : serialNumber)
-        if (b < 0x20 || b == 0x7F || b == '"')
-            return false;
-    const std::vector<int> starts = CharacterStarts(serialNumber, 0, page);
-    if (starts.empty())
-        return true;
-    const int last = starts.back();
-    const bool alone = last + 1 == static_cast<int>(serialNumber.size());
-    return !(alone && IsLeadByte(page, static_cast<unsigned char>(serialNumber[last])));
+    const std::string refused = "\"%!&|<>^\x7F";
+    const int size = static_cast<int>(serialNumber.size());
+    for (int start : CharacterStarts(serialNumber, 0, page)) {
+        const unsigned char first = static_cast<unsigned char>(serialNumber[start]);
+        if (!IsLeadByte(page, first)) {
+            if (first < 0x20 || refused.find(static_cast<char>(first)) != std::string::npos)
+                return false;
+        } else if (start + 1 == size) {
+            return false;  // alone at the end
+        } else {
+            const unsigned char second = static_cast<unsigned char>(serialNumber[start + 1]);
+            if (second < 0x40 || second == 0x7F)
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace oracle

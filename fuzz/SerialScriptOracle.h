@@ -15,9 +15,11 @@ extern const std::string kSerialMarker;
 // empty old token), the text as it was. serialNumber goes in byte for byte.
 std::string PatchScriptText(const std::string& script, const std::string& serialNumber, unsigned page);
 
-// A serial number the token can carry: no double quote, no control byte (below 0x20,
-// or 0x7F), and not ending in a lead byte that stands alone as the last character
-// (it would take the token's closing quote as its second byte).
+// A serial number the token can carry: no character of its own that is a double quote,
+// a control byte (below 0x20, or 0x7F) or one of % ! & | < > ^; no double-byte
+// character whose second byte is below 0x40 or 0x7F; and not ending in a lead byte that
+// stands alone as the last character (it would take the token's closing quote as its
+// second byte).
 bool IsAcceptableSerialNumber(const std::string& serialNumber, unsigned page);
 
 } // namespace oracle

@@ -39,22 +39,69 @@ bool IsAcceptableSerialNumber(const CString& serialNumber)
 {
     const char* bytes = serialNumber.GetString();
     const int length = serialNumber.GetLength();
-    // Byte by byte rather than by characters: no double-byte code page has a second
-    // byte below 0x40 or equal to 0x7F, so a byte refused here is never the second
-    // half of a character.
-    for (int i = 0; i < length; ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x20 || b == 0x7F || b == '"')
-            return false;
-    }
-    // A lead byte left alone at the very end would pair with the token's closing
-    // quote into one character: the next patch would then look for the closing quote
-    // further on and take everything up to the next quote of the script as the token.
     const CCodePage& page = CCodePage::Ansi();
-    int last = 0;  // start of the last character
-    for (int i = 0; i < length; i += page.CharLength(bytes, i, length))
-        last = i;
-    return length == 0 || last != length - 1 || !page.IsLeadByte(static_cast<unsigned char>(bytes[last]));
+    // By characters of the ANSI code page, as cmd reads the script: in a double-byte
+    // code page "|" (0x7C) and "^" (0x5E) may be the second byte of a character, which
+    // cmd takes as that character.
+    for (int i = 0; i < length;) {
+        const unsigned char first = static_cast<unsigned char>(bytes[i]);
+        if (page.IsLeadByte(first)) {
+            // A lead byte left alone at the very end would pair with the token's
+            // closing quote into one character: the next patch would then look for the
+            // closing quote further on and take everything up to the next quote of the
+            // script as the token.
+            if (i + 1 == length)
+                return false;
+            // No double-byte code page has a second byte below 0x40 or equal to 0x7F:
+            // such a pair is no character of the page, and its second byte (a quote, a
+            // control byte, & < > % !) would count as a byte of its own.
+            const unsigned char second = static_cast<unsigned char>(bytes[i + 1]);
+            if (second < 0x40 || second == 0x7F)
+                return false;
+            i += 2;
+            continue;
+        }
+        if (first < 0x20 || first == 0x7F || std::strchr("\"%!&|<>^", first))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+CString SerialToken(const CString& serialNumber)
+{
+    CString token;
+    // The serial number is the argument of the format, never part of it: "%" in it
+    // (refused by the callers, but not by the format) is copied as it is.
+    token.Format(kSerialTokenFormat, serialNumber.GetString());
+    return token;
+}
+
+int LongestLineHolding(const CString& text, const CString& token)
+{
+    if (token.IsEmpty())
+        return 0;
+    const char* bytes = text.GetString();
+    const int length = text.GetLength();
+    const CCodePage& page = CCodePage::Ansi();
+    int longest = 0;
+    for (int at = text.Find(token.GetString()); at >= 0;) {
+        // LF is never the second byte of a character: the line's ends are found byte
+        // by byte.
+        int start = at;
+        while (start > 0 && bytes[start - 1] != '\n')
+            --start;
+        int end = at + token.GetLength();
+        while (end < length && bytes[end] != '\n')
+            ++end;
+        int characters = 0;
+        for (int i = start; i < end; i += page.CharLength(bytes, i, end))
+            characters += bytes[i] != '\r';
+        if (characters > longest)
+            longest = characters;
+        at = text.Find(token.GetString(), end);  // on a later line
+    }
+    return longest;
 }
 
 bool PatchScriptText(const CString& script, const CString& serialNumber, CString& out)
@@ -68,10 +115,7 @@ bool PatchScriptText(const CString& script, const CString& serialNumber, CString
     if (b < 0)
         return false;
     const CString oldToken = script.Mid(a, b - a + 1);
-    CString newToken;
-    // The serial number is the argument of the format, never part of it: "%" in it is
-    // copied as it is.
-    newToken.Format(kSerialTokenFormat, serialNumber.GetString());
+    const CString newToken = SerialToken(serialNumber);
     if (oldToken == newToken)
         return false;
     CString patched(script);
@@ -88,8 +132,16 @@ int PatchSerialScript(const CString& serialNumber)
     // Read and decide while holding the script without sharing, so that a script the
     // station has open fails here, before anything is written.
     CFile script(kScriptName, CFile::modeReadWrite);
+    const CString text = ReadScript(script);
     CString patched;
-    if (!PatchScriptText(ReadScript(script), serialNumber, patched)) {
+    const bool changes = PatchScriptText(text, serialNumber, patched);
+    // cmd takes no more than kCmdLineLimit characters of a line as one: a longer token
+    // line would not run as written. Judged on the script as it would be run, so that
+    // a script already holding this too long token is refused as well; nothing has been
+    // written yet.
+    if (LongestLineHolding(changes ? patched : text, SerialToken(serialNumber)) > kCmdLineLimit)
+        throw CInvalidArgException(kSerialNumberTooLongText);
+    if (!changes) {
         // Nothing to change: the script is left as it is, not even rewritten.
         script.Close();
         return 1;

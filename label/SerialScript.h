@@ -7,11 +7,25 @@
 inline constexpr char kSerialMarker[] = "=\"Serial Number:";  // 16 bytes
 inline constexpr char kSerialTokenFormat[] = "=\"Serial Number: %s\"";
 
-// True for a serial number that can go into the token: no double quote and no
-// control byte (below 0x20, or 0x7F), which would end the token early or change what
-// the script runs, and no lead byte of the ANSI code page left alone at its end, which
-// would swallow the token's closing quote. Every other byte, "%" included, is fine.
+// cmd.exe's longest line: characters, without the line end.
+inline constexpr int kCmdLineLimit = 8191;
+
+// True for a serial number that can go into the token of a script that cmd.exe runs
+// with administrator rights. Refused are: a double quote or a control byte (below
+// 0x20, or 0x7F), which would end the token early or change what the script runs; % and
+// !, which cmd expands even inside quotes (%NAME%, and !NAME! under delayed expansion);
+// & | < > ^, which run, pipe, redirect or escape wherever a script uses the value
+// unquoted; and a lead byte of the ANSI code page left alone at the end, which would
+// swallow the token's closing quote. Every other character is fine: letters, digits,
+// spaces, # + ( ) @ / . _ - and the characters of a double-byte code page.
 bool IsAcceptableSerialNumber(const CString& serialNumber);
+
+// The new token for serialNumber: the marker, a space, the serial number, a double quote.
+CString SerialToken(const CString& serialNumber);
+
+// Characters of the ANSI code page in the longest line of text that holds token, its
+// CR and LF not counted (cmd drops them); 0 when no line holds it.
+int LongestLineHolding(const CString& text, const CString& token);
 
 // The script's text (no NUL byte in it) with every copy of its first token replaced by
 // the new token, all searches stepping by characters of the ANSI code page. Returns
@@ -21,8 +35,10 @@ bool PatchScriptText(const CString& script, const CString& serialNumber, CString
 
 // Rewrites the token of "FlashSerialNumber.cmd" in the current folder. Returns 1; every
 // failure raises: CFileException for the file (also for a script holding a NUL byte,
-// cause invalidFile), CInvalidArgException with kSerialNumberRefusedText for a serial
-// number that is not acceptable (before the file is touched), CMemoryException. A
-// script with nothing to change is not rewritten; otherwise it is replaced in one step,
-// never truncated, and keeps its permission bits.
+// cause invalidFile); CInvalidArgException with kSerialNumberRefusedText for a serial
+// number that is not acceptable (before the file is opened), and with
+// kSerialNumberTooLongText for one that would make a line holding the token longer
+// than kCmdLineLimit (the script read, not written); CMemoryException. A script with
+// nothing to change is not rewritten; otherwise it is replaced in one step, never
+// truncated, and keeps its permission bits.
 int PatchSerialScript(const CString& serialNumber);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -251,19 +252,30 @@ TEST_F(HostileScriptTest, ThousandsOfTokens)
     const std::string script = Repeat(same + other, 10000);
     EXPECT_TRUE(Patch(script, "4567") == Repeat("set A=\"Serial Number: 4567\"\r\n" + other, 10000));
 
-    const std::string packed = Repeat("=\"Serial Number: 1\"", 20000);
-    EXPECT_TRUE(Patch(packed, "22") == Repeat("=\"Serial Number: 22\"", 20000));
+    // Packed back to back, a hundred to a line (a line of all 20,000 would be too long
+    // for cmd, and is refused as it is).
+    const std::string packed = Repeat(Repeat("=\"Serial Number: 1\"", 100) + "\r\n", 200);
+    EXPECT_TRUE(Patch(packed, "22") == Repeat(Repeat("=\"Serial Number: 22\"", 100) + "\r\n", 200));
+    const std::string oneLine = Repeat("=\"Serial Number: 1\"", 20000);
+    WriteFileBytes(kScript, oneLine);
+    EXPECT_THROW(PatchSerialScript("22"), CInvalidArgException);
+    EXPECT_TRUE(ReadFileBytes(kScript) == oneLine);
 }
 
-// A serial number of a megabyte goes in whole, and the next patch finds that token
-// whole again.
-TEST_F(HostileScriptTest, MegabyteSerialNumber)
+// The longest serial number that cmd's line allows goes in whole, and the next patch
+// finds that token whole again; one of a megabyte is refused, and the script stays.
+TEST_F(HostileScriptTest, LongestAndMegabyteSerialNumber)
 {
-    const std::string huge(1 << 20, '7');
     const std::string script = "@echo off\r\nflash SN=\"Serial Number: 123\" /v\r\n";
-    const std::string patched = Patch(script, huge);
-    EXPECT_TRUE(patched == "@echo off\r\nflash SN=\"Serial Number: " + huge + "\" /v\r\n");
+    const std::size_t room = kCmdLineLimit - std::strlen("flash SN=\"Serial Number: \" /v");
+    const std::string longest(room, '7');
+    const std::string patched = Patch(script, longest);
+    EXPECT_TRUE(patched == "@echo off\r\nflash SN=\"Serial Number: " + longest + "\" /v\r\n");
     EXPECT_EQ(Patch(patched, "8"), "@echo off\r\nflash SN=\"Serial Number: 8\" /v\r\n");
+
+    WriteFileBytes(kScript, script);
+    EXPECT_THROW(PatchSerialScript(std::string(1 << 20, '7').c_str()), CInvalidArgException);
+    EXPECT_EQ(ReadFileBytes(kScript), script);
 }
 
 } // namespace

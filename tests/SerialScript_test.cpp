@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,8 +94,6 @@ const PatchCase kPatchCases[] = {
      "x=\"Serial Number: 4567\"\r\n"},
     {"token with an empty serial number", "x=\"Serial Number: \"\r\n", "4567",
      "x=\"Serial Number: 4567\"\r\n"},
-    {"percent signs inserted literally", "x=\"Serial Number: 123\"\r\n", "10%s%d%%n",
-     "x=\"Serial Number: 10%s%d%%n\"\r\n"},
     {"bytes above 0x7F inserted as they are", "x=\"Serial Number: 123\"\r\n", "\xD0\xF2\xC1\xD0-7",
      "x=\"Serial Number: \xD0\xF2\xC1\xD0-7\"\r\n"},
     {"closing quote on a later line", "x=\"Serial Number: 123\r\necho \"done\"\r\n", "4567",
@@ -161,15 +160,31 @@ TEST_F(SerialScriptTest, StepsByCharactersOfTheDoubleByteCodePage)
     }
 }
 
-TEST(SerialNumber, AcceptsEveryByteButQuotesAndControlBytes)
+TEST(SerialNumber, AcceptsEveryByteButQuotesControlBytesAndWhatCmdActsOn)
 {
     CodePageScope ansi(1252);
     for (int b = 0; b < 256; ++b) {
         const char bytes[] = {'A', static_cast<char>(b), 'B'};
-        const bool refused = b < 0x20 || b == 0x7F || b == '"';
+        const bool refused = b < 0x20 || b == 0x7F || (b != 0 && std::strchr("\"%!&|<>^", b));
         EXPECT_EQ(IsAcceptableSerialNumber(CString(bytes, 3)), !refused) << "byte " << b;
     }
-    EXPECT_TRUE(IsAcceptableSerialNumber("SN-2024/07 %s 100%"));
+}
+
+// The serial number is the format's argument, never part of it.
+TEST(SerialNumber, TokenTakesTheSerialNumberLiterally)
+{
+    EXPECT_EQ(std::string(SerialToken("10%s%d%%n")), "=\"Serial Number: 10%s%d%%n\"");
+}
+
+// Characters of the ANSI code page on the longest line holding the token; CR and LF are
+// not counted, nor are lines without the token.
+TEST(SerialNumber, MeasuresTheLinesThatHoldTheToken)
+{
+    CodePageScope ansi(936);
+    const CString token("=\"Serial Number: 1\"");
+    EXPECT_EQ(LongestLineHolding("a\r\nbb=\"Serial Number: 1\"\r\nccccccccccccccccccccccccccccc\r\n", token), 21);
+    EXPECT_EQ(LongestLineHolding("\xD0\xF2\xD0\xF2\xD0\xF2\xD0\xF2=\"Serial Number: 1\"\r\nx=\"Serial Number: 1\"", token), 23);
+    EXPECT_EQ(LongestLineHolding("=\"Serial Number: 2\"\r\n", token), 0);
 }
 
 // A lead byte alone at the end would take the token's closing quote as its second byte.
@@ -187,27 +202,79 @@ TEST(SerialNumber, RefusesALeadByteLeftAloneAtTheEnd)
     EXPECT_TRUE(IsAcceptableSerialNumber("AB\xD0"));
 }
 
-// Refused before the script is opened: the script keeps its content and its date, and a
-// missing script is not even noticed.
-TEST_F(SerialScriptTest, RefusesASerialNumberThatWouldBreakTheToken)
+// One table of what a serial number may hold. An accepted one goes into the token byte
+// for byte; a refused one leaves the script as it was, byte for byte and undated, with
+// nothing beside it, and says why in the station's language.
+TEST_F(SerialScriptTest, AcceptsAndRefusesSerialNumbersByWhatTheyHold)
 {
     CodePageScope ansi(936);
-    const CString refused[] = {"12\"34", "12\r\n34", "\t1234", "1234\x7F", "\x1B[0m1234",
-                               CString("12\0" "34", 5), "1234\xD0"};
-    const std::string script = "x=\"Serial Number: 123\"\r\n";
-    for (const CString& serialNumber : refused) {
-        SCOPED_TRACE(serialNumber.GetString());
+    const std::string head = "@echo off\r\nset \"FLASH_ARGS=/sn=\"Serial Number: ";
+    const std::string tail = "\"\"\r\necho done\r\n";
+    const std::string script = head + "123" + tail;
+    // Characters that the token's line leaves to the serial number.
+    const int room = kCmdLineLimit - static_cast<int>(std::strlen("set \"FLASH_ARGS=/sn=\"Serial Number: \"\""));
+    std::string gbkAtTheLimit;
+    for (int i = 0; i < room; ++i)
+        gbkAtTheLimit += "\xD0\xF2";  // 序: one character, two bytes
+
+    const char* refused = kSerialNumberRefusedText;
+    const char* tooLong = kSerialNumberTooLongText;
+    const struct {
+        const char* name;
+        CString serialNumber;
+        const char* refusal;  // null: accepted
+    } cases[] = {
+        {"letters, digits, _ / . -", "SN-2024_01/A.B", nullptr},
+        {"GBK", "\xC9\xE8\xB1\xB8-SN01", nullptr},  // 设备-SN01
+        {"GBK whose second bytes are | and ^", "\x81\x7C\x81\x5E", nullptr},  // 亅乛
+        {"spaces", " SN 01 ", nullptr},
+        {"# + ( ) @", "#1+(2)@3", nullptr},
+        {"as long as cmd's line allows", CString(std::string(static_cast<std::size_t>(room), 'A').c_str()),
+         nullptr},
+        {"as many GBK characters as cmd's line allows", gbkAtTheLimit.c_str(), nullptr},
+        {"double quote", "12\"34", refused},
+        {"CR LF", "12\r\n34", refused},
+        {"tab", "\t1234", refused},
+        {"DEL", "1234\x7F", refused},
+        {"escape sequence", "\x1B[0m1234", refused},
+        {"NUL", CString("12\0" "34", 5), refused},
+        {"%", "100%", refused},
+        {"%NAME%", "%COMSPEC%", refused},
+        {"!NAME!", "!COMSPEC!", refused},
+        {"&", "X&echo PWNED>pwned.txt", refused},
+        {"|", "A|B", refused},
+        {"<", "A<B", refused},
+        {">", "A>B", refused},
+        {"^", "A^B", refused},
+        {"a lead byte alone at the end", "1234\xD0", refused},
+        {"a lead byte before a quote", "\xD0\"1", refused},
+        {"a lead byte before &", "\xD0&1", refused},
+        {"one character more than cmd's line allows",
+         CString(std::string(static_cast<std::size_t>(room) + 1, 'A').c_str()), tooLong},
+        {"one GBK character more than cmd's line allows", (gbkAtTheLimit + "\xD0\xF2").c_str(), tooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         PutScript(script);
         try {
-            PatchSerialScript(serialNumber);
-            ADD_FAILURE() << "accepted";
+            EXPECT_EQ(PatchSerialScript(c.serialNumber), 1);
+            EXPECT_EQ(c.refusal, nullptr) << "accepted";
+            EXPECT_EQ(ReadFileBytes(kScript), head + c.serialNumber.GetString() + tail);
+            ExpectOnlyTheScript();
         } catch (const CInvalidArgException& e) {
-            EXPECT_EQ(e.GetErrorMessage(), CString(kSerialNumberRefusedText));
+            EXPECT_STREQ(e.GetErrorMessage().GetString(), c.refusal ? c.refusal : "accepted");
+            ExpectScriptUntouched(script);
         }
-        EXPECT_EQ(ReadFileBytes(kScript), script);
-        EXPECT_FALSE(Rewritten());
+    }
+}
 
-        fs::remove(kScript);
+// The rules of the serial number itself come before the script is opened: a missing
+// script is not even noticed.
+TEST_F(SerialScriptTest, RefusesASerialNumberBeforeOpeningTheScript)
+{
+    CodePageScope ansi(936);
+    for (const char* serialNumber : {"12\"34", "X&echo PWNED>pwned.txt", "100%", "1234\xD0"}) {
+        SCOPED_TRACE(serialNumber);
         EXPECT_THROW(PatchSerialScript(serialNumber), CInvalidArgException);
         EXPECT_TRUE(ListFolder(Folder()).empty());
     }
@@ -365,13 +432,16 @@ ToolResult RunLabelTool(const std::string& arguments)
     return result;
 }
 
-// "请输入序列号!" and "序列号不能包含双引号或控制字符!" in UTF-8.
-const char kEnterSerialNumberUtf8[] =
-    "\xE8\xAF\xB7\xE8\xBE\x93\xE5\x85\xA5\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7!";
+// "请输入序列号!", "序列号不能包含双引号、控制字符、% ! & | < > ^ 或本机字符集以外的字符!"
+// and "序列号太长:FlashSerialNumber.cmd 中的一行不能超过 8191 个字符!" in UTF-8.
+const char kEnterSerialNumberUtf8[] = "\u8BF7\u8F93\u5165\u5E8F\u5217\u53F7!";
 const char kSerialNumberRefusedUtf8[] =
-    "\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7\xE4\xB8\x8D\xE8\x83\xBD\xE5\x8C\x85\xE5\x90\xAB"
-    "\xE5\x8F\x8C\xE5\xBC\x95\xE5\x8F\xB7\xE6\x88\x96\xE6\x8E\xA7\xE5\x88\xB6\xE5\xAD\x97"
-    "\xE7\xAC\xA6!";
+    "\u5E8F\u5217\u53F7\u4E0D\u80FD\u5305\u542B\u53CC\u5F15\u53F7\u3001\u63A7\u5236"
+    "\u5B57\u7B26\u3001% ! & | < > ^ \u6216\u672C\u673A\u5B57\u7B26\u96C6\u4EE5\u5916"
+    "\u7684\u5B57\u7B26!";
+const char kSerialNumberTooLongUtf8[] =
+    "\u5E8F\u5217\u53F7\u592A\u957F:FlashSerialNumber.cmd \u4E2D\u7684\u4E00\u884C"
+    "\u4E0D\u80FD\u8D85\u8FC7 8191 \u4E2A\u5B57\u7B26!";
 
 } // namespace
 
@@ -389,9 +459,14 @@ TEST_F(SerialScriptTest, CommandLinePatchesAndReportsWhyNot)
     r = RunLabelTool(folder + "patch ''");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find(kEnterSerialNumberUtf8), std::string::npos) << r.output;
-    r = RunLabelTool(folder + "patch '12\"34'");
+    for (const char* serialNumber : {"'12\"34'", "'X&echo PWNED>pwned.txt'", "'A^B'"}) {
+        r = RunLabelTool(folder + "patch " + serialNumber);
+        EXPECT_EQ(r.status, 1) << serialNumber;
+        EXPECT_NE(r.output.find(kSerialNumberRefusedUtf8), std::string::npos) << r.output;
+    }
+    r = RunLabelTool(folder + "patch " + std::string(kCmdLineLimit, 'A'));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find(kSerialNumberRefusedUtf8), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(kSerialNumberTooLongUtf8), std::string::npos) << r.output;
     EXPECT_EQ(ReadFileBytes(kScript), script);
     EXPECT_FALSE(Rewritten());
 

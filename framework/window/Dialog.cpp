@@ -4,11 +4,17 @@
 #include "HandlerGuard.h"
 #include "WinApp.h"
 
+#include <cstring>
+
 namespace {
 
-// Attaches a CWnd to the next window created on this thread, before that window's
-// first message: the dialog manager creates the dialog's own window before any of its
-// controls, so the dialog object sees every message of its window from WM_NCCREATE on.
+// Attaches a CWnd to the dialog window that CreateDialogParamW is about to make, before
+// that window's first message, so that the dialog object sees every message of its
+// window from WM_NCCREATE on. Only a window of the dialog class is taken: other windows
+// may be created on the thread while the hook waits (an input method's default IME
+// window, a shell or accessibility helper's), and they pass untouched. The dialog
+// manager makes the dialog's own window before any of its controls, so the first
+// dialog-class window is ours (our templates name no class of their own).
 class CreationHook {
 public:
     explicit CreationHook(CWnd& wnd)
@@ -29,13 +35,24 @@ public:
     CreationHook& operator=(const CreationHook&) = delete;
 
 private:
+    // The system's dialog class, as GetClassName names it.
+    static constexpr char kDialogClass[] = "#32770";
+
+    static bool IsDialogWindow(HWND window)
+    {
+        char name[sizeof kDialogClass + 1] = {};
+        const int length = ::GetClassNameA(window, name, static_cast<int>(sizeof name));
+        return length == static_cast<int>(sizeof kDialogClass) - 1 && std::strcmp(name, kDialogClass) == 0;
+    }
+
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
     {
-        if (code == HCBT_CREATEWND && t_pending) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        if (code == HCBT_CREATEWND && t_pending && IsDialogWindow(window)) {
             CWnd* wnd = t_pending;
             t_pending = nullptr;
             try {
-                wnd->SubclassWindow(reinterpret_cast<HWND>(wParam));
+                wnd->SubclassWindow(window);
             } catch (...) {
                 // Not attached, so the window must not come to be: a nonzero result
                 // refuses its creation, and DoModal reports the failure as -1.
@@ -123,7 +140,10 @@ INT_PTR CDialog::DoModal()
     ModalSession session(ModalOwner());
     {
         CreationHook hook(*this);
-        session.SetDialog(::CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate),
+        // A Unicode dialog, so that its controls are Unicode windows too: an edit then
+        // holds what was typed into it as UTF-16, and a character outside the ANSI code
+        // page can be noticed when the text is read (AnsiText.h) instead of being "?".
+        session.SetDialog(::CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nIDTemplate),
                                                session.Owner(), &CDialog::DialogProc,
                                                reinterpret_cast<LPARAM>(this)));
     }
@@ -144,7 +164,9 @@ void CDialog::RunModalLoop()
             return;
         }
         MSG msg;
-        const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+        // The W forms: a character typed into a Unicode window stays UTF-16 (the A forms
+        // would turn one outside the ANSI code page into "?").
+        const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
             // WM_QUIT belongs to the loop outside: leave, and pass it on.
             ::PostQuitMessage(static_cast<int>(msg.wParam));
@@ -159,7 +181,7 @@ void CDialog::RunModalLoop()
         if (ours && GuardHandler(m_hWnd, FALSE, [&] { return PreTranslateMessage(&msg); }))
             continue;
         ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
+        ::DispatchMessageW(&msg);
     }
 }
 
@@ -171,7 +193,7 @@ void CDialog::EndDialog(int result)
 
 BOOL CDialog::PreTranslateMessage(MSG* msg)
 {
-    return ::IsDialogMessageA(m_hWnd, msg);
+    return ::IsDialogMessageW(m_hWnd, msg);
 }
 
 INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM, LPARAM lParam)

@@ -5,7 +5,7 @@
 // until EndDialog: each message for the dialog or one of its controls goes first to
 // PreTranslateMessage (inside the handler guard), and unless that returns TRUE it is
 // translated and dispatched. The base PreTranslateMessage is the dialog manager's
-// keyboard handling (IsDialogMessageA: Tab, arrows, Enter for the default button, Esc
+// keyboard handling (IsDialogMessageW: Tab, arrows, Enter for the default button, Esc
 // for Cancel); a dialog that overrides it without calling the base has none of that.
 //
 // Owner: the parent given to the constructor, else the application's main window,

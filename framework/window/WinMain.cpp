@@ -2,10 +2,13 @@
 // scope object, constructed before this runs).
 
 #include "HandlerGuard.h"
+#include "SystemLibrary.h"
 #include "WinApp.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    // Before anything can load a DLL: none may come from the station's folder.
+    RestrictDllSearchToSystem();
     CWinApp* app = AfxGetApp();
     if (!app)
         return -1;  // a program without its application object: nothing to run

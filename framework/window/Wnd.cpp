@@ -79,8 +79,10 @@ void CWnd::SubclassWindow(HWND window)
         throw CInvalidArgException(CString("The window cannot be attached."));
     m_hWnd = window;
     ::SetLastError(0);
-    const LONG_PTR previous =
-        ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WndProc));
+    m_unicode = ::IsWindowUnicode(window) != FALSE;
+    const LONG_PTR procedure = reinterpret_cast<LONG_PTR>(&CWnd::WndProc);
+    const LONG_PTR previous = m_unicode ? ::SetWindowLongPtrW(window, GWLP_WNDPROC, procedure)
+                                        : ::SetWindowLongPtrA(window, GWLP_WNDPROC, procedure);
     if (previous == 0 && ::GetLastError() != 0) {
         ::RemovePropA(window, kObjectProperty);
         m_hWnd = nullptr;
@@ -96,8 +98,15 @@ HWND CWnd::UnsubclassWindow()
         return nullptr;
     // Only our own procedure is replaced: a window subclassed again after us keeps the
     // later procedure (which will pass messages to ours, which passes them on unhandled).
-    if (::GetWindowLongPtrA(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&CWnd::WndProc))
-        ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    const LONG_PTR current =
+        m_unicode ? ::GetWindowLongPtrW(window, GWLP_WNDPROC) : ::GetWindowLongPtrA(window, GWLP_WNDPROC);
+    if (current == reinterpret_cast<LONG_PTR>(&CWnd::WndProc)) {
+        const LONG_PTR super = reinterpret_cast<LONG_PTR>(m_pfnSuper);
+        if (m_unicode)
+            ::SetWindowLongPtrW(window, GWLP_WNDPROC, super);
+        else
+            ::SetWindowLongPtrA(window, GWLP_WNDPROC, super);
+    }
     ::RemovePropA(window, kObjectProperty);
     m_hWnd = nullptr;
     return window;
@@ -129,6 +138,17 @@ void CWnd::GetWindowText(CString& text) const
     text.ReleaseBuffer(copied);
 }
 
+std::wstring CWnd::GetWindowTextWide() const
+{
+    const int length = ::GetWindowTextLengthW(m_hWnd);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = ::GetWindowTextW(m_hWnd, &text[0], length + 1);
+    text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+    return text;
+}
+
 void CWnd::CenterWindow()
 {
     HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
@@ -156,7 +176,9 @@ LRESULT CALLBACK CWnd::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 {
     CWnd* wnd = FromHandlePermanent(window);
     if (!wnd)
-        return ::DefWindowProcA(window, message, wParam, lParam);  // not ours (any more)
+        // Not ours (any more).
+        return ::IsWindowUnicode(window) ? ::DefWindowProcW(window, message, wParam, lParam)
+                                         : ::DefWindowProcA(window, message, wParam, lParam);
     LRESULT result = 0;
     {
         CurrentMessageScope scope(*wnd, message, wParam, lParam);
@@ -181,9 +203,11 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (m_pfnSuper)
-        return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
-    return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+    if (m_unicode)
+        return m_pfnSuper ? ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam)
+                          : ::DefWindowProcW(m_hWnd, message, wParam, lParam);
+    return m_pfnSuper ? ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam)
+                      : ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
 LRESULT CWnd::Default()

@@ -8,6 +8,11 @@
 // (m_pfnSuper), which is the default handling: for a dialog the system's dialog
 // procedure, for a control its class's procedure.
 //
+// A Unicode window (the dialogs are made with CreateDialogParamW) is subclassed through
+// the W functions, so that its messages reach it as UTF-16 and no character typed or
+// pasted into an edit is turned into "?" on the way; the handlers take no text from
+// their messages, so they are the same for both kinds.
+//
 // Invariants: m_hWnd is null or a window whose property points back at this object and
 // whose procedure is (or was, until someone subclassed it further) CWnd::WndProc.
 // When the window is destroyed (WM_NCDESTROY) the object lets go of it: m_hWnd becomes
@@ -19,6 +24,8 @@
 #include "Win32.h"
 
 #include "CString.h"
+
+#include <string>
 
 class CWnd : public IMessageOwner {
 public:
@@ -77,6 +84,9 @@ public:
 
     // The window's whole text (bytes in the ANSI code page).
     void GetWindowText(CString& text) const;
+    // The window's text as the system holds it, UTF-16, before any conversion to the
+    // ANSI code page (AnsiText.h converts it without losing a character unnoticed).
+    std::wstring GetWindowTextWide() const;
     int GetWindowTextLength() const { return ::GetWindowTextLengthA(m_hWnd); }
     void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
 
@@ -126,6 +136,7 @@ protected:
 
 private:
     WNDPROC m_pfnSuper = nullptr;  // the procedure the window had before us
+    bool m_unicode = false;        // m_pfnSuper takes W messages (IsWindowUnicode)
     // The message being handled (for Default); nested messages save and restore it.
     UINT m_currentMessage = 0;
     WPARAM m_currentWParam = 0;

@@ -8,13 +8,18 @@ rem and a closing double quote.
 rem
 rem A real station hands FLASH_ARGS to its flashing tool. The demo shows what it would
 rem flash in FlashLog.txt, as the console window is hidden, and keeps the serial number
-rem in Device.txt, where ReadSN.cmd finds it as the device's. It expects serial numbers
-rem of letters, digits, spaces and dashes.
+rem in Device.txt, after SN:, where ReadSN.cmd finds it as the device's.
+rem
+rem The script runs with administrator rights, so no value in it is ever parsed as a
+rem command, whatever Tarvik lets through: each is set with set "NAME=value", inside
+rem the quotes, and echoed only through delayed expansion, which cmd performs after it
+rem has parsed the line.
 
-set FLASH_ARGS=/write SerialNumber="Serial Number: TRV2024A00001"
+set "FLASH_ARGS=/write SerialNumber="Serial Number: TRV2024A00001""
 
-set SERIAL=%FLASH_ARGS:*Serial Number: =%
-set SERIAL=%SERIAL:~0,-1%
->>FlashLog.txt echo Would flash: flashtool %FLASH_ARGS%
->Device.txt echo %SERIAL%
-echo Would flash serial number %SERIAL%
+set "SERIAL=%FLASH_ARGS:*Serial Number: =%"
+set "SERIAL=%SERIAL:~0,-1%"
+setlocal EnableDelayedExpansion
+>>FlashLog.txt echo Would flash: flashtool !FLASH_ARGS!
+>Device.txt echo SN:!SERIAL!
+echo Would flash serial number "!SERIAL!"

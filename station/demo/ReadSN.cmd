@@ -5,17 +5,21 @@ rem Tarvik starts it hidden, in this folder, just after start-up and on each Ent
 rem the serial-number box, and reads Info.txt a second later, half a second after Enter.
 rem A real station reads these values from the device on the bench; the demo device
 rem is this folder: its serial number is the one FlashSerialNumber.cmd last flashed
-rem into Device.txt, or the factory one below.
+rem into Device.txt (after SN:), or the factory one below.
 rem
 rem Info.txt holds key=value lines ended by CR LF, as echo ends each line. Each
 rem redirection stands in front of its echo, so that a value ending in a digit is
-rem never taken for a handle number to redirect.
+rem never taken for a handle number to redirect. The serial number is set with
+rem set "NAME=value", inside the quotes, and echoed only through delayed expansion,
+rem which cmd performs after it has parsed the line: nothing in it is ever run.
 
-set SERIAL=TRV2024A00001
-if exist Device.txt set /p SERIAL=<Device.txt
+set "DEVICE=SN:TRV2024A00001"
+if exist Device.txt set /p "DEVICE="<Device.txt
+set "SERIAL=%DEVICE:~3%"
 
+setlocal EnableDelayedExpansion
 >Info.txt  echo UUID=4C4C4544-0054-5210-8056-C4C04F565632
->>Info.txt echo SerialNumber=%SERIAL%
+>>Info.txt echo SerialNumber=!SERIAL!
 >>Info.txt echo MACAddress=00-1A-2B-3C-4D-5E
 >>Info.txt echo Manufacturer=Tarvik Demo Works
 >>Info.txt echo Model=TK-100

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <cstring>
+
 namespace {
 
 CallLog* g_log = nullptr;   // the log that the hooks write to
@@ -14,10 +16,12 @@ enum HookIndex {
     hookAppendMenuA,
     hookSendMessageA,
     hookDrawIcon,
-    hookInitCommonControlsEx,
+    hookGetProcAddress,
+    hookLoadLibraryExA,
     hookRegisterApplicationRestart,
-    hookCreateDialogParamA,
+    hookCreateDialogParamW,
     hookSetWindowLongPtrA,
+    hookSetWindowLongPtrW,
     hookMessageBoxA,
     hookCount
 };
@@ -88,12 +92,34 @@ BOOL WINAPI HookDrawIcon(HDC dc, int x, int y, HICON icon)
     return Original<decltype(&::DrawIcon)>(hookDrawIcon)(dc, x, y, icon);
 }
 
-// InitCommonControlsEx: a = dwSize, b = dwICC.
+// InitCommonControlsEx: a = dwSize, b = dwICC. The program looks it up in comctl32 at
+// run time, so it is hooked through GetProcAddress below.
+decltype(&::InitCommonControlsEx) g_initCommonControlsEx = nullptr;
+
 BOOL WINAPI HookInitCommonControlsEx(const INITCOMMONCONTROLSEX* controls)
 {
     g_log->Add({"InitCommonControlsEx", nullptr, controls ? controls->dwSize : 0, controls ? controls->dwICC : 0, 0,
                 "", ""});
-    return Original<decltype(&::InitCommonControlsEx)>(hookInitCommonControlsEx)(controls);
+    return g_initCommonControlsEx(controls);
+}
+
+// GetProcAddress: hands out HookInitCommonControlsEx for InitCommonControlsEx; every
+// other look-up is passed on unrecorded (the runtime libraries make their own).
+FARPROC WINAPI HookGetProcAddress(HMODULE module, LPCSTR name)
+{
+    const FARPROC found = Original<decltype(&::GetProcAddress)>(hookGetProcAddress)(module, name);
+    if (!found || !HIWORD(reinterpret_cast<UINT_PTR>(name)) || std::strcmp(name, "InitCommonControlsEx") != 0)
+        return found;
+    g_initCommonControlsEx =
+        reinterpret_cast<decltype(&::InitCommonControlsEx)>(reinterpret_cast<void (*)()>(found));
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&HookInitCommonControlsEx));
+}
+
+// LoadLibraryExA: text = the name, b = flags.
+HMODULE WINAPI HookLoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags)
+{
+    g_log->Add({"LoadLibraryExA", nullptr, 0, flags, 0, name ? name : "", ""});
+    return Original<decltype(&::LoadLibraryExA)>(hookLoadLibraryExA)(name, file, flags);
 }
 
 // RegisterApplicationRestart: a = 1 when a command line was given (its text in text),
@@ -104,21 +130,30 @@ HRESULT WINAPI HookRegisterApplicationRestart(PCWSTR commandLine, DWORD flags)
     return Original<decltype(&::RegisterApplicationRestart)>(hookRegisterApplicationRestart)(commandLine, flags);
 }
 
-// CreateDialogParamA: window = the owner, a = the template id, b = the module.
-HWND WINAPI HookCreateDialogParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM param)
+// CreateDialogParamW: window = the owner, a = the template id, b = the module.
+HWND WINAPI HookCreateDialogParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure, LPARAM param)
 {
-    g_log->Add({"CreateDialogParamA", owner, reinterpret_cast<UINT_PTR>(name), reinterpret_cast<UINT_PTR>(module), 0,
+    g_log->Add({"CreateDialogParamW", owner, reinterpret_cast<UINT_PTR>(name), reinterpret_cast<UINT_PTR>(module), 0,
                 "", ""});
-    return Original<decltype(&::CreateDialogParamA)>(hookCreateDialogParamA)(module, name, owner, procedure, param);
+    return Original<decltype(&::CreateDialogParamW)>(hookCreateDialogParamW)(module, name, owner, procedure, param);
 }
 
-// SetWindowLongPtrA, only GWLP_WNDPROC: a = the window's control id, b = the new procedure.
+// SetWindowLongPtrA and SetWindowLongPtrW, only GWLP_WNDPROC: a = the window's control
+// id, b = the new procedure.
 LONG_PTR WINAPI HookSetWindowLongPtrA(HWND window, int index, LONG_PTR value)
 {
     if (index == GWLP_WNDPROC)
         g_log->Add({"SetWindowProcedure", window, static_cast<UINT_PTR>(::GetDlgCtrlID(window)),
                     static_cast<UINT_PTR>(value), 0, "", ""});
     return Original<decltype(&::SetWindowLongPtrA)>(hookSetWindowLongPtrA)(window, index, value);
+}
+
+LONG_PTR WINAPI HookSetWindowLongPtrW(HWND window, int index, LONG_PTR value)
+{
+    if (index == GWLP_WNDPROC)
+        g_log->Add({"SetWindowProcedure", window, static_cast<UINT_PTR>(::GetDlgCtrlID(window)),
+                    static_cast<UINT_PTR>(value), 0, "", ""});
+    return Original<decltype(&::SetWindowLongPtrW)>(hookSetWindowLongPtrW)(window, index, value);
 }
 
 // MessageBoxA: window = the owner, a = type; text and caption.
@@ -146,12 +181,13 @@ CallLog::CallLog()
         {hookAppendMenuA, "user32.dll", "AppendMenuA", reinterpret_cast<void*>(&HookAppendMenuA)},
         {hookSendMessageA, "user32.dll", "SendMessageA", reinterpret_cast<void*>(&HookSendMessageA)},
         {hookDrawIcon, "user32.dll", "DrawIcon", reinterpret_cast<void*>(&HookDrawIcon)},
-        {hookInitCommonControlsEx, "comctl32.dll", "InitCommonControlsEx",
-         reinterpret_cast<void*>(&HookInitCommonControlsEx)},
+        {hookGetProcAddress, "kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(&HookGetProcAddress)},
+        {hookLoadLibraryExA, "kernel32.dll", "LoadLibraryExA", reinterpret_cast<void*>(&HookLoadLibraryExA)},
         {hookRegisterApplicationRestart, "kernel32.dll", "RegisterApplicationRestart",
          reinterpret_cast<void*>(&HookRegisterApplicationRestart)},
-        {hookCreateDialogParamA, "user32.dll", "CreateDialogParamA", reinterpret_cast<void*>(&HookCreateDialogParamA)},
+        {hookCreateDialogParamW, "user32.dll", "CreateDialogParamW", reinterpret_cast<void*>(&HookCreateDialogParamW)},
         {hookSetWindowLongPtrA, "user32.dll", "SetWindowLongPtrA", reinterpret_cast<void*>(&HookSetWindowLongPtrA)},
+        {hookSetWindowLongPtrW, "user32.dll", "SetWindowLongPtrW", reinterpret_cast<void*>(&HookSetWindowLongPtrW)},
         {hookMessageBoxA, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&HookMessageBoxA)},
     };
     for (const Entry& entry : entries) {

@@ -3,10 +3,13 @@
 // WM_QUIT reaching a modal loop.
 
 #include "AboutDlg.h"
+#include "AnsiText.h"
 #include "CallLog.h"
 #include "DialogTest.h"
 #include "GdiHandles.h"
 #include "Image.h"
+#include "ImportHook.h"
+#include "Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -230,4 +233,151 @@ TEST_F(DialogTest, QuitEndsTheModalLoopAndIsPassedOn)
     MSG msg;
     ASSERT_TRUE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 7u);
+}
+
+namespace {
+
+// An input method's default window stands in for every window that other code creates on
+// the thread while a dialog's creation hook waits: made just before the dialog's own
+// window, from inside CreateDialogParamW as the program calls it.
+ImportHook* g_createDialog = nullptr;
+HWND g_imeWindow = nullptr;
+
+LRESULT CALLBACK ImeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND WINAPI CreateDialogAfterAnImeWindow(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure,
+                                         LPARAM param)
+{
+    g_imeWindow = ::CreateWindowExA(0, "IME", "Default IME", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                    ::GetModuleHandleA(nullptr), nullptr);
+    return g_createDialog->Original<decltype(&::CreateDialogParamW)>()(module, name, owner, procedure, param);
+}
+
+// A case's text for failure messages, in UTF-8.
+std::string WindowTextCase(const wchar_t* text)
+{
+    char utf8[256] = {};
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
+    return utf8;
+}
+
+std::string ClassName(HWND window)
+{
+    char name[64] = {};
+    ::GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+}  // namespace
+
+// The dialog object binds the dialog's own window, not the first window created on the
+// thread: the IME window passes untouched, and the dialog runs and ends as usual.
+TEST_F(DialogTest, BindsItsOwnWindowWhenAnotherIsCreatedFirst)
+{
+    WNDCLASSA imeClass{};
+    imeClass.lpfnWndProc = &ImeWindowProc;
+    imeClass.hInstance = ::GetModuleHandleA(nullptr);
+    imeClass.lpszClassName = "IME";
+    ASSERT_NE(::RegisterClassA(&imeClass), 0);
+    g_imeWindow = nullptr;
+    std::string boundClass;
+    INT_PTR result = 0;
+    {
+        ImportHook hook("user32.dll", "CreateDialogParamW", reinterpret_cast<void*>(&CreateDialogAfterAnImeWindow));
+        g_createDialog = &hook;
+        CAboutDlg about;
+        UiScript script;
+        script.Then("box shown", [&] { return about.m_hWnd && ::IsWindowVisible(about.m_hWnd); })
+            .Then("OK", [&] {
+                boundClass = ClassName(about.m_hWnd);
+                ::PostMessageA(::GetDlgItem(about.m_hWnd, IDOK), BM_CLICK, 0, 0);
+                return true;
+            });
+        result = RunMain(about, script);
+    }
+    ASSERT_NE(g_imeWindow, nullptr) << "the IME window was made first";
+    EXPECT_EQ(boundClass, "#32770") << "the dialog object holds the dialog's window";
+    EXPECT_EQ(CWnd::FromHandlePermanent(g_imeWindow), nullptr) << "the IME window is nobody's";
+    EXPECT_EQ(::GetWindowLongPtrA(g_imeWindow, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&ImeWindowProc))
+        << "and keeps its own procedure";
+    EXPECT_EQ(result, IDOK) << "the dialog ran and ended through its OK button";
+    ::DestroyWindow(g_imeWindow);
+    ::UnregisterClassA("IME", ::GetModuleHandleA(nullptr));
+}
+
+// Text read as UTF-16 goes into the station's code page exactly or not at all: a
+// character that code page 936 cannot hold is refused, not written as "?" or as a
+// look-alike.
+TEST(AnsiText, ConvertsEveryCharacterExactlyOrRefuses)
+{
+    ASSERT_EQ(::GetACP(), 936u) << "the test runs in the station's code page";
+    const struct {
+        const wchar_t* text;
+        const char* ansi;  // null: refused
+    } cases[] = {
+        {L"", ""},
+        {L"SN-2024_01/A.B #+()@", "SN-2024_01/A.B #+()@"},
+        {L"\u8BBE\u5907-SN01", "\xC9\xE8\xB1\xB8-SN01"},  // 设备-SN01
+        {L"?", "?"},                                      // a question mark typed as such
+        {L"SN-\U00020000-\uD55C\uAD6D", nullptr},         // SN-𠀀-한국: outside GBK
+        {L"\u0100", nullptr},                             // Ā: no look-alike "A"
+        {L"A\xD800" L"B", nullptr},                       // a surrogate without its pair
+    };
+    for (const auto& c : cases) {
+        CString out("left alone");
+        const bool converted = WideToAnsiExactly(c.text, out);
+        EXPECT_EQ(converted, c.ansi != nullptr) << WindowTextCase(c.text);
+        EXPECT_EQ(std::string(out), c.ansi ? c.ansi : "left alone") << WindowTextCase(c.text);
+    }
+}
+
+// The serial-number edit holds what was typed as UTF-16 and the commands convert it
+// themselves: a text that code page 936 cannot hold is refused in the serial-number box
+// with the script untouched, never written as "SN-??-??"; a GBK one goes into the token
+// as its code page 936 bytes.
+TEST_F(DialogTest, SerialNumberOutsideTheCodePageIsRefusedAndOneInsideIsWritten)
+{
+    const std::string flashScript = "set \"A=/sn=\"Serial Number: 123\"\"\r\n";
+    WriteFileBytes("FlashSerialNumber.cmd", flashScript);
+    CallLog log;
+    ProbeDlg dialog;
+    HWND window = nullptr;
+    std::string afterRefusal;
+    const auto confirm = [&](const wchar_t* text) {
+        ::SetWindowTextW(dialog.m_editSerial.m_hWnd, text);
+        ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_CONFIRM_BUTTON, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(window, IDC_CONFIRM_BUTTON)));
+    };
+    UiScript script;
+    script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
+        .Then("confirm SN-\xF0\xA0\x80\x80-\xED\x95\x9C\xEA\xB5\xAD", [&] {
+            window = dialog.m_hWnd;
+            confirm(L"SN-\U00020000-\uD55C\uAD6D");
+            return true;
+        })
+        .Then("the refusal", [&] {
+            HWND box = FindMessageBox(window);
+            if (!box)
+                return false;
+            afterRefusal = ReadFileBytes("FlashSerialNumber.cmd");
+            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+            return true;
+        })
+        .Then("confirm a GBK serial number", [&] {
+            confirm(L"\u8BBE\u5907-SN01");  // 设备-SN01
+            return true;
+        })
+        .Wait(300)
+        .Then("close", CloseThroughSystemMenu(dialog));
+    RunMain(dialog, script);
+
+    const std::vector<Call> boxes = log.Of("MessageBoxA");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kSerialNumberRefusedText);
+    EXPECT_EQ(boxes[0].a, static_cast<UINT_PTR>(MB_ICONSTOP | MB_OK));
+    EXPECT_EQ(afterRefusal, flashScript);
+    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), "set \"A=/sn=\"Serial Number: \xC9\xE8\xB1\xB8-SN01\"\"\r\n");
 }

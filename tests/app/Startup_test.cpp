@@ -36,17 +36,23 @@ TEST_F(DialogTest, InitInstanceRunsTheMainDialogAndReturnsFalse)
     // The start-up calls in their order.
     std::vector<Call> steps;
     for (const Call& call : log.Calls())
-        if (call.function == "InitCommonControlsEx" || call.function == "RegisterApplicationRestart" ||
-            call.function == "CreateDialogParamA")
+        if ((call.function == "LoadLibraryExA" && call.text.find("comctl32") != std::string::npos) ||
+            call.function == "InitCommonControlsEx" ||
+            call.function == "RegisterApplicationRestart" || call.function == "CreateDialogParamW")
             steps.push_back(call);
-    ASSERT_EQ(steps.size(), 3u) << Names(steps);
-    EXPECT_EQ(steps[0].function, "InitCommonControlsEx");
-    EXPECT_EQ(steps[0].a, 8u);
-    EXPECT_EQ(steps[0].b, static_cast<UINT_PTR>(ICC_WIN95_CLASSES));
-    EXPECT_EQ(steps[1].function, "RegisterApplicationRestart");
-    EXPECT_EQ(steps[1].text, "") << "no restart command line";
-    EXPECT_EQ(steps[1].b, 0u) << "restart in every case the system offers";
-    EXPECT_EQ(steps[2].function, "CreateDialogParamA");
-    EXPECT_EQ(steps[2].a, static_cast<UINT_PTR>(IDD_MAIN_DIALOG));
-    EXPECT_EQ(steps[2].window, nullptr) << "the main dialog has no owner";
+    ASSERT_EQ(steps.size(), 4u) << Names(steps);
+    // comctl32 is no known DLL: it comes from the system folder alone, never from the
+    // station's folder, and is not imported.
+    EXPECT_EQ(steps[0].function, "LoadLibraryExA");
+    EXPECT_EQ(steps[0].text, "comctl32.dll");
+    EXPECT_EQ(steps[0].b, static_cast<UINT_PTR>(LOAD_LIBRARY_SEARCH_SYSTEM32));
+    EXPECT_EQ(steps[1].function, "InitCommonControlsEx");
+    EXPECT_EQ(steps[1].a, 8u);
+    EXPECT_EQ(steps[1].b, static_cast<UINT_PTR>(ICC_WIN95_CLASSES));
+    EXPECT_EQ(steps[2].function, "RegisterApplicationRestart");
+    EXPECT_EQ(steps[2].text, "") << "no restart command line";
+    EXPECT_EQ(steps[2].b, 0u) << "restart in every case the system offers";
+    EXPECT_EQ(steps[3].function, "CreateDialogParamW");
+    EXPECT_EQ(steps[3].a, static_cast<UINT_PTR>(IDD_MAIN_DIALOG));
+    EXPECT_EQ(steps[3].window, nullptr) << "the main dialog has no owner";
 }

@@ -1,0 +1,17 @@
+#pragma once
+// Text that the user typed, read as the system holds it (UTF-16) and put into the ANSI
+// code page here, so that a character the page cannot hold is noticed instead of
+// arriving as "?" or as a look-alike.
+
+#include "Win32.h"
+
+#include "CString.h"
+
+#include <string>
+
+// text: UTF-16 code units. Puts text into out in the process's ANSI code page (CP_ACP),
+// character for character, and returns true; returns false, leaving out alone, when
+// some character has no exact counterpart there (it would have become the page's
+// default character, or been mapped to a look-alike: no best-fit mapping is used). An
+// unpaired surrogate has no counterpart either.
+bool WideToAnsiExactly(const std::wstring& text, CString& out);
