@@ -7,6 +7,10 @@
 # missing or is not the release Debian has installed. Nothing is vendored: the source
 # comes from `apt-get source`, which needs a deb-src entry (scripts/setup adds one).
 #
+# Debian's source archives that the library was built from stay beside it, in
+# <prefix>/source: scripts/release ships every archive found there under TARVIK_DEPS_DIR
+# with the release's source, as the LGPL asks of a program linked with the library.
+#
 # Defines the imported target qrencode::qrencode.
 
 set(TARVIK_DEPS_DIR "${CMAKE_SOURCE_DIR}/build/deps" CACHE PATH
@@ -28,8 +32,9 @@ endif()
 
 function(_tarvik_qrencode_is_current result)
   set(current FALSE)
+  file(GLOB archives "${_qr_prefix}/source/qrencode_*.orig.tar.*")
   if(EXISTS "${_qr_prefix}/lib/libqrencode.a" AND EXISTS "${_qr_prefix}/include/qrencode.h"
-     AND EXISTS "${_qr_stamp}")
+     AND EXISTS "${_qr_stamp}" AND archives)
     file(READ "${_qr_stamp}" built)
     string(STRIP "${built}" built)
     if(_qr_version STREQUAL "" OR built STREQUAL _qr_version)
@@ -93,6 +98,7 @@ function(_tarvik_build_qrencode)
     set(built "${_qr_version}")
   endif()
   file(WRITE "${staging}/debian-version.txt" "${built}\n")
+  file(RENAME "${work}/download" "${staging}/source")
 
   # Put in place in one step, so that an interrupted build is never taken for a
   # finished one.
