@@ -480,9 +480,9 @@ public:
 // that such a payload is refused before sink sees any of it. Returns
 // false for an empty file. The file is closed on every return, and when an exception
 // passes, before the caller's handler shows anything.
-bool ReadInfoPayload(IPayloadSink& sink, bool countFirstWhenLarge)
+bool ReadInfoPayload(const char* fileName, IPayloadSink& sink, bool countFirstWhenLarge)
 {
-    CFile file("Info.txt", CFile::modeRead);
+    CFile file(fileName, CFile::modeRead);
     const std::uint64_t size = file.GetLength();
     if (size == 0) {
         file.Close();
@@ -597,11 +597,16 @@ CString MakePayload(const char* text, std::size_t size)
     return CString(std::move(sink.m_bytes));
 }
 
-int StreamPayload(IMessageOwner* owner, IPayloadSink& sink)
+bool WriteInfoPayload(const char* fileName, IPayloadSink& sink)
+{
+    LimitedSink limited(sink);
+    return ReadInfoPayload(fileName, limited, true);
+}
+
+int StreamPayload(IMessageOwner* owner, IPayloadSink& sink, const char* fileName)
 {
     try {
-        LimitedSink limited(sink);
-        return ReadInfoPayload(limited, true) ? 1 : 0;
+        return WriteInfoPayload(fileName, sink) ? 1 : 0;
     } catch (...) {
         // Every failure, of whatever kind, is the one message: the station's user can
         // only try again. The file is closed by now.
@@ -610,7 +615,7 @@ int StreamPayload(IMessageOwner* owner, IPayloadSink& sink)
     }
 }
 
-int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length)
+int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length, const char* fileName)
 {
     try {
         std::uint64_t payloadLength = 0;
@@ -618,13 +623,13 @@ int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length)
             if (length < 0)
                 throw CInvalidArgException("Info.txt changed while it was read.");
             BufferSink sink(buffer, static_cast<std::size_t>(length));
-            if (!ReadInfoPayload(sink, false))
+            if (!ReadInfoPayload(fileName, sink, false))
                 return 0;
             payloadLength = sink.Length();
             buffer[payloadLength] = '\0';
         } else {
             CountingSink sink;
-            if (!ReadInfoPayload(sink, false))
+            if (!ReadInfoPayload(fileName, sink, false))
                 return 0;
             payloadLength = sink.Length();
         }

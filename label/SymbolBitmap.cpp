@@ -6,6 +6,7 @@
 
 #include <qrencode.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -15,10 +16,9 @@ constexpr int kPixelsPerModule = 8;
 constexpr int kBytesPerPixel = 3;
 constexpr std::uint32_t kHeadersSize = 14 + 40;
 constexpr std::uint32_t kPixelsPerMetre = 3780;  // 96 dpi
-// The most characters any symbol holds: version 40 at level H, all digits. The encoder
-// learns that a longer payload does not fit only after spending time and memory on it
-// far beyond its size (8 GB for 16 MB of digits), so such a payload stops here.
-constexpr std::size_t kMostCharactersInASymbol = 3057;
+// The encoder learns that a payload longer than kMostCharactersInASymbol does not fit
+// only after spending time and memory on it far beyond its size (8 GB for 16 MB of
+// digits), so such a payload stops before it.
 
 struct QRcodeDeleter {
     void operator()(QRcode* code) const { QRcode_free(code); }
@@ -73,18 +73,34 @@ void FillBitmapHeaders(const SymbolBitmapGeometry& g, unsigned char headers[54])
     Put32(headers + 42, kPixelsPerMetre);
 }
 
-int WriteSymbolBitmap(const char* payload, SymbolInfo* info)
+namespace {
+
+// Writes the bitmap of payload's symbol through write(geometry, headers, pixels), which
+// raises CFileException for an output it cannot write.
+template <class Write>
+int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Write&& write)
 {
-    if (!payload || std::memchr(payload, '\0', kMostCharactersInASymbol + 1) == nullptr)
+    SymbolInfo result{};
+    auto fail = [&](SymbolFailure failure) {
+        if (info) {
+            result.failure = failure;
+            *info = result;
+        }
         return 0;
+    };
+    if (!payload || !*payload)
+        return fail(SymbolFailure::noPayload);
+    if (std::memchr(payload, '\0', kMostCharactersInASymbol + 1) == nullptr)
+        return fail(SymbolFailure::tooLong);
+    errno = 0;
     const SymbolPtr symbol(QRcode_encodeString(payload, 0, QR_ECLEVEL_H, QR_MODE_8, 1));
-    if (!symbol)
-        return 0;
+    if (!symbol)  // ERANGE: too long for version 40; ENOMEM; EINVAL for no input
+        return fail(errno == ENOMEM ? SymbolFailure::noMemory : SymbolFailure::tooLong);
 
     const SymbolBitmapGeometry g = GeometryForModules(symbol->width);
     const LargeBuffer pixels = AllocateLargeBuffer(g.pixelBytes);
     if (!pixels)
-        return 0;
+        return fail(SymbolFailure::noMemory);
     std::memset(pixels.get(), 0xFF, g.pixelBytes);
     // Rows in file order are the symbol's rows from the top: one module row makes one
     // pixel row, copied to the seven below it.
@@ -102,19 +118,47 @@ int WriteSymbolBitmap(const char* payload, SymbolInfo* info)
     FillBitmapHeaders(g, headers);
 
     try {
-        CAtomicFile file("QR.bmp");
+        write(g, headers, pixels.get());
+    } catch (const CFileException& e) {
+        // The caller's answer to any failure is the same: nothing to paint. Nothing is
+        // shown; the cause is kept for a caller that explains it.
+        result.fileCause = e.m_cause;
+        result.osError = e.m_lOsError;
+        return fail(SymbolFailure::output);
+    } catch (const CException&) {
+        result.fileCause = CFileException::genericException;
+        return fail(SymbolFailure::output);
+    }
+    if (info)
+        *info = SymbolInfo{symbol->version, g.modules, g.fileBytes, SymbolFailure::none,
+                           CFileException::none, 0};
+    return 1;
+}
+
+} // namespace
+
+int WriteSymbolBitmap(const char* payload, SymbolInfo* info, const char* fileName)
+{
+    return RenderSymbolBitmap(payload, info, [fileName](const SymbolBitmapGeometry& g,
+                                                        const unsigned char* headers,
+                                                        const unsigned char* pixels) {
+        // A failure leaves the old file as it was: the caller then has nothing to paint.
+        CAtomicFile file(fileName);
         file.Reserve(g.fileBytes);
         file.Write(headers, 14);
         file.Write(headers + 14, 40);
-        file.Write(pixels.get(), g.pixelBytes);
+        file.Write(pixels, g.pixelBytes);
         // Not forced to the disk: the picture is made anew on every run.
         file.Commit(false);
-    } catch (const CException&) {
-        // The caller's answer to any failure is the same: nothing to paint. Nothing is
-        // shown, and the old QR.bmp stands as it was.
-        return 0;
-    }
-    if (info)
-        *info = SymbolInfo{symbol->version, g.modules, g.fileBytes};
-    return 1;
+    });
+}
+
+int WriteSymbolBitmapTo(const char* payload, ISymbolBitmapSink& sink, SymbolInfo* info)
+{
+    return RenderSymbolBitmap(payload, info, [&sink](const SymbolBitmapGeometry& g,
+                                                     const unsigned char* headers,
+                                                     const unsigned char* pixels) {
+        sink.Write(headers, kHeadersSize);
+        sink.Write(pixels, g.pixelBytes);
+    });
 }
