@@ -2,13 +2,15 @@
 
 #include "AtomicFile.h"
 #include "Exceptions.h"
-#include "LargeBuffer.h"
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 
 namespace {
 
@@ -75,10 +77,17 @@ void FillBitmapHeaders(const SymbolBitmapGeometry& g, unsigned char headers[54])
 
 namespace {
 
-// Writes the bitmap of payload's symbol through write(geometry, headers, pixels), which
-// raises CFileException for an output it cannot write.
-template <class Write>
-int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Write&& write)
+// Bytes of pixel rows made and handed on at a time (at least one module row of 8 pixel
+// rows, 34 KB for version 40): a block that stays in the processor's cache and is
+// touched again for every block, where a picture made whole in memory (up to 6 MB)
+// costs a page fault for every 4 KB of it, and the fault is most of the cost.
+constexpr std::size_t kPixelBlockBytes = 64 * 1024;
+
+// Makes the bitmap of payload's symbol and hands it to output: output.Begin(fileBytes),
+// output.Put(bytes, count) for the headers and then the pixel rows in file order,
+// output.End(). output raises CFileException for what it cannot write.
+template <class Output>
+int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Output& output)
 {
     SymbolInfo result{};
     auto fail = [&](SymbolFailure failure) {
@@ -98,27 +107,36 @@ int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Write&& write)
         return fail(errno == ENOMEM ? SymbolFailure::noMemory : SymbolFailure::tooLong);
 
     const SymbolBitmapGeometry g = GeometryForModules(symbol->width);
-    const LargeBuffer pixels = AllocateLargeBuffer(g.pixelBytes);
-    if (!pixels)
+    const std::size_t moduleRowBytes = static_cast<std::size_t>(kPixelsPerModule) * static_cast<std::size_t>(g.stride);
+    const int rowsPerBlock = static_cast<int>(std::max<std::size_t>(1, kPixelBlockBytes / moduleRowBytes));
+    const std::unique_ptr<unsigned char[]> block(
+        new (std::nothrow) unsigned char[static_cast<std::size_t>(rowsPerBlock) * moduleRowBytes]);
+    if (!block)
         return fail(SymbolFailure::noMemory);
-    std::memset(pixels.get(), 0xFF, g.pixelBytes);
-    // Rows in file order are the symbol's rows from the top: one module row makes one
-    // pixel row, copied to the seven below it.
-    const int moduleBytes = kPixelsPerModule * kBytesPerPixel;
-    for (int y = 0; y < g.modules; ++y) {
-        unsigned char* row = pixels.get() + static_cast<std::size_t>(y) * kPixelsPerModule * g.stride;
-        const unsigned char* modules = symbol->data + static_cast<std::size_t>(y) * g.modules;
-        for (int x = 0; x < g.modules; ++x)
-            if (modules[x] & 1)
-                std::memset(row + x * moduleBytes, 0x00, moduleBytes);
-        for (int copy = 1; copy < kPixelsPerModule; ++copy)
-            std::memcpy(row + copy * g.stride, row, g.stride);
-    }
     unsigned char headers[kHeadersSize];
     FillBitmapHeaders(g, headers);
 
     try {
-        write(g, headers, pixels.get());
+        output.Begin(g.fileBytes);
+        output.Put(headers, kHeadersSize);
+        // Rows in file order are the symbol's rows from the top: one module row makes
+        // one pixel row, copied to the seven below it.
+        const int moduleBytes = kPixelsPerModule * kBytesPerPixel;
+        for (int first = 0; first < g.modules; first += rowsPerBlock) {
+            const int rows = std::min(rowsPerBlock, g.modules - first);
+            for (int r = 0; r < rows; ++r) {
+                unsigned char* row = block.get() + static_cast<std::size_t>(r) * moduleRowBytes;
+                const unsigned char* modules = symbol->data + static_cast<std::size_t>(first + r) * g.modules;
+                std::memset(row, 0xFF, static_cast<std::size_t>(g.stride));
+                for (int x = 0; x < g.modules; ++x)
+                    if (modules[x] & 1)
+                        std::memset(row + x * moduleBytes, 0x00, moduleBytes);
+                for (int copy = 1; copy < kPixelsPerModule; ++copy)
+                    std::memcpy(row + copy * g.stride, row, static_cast<std::size_t>(g.stride));
+            }
+            output.Put(block.get(), static_cast<std::size_t>(rows) * moduleRowBytes);
+        }
+        output.End();
     } catch (const CFileException& e) {
         // The caller's answer to any failure is the same: nothing to paint. Nothing is
         // shown; the cause is kept for a caller that explains it.
@@ -135,30 +153,45 @@ int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Write&& write)
     return 1;
 }
 
+// The file, replaced in one step: a failure leaves the old file as it was.
+class AtomicFileOutput {
+public:
+    explicit AtomicFileOutput(const char* fileName) : m_fileName(fileName) {}
+    void Begin(std::uint32_t fileBytes)
+    {
+        m_file.emplace(m_fileName);
+        m_file->Reserve(fileBytes);
+    }
+    void Put(const void* bytes, std::size_t count) { m_file->Write(bytes, count); }
+    // Not forced to the disk: the picture is made anew on every run.
+    void End() { m_file->Commit(false); }
+
+private:
+    const char* m_fileName;
+    std::optional<CAtomicFile> m_file;  // from Begin on; its destructor drops an unfinished file
+};
+
+class SinkOutput {
+public:
+    explicit SinkOutput(ISymbolBitmapSink& sink) : m_sink(sink) {}
+    void Begin(std::uint32_t) {}
+    void Put(const void* bytes, std::size_t count) { m_sink.Write(bytes, count); }
+    void End() {}
+
+private:
+    ISymbolBitmapSink& m_sink;
+};
+
 } // namespace
 
 int WriteSymbolBitmap(const char* payload, SymbolInfo* info, const char* fileName)
 {
-    return RenderSymbolBitmap(payload, info, [fileName](const SymbolBitmapGeometry& g,
-                                                        const unsigned char* headers,
-                                                        const unsigned char* pixels) {
-        // A failure leaves the old file as it was: the caller then has nothing to paint.
-        CAtomicFile file(fileName);
-        file.Reserve(g.fileBytes);
-        file.Write(headers, 14);
-        file.Write(headers + 14, 40);
-        file.Write(pixels, g.pixelBytes);
-        // Not forced to the disk: the picture is made anew on every run.
-        file.Commit(false);
-    });
+    AtomicFileOutput output(fileName);
+    return RenderSymbolBitmap(payload, info, output);
 }
 
 int WriteSymbolBitmapTo(const char* payload, ISymbolBitmapSink& sink, SymbolInfo* info)
 {
-    return RenderSymbolBitmap(payload, info, [&sink](const SymbolBitmapGeometry& g,
-                                                     const unsigned char* headers,
-                                                     const unsigned char* pixels) {
-        sink.Write(headers, kHeadersSize);
-        sink.Write(pixels, g.pixelBytes);
-    });
+    SinkOutput output(sink);
+    return RenderSymbolBitmap(payload, info, output);
 }
