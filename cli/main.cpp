@@ -87,6 +87,35 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// A command: its name, the file options it reads, the operands it takes.
+struct Command {
+    const char* name;
+    const char* fileOptions;  // of -i, -o, -s, those it reads
+    int leastOperands;
+    int mostOperands;
+    const char* operandsNeeded;  // for the message when there are too few
+    int (*run)(const Options& options, int operands, char** operand);
+};
+
+const Command kCommands[] = {
+    {"payload", "i", 0, 0, "", [](const Options& o, int, char**) { return RunPayloadCommand(o); }},
+    {"show", "io", 0, 0, "", [](const Options& o, int, char**) { return RunShowCommand(o); }},
+    {"patch", "s", 1, 1, "a serial number: patch SERIAL",
+     [](const Options& o, int, char** operand) { return RunPatchCommand(o, operand[0]); }},
+    // preview and decode (cli/PreviewCommand.h, cli/DecodeCommand.h) join here, with
+    // their lines in kHelp.
+};
+
+// "payload, show or patch"
+std::string CommandNames()
+{
+    std::string names;
+    const std::size_t count = sizeof kCommands / sizeof kCommands[0];
+    for (std::size_t i = 0; i < count; ++i)
+        names += std::string(i == 0 ? "" : i + 1 == count ? " or " : ", ") + kCommands[i].name;
+    return names;
+}
+
 // One line naming the problem, and where to learn more.
 int UsageError(const std::string& problem)
 {
@@ -166,20 +195,22 @@ int main(int argc, char** argv)
     }
 
     if (optind >= argc)
-        return UsageError("no command given (payload, show or patch)");
-    const std::string command = argv[optind++];
-    const int operands = argc - optind;
-    // Which of -i, -o, -s each command reads; any other is a mistake worth a word.
-    const char* takes = command == "payload" ? "i" : command == "show" ? "io" : command == "patch" ? "s" : "";
-    if (command != "payload" && command != "show" && command != "patch")
-        return UsageError("unknown command '" + command + "' (payload, show or patch)");
+        return UsageError("no command given (" + CommandNames() + ")");
+    const std::string name = argv[optind++];
+    const Command* command = nullptr;
+    for (const Command& c : kCommands)
+        if (name == c.name)
+            command = &c;
+    if (!command)
+        return UsageError("unknown command '" + name + "' (" + CommandNames() + ")");
     for (int o : fileOptions)
-        if (!std::strchr(takes, o))
-            return UsageError("option " + OptionName(o) + " does not go with " + command);
-    if (command == "patch" && operands == 0)
-        return UsageError("patch needs a serial number: patch SERIAL");
-    if (operands > (command == "patch" ? 1 : 0))
-        return UsageError("too many arguments for " + command + ": '" + argv[argc - 1] + "'");
+        if (!std::strchr(command->fileOptions, o))
+            return UsageError("option " + OptionName(o) + " does not go with " + name);
+    const int operands = argc - optind;
+    if (operands < command->leastOperands)
+        return UsageError(name + " needs " + command->operandsNeeded);
+    if (operands > command->mostOperands)
+        return UsageError("too many arguments for " + name + ": '" + argv[argc - 1] + "'");
 
     for (const char* folder : folders) {
         if (chdir(folder) != 0) {
@@ -187,9 +218,5 @@ int main(int argc, char** argv)
             return kExitFailed;
         }
     }
-    if (command == "payload")
-        return RunPayloadCommand(options);
-    if (command == "show")
-        return RunShowCommand(options);
-    return RunPatchCommand(options, argv[optind]);
+    return command->run(options, argc - optind, argv + optind);
 }
