@@ -1,238 +1,220 @@
 // tarvik-label: the label half of the station tool, without a window, for station
-// integrators, scripts and tests.
-//
-//   tarvik-label [-C DIR] [--codepage CP] payload        the payload on standard output
-//   tarvik-label [-C DIR] [--codepage CP] show           write QR.bmp as the Show action does
-//   tarvik-label [-C DIR] [--codepage CP] patch SERIAL   put SERIAL into FlashSerialNumber.cmd
-//
-// Exit status: 0 done, 1 failed (the reason on standard error), 2 usage error.
+// integrators, scripts and tests. The options and the commands are listed in kHelp
+// below; each command lives in a file of its own (PayloadCommand.cpp, ...).
 
 #include "CodePage.h"
-#include "Exceptions.h"
-#include "Messages.h"
-#include "Payload.h"
-#include "SerialScript.h"
-#include "SymbolBitmap.h"
+#include "Options.h"
+#include "PatchCommand.h"
+#include "PayloadCommand.h"
+#include "ShowCommand.h"
+#include "Terminal.h"
+#include "Version.h"
+
+#include <getopt.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <direct.h>
-#include <fcntl.h>
-#include <io.h>
 #define chdir _chdir
 #else
-#include <clocale>
-#include <iconv.h>
-#include <langinfo.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
-const char kUsage[] =
-    "usage: tarvik-label [-C DIR] [--codepage CP] payload\n"
-    "       tarvik-label [-C DIR] [--codepage CP] show\n"
-    "       tarvik-label [-C DIR] [--codepage CP] patch SERIAL\n"
+const char kProgram[] = "tarvik-label";
+
+// The help text, in the layout help2man turns into the manual page.
+const char kHelp[] =
+    "Usage: tarvik-label [OPTION]... payload\n"
+    "  or:  tarvik-label [OPTION]... show\n"
+    "  or:  tarvik-label [OPTION]... patch SERIAL\n"
+    // preview and decode (cli/PreviewCommand.h, cli/DecodeCommand.h) add their lines here.
+    "Make a station's device label without its window: the payload of Info.txt, its\n"
+    "level-H QR symbol in QR.bmp, the serial number in FlashSerialNumber.cmd.\n"
     "\n"
-    "  payload  print the payload built from Info.txt (no NUL) on standard output\n"
-    "  show     build the payload as the station's Show action does and write QR.bmp\n"
-    "  patch    write SERIAL into the serial-number token of FlashSerialNumber.cmd\n"
-    "  -C DIR   work in DIR instead of the current folder\n"
-    "  --codepage CP  the ANSI code page of the station's files (default: the system's)\n";
+    "Commands:\n"
+    "  payload        print the payload built from Info.txt on standard output: the\n"
+    "                 reportable lines joined by '#', UUID and SerialNumber written U and\n"
+    "                 S, CR removed, '=' written '/', ended by LF CR\n"
+    "  show           write the payload as a level-H QR symbol to QR.bmp, as the\n"
+    "                 station's Show action does, and name the symbol on standard error\n"
+    "  patch SERIAL   write SERIAL into the serial-number token =\"Serial Number: ...\"\n"
+    "                 of FlashSerialNumber.cmd, replacing the script in one step\n"
+    // preview and decode add their lines here.
+    "\n"
+    "Options:\n"
+    "  -C, --directory=DIR  work in DIR as if started there; the files below are\n"
+    "                       named relative to it\n"
+    "      --codepage=CP    the ANSI code page of the station's files: 874, 932, 936,\n"
+    "                       949, 950, 1250 to 1258, or 65001 (default: the system's;\n"
+    "                       on Linux the one Windows gives the locale's language and\n"
+    "                       territory, 936 for zh_CN)\n"
+    "  -i, --info=FILE      read FILE instead of Info.txt (payload, show); - reads\n"
+    "                       standard input\n"
+    "  -o, --output=FILE    write FILE instead of QR.bmp (show); - writes standard\n"
+    "                       output\n"
+    "  -s, --script=FILE    patch FILE instead of FlashSerialNumber.cmd (patch)\n"
+    "  -h, --help           print this help and exit\n"
+    "  -V, --version        print the version and exit\n"
+    "\n"
+    "A named file is opened as the station opens its own: without sharing, so a file\n"
+    "another program holds open is refused. Options may follow the command; '--' ends\n"
+    "them (patch -- -SERIAL).\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  failed: what and why on standard error\n"
+    "  2  usage error\n";
 
-// The system's texts are stored in code page 936; the terminal may speak another
-// charset. Windows consoles of a Chinese station use 936 itself.
-std::string ForTerminal(const char* text936)
-{
-#ifdef _WIN32
-    return text936;
-#else
-    std::setlocale(LC_CTYPE, "");
-    const char* charset = nl_langinfo(CODESET);
-    std::string converted;
-    iconv_t cd = iconv_open(charset && *charset ? charset : "UTF-8", "CP936");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return text936;
-    std::string in(text936);
-    std::string out(in.size() * 4 + 16, '\0');
-    char* inPtr = &in[0];
-    size_t inLeft = in.size();
-    char* outPtr = &out[0];
-    size_t outLeft = out.size();
-    const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1);
-    iconv_close(cd);
-    if (!ok)
-        return text936;  // a terminal that cannot show the text still gets its bytes
-    out.resize(out.size() - outLeft);
-    return out;
-#endif
-}
+enum LongOnly : int { kCodePageOption = 256 };
 
-// The owner of BuildPayload's message: standard error.
-class StandardErrorOwner : public IMessageOwner {
-public:
-    int MessageBox(const char* text, const char* caption, unsigned) override
-    {
-        std::fprintf(stderr, "%s: %s\n", caption ? caption : "tarvik-label", ForTerminal(text).c_str());
-        return 1;  // IDOK
-    }
+const option kLongOptions[] = {
+    {"directory", required_argument, nullptr, 'C'},
+    {"codepage", required_argument, nullptr, kCodePageOption},
+    {"info", required_argument, nullptr, 'i'},
+    {"output", required_argument, nullptr, 'o'},
+    {"script", required_argument, nullptr, 's'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
 
-int Usage(const char* problem)
-{
-    if (problem)
-        std::fprintf(stderr, "tarvik-label: %s\n", problem);
-    std::fputs(kUsage, stderr);
-    return 2;
-}
-
-// Standard output as the payload's sink. The first mebibyte is held back, so that a
-// payload of that size (every payload a symbol can hold, and far more) is written
-// whole or not at all; a longer one goes out as it is built, so that a failure half
-// way (a read error, memory for a longer line) leaves its start on standard output,
-// with exit status 1 and the reason on standard error. A write that fails ends the
-// writing but not the build: the failure is reported as the output's, not Info.txt's.
-class StandardOutputSink : public IPayloadSink {
-public:
-    void Write(const char* bytes, std::size_t count) override
-    {
-        if (!m_streaming && count <= kHeldBytes - m_held.size()) {
-            m_held.append(bytes, count);
-            return;
-        }
-        if (!m_streaming) {
-            m_streaming = true;
-            Put(m_held.data(), m_held.size());
-            std::string().swap(m_held);
-        }
-        Put(bytes, count);  // straight from the builder's buffer, however large
-    }
-    // Writes what is held back and flushes; false, with errno, when any write failed.
-    bool Finish()
-    {
-        Put(m_held.data(), m_held.size());
-        if (m_error == 0 && std::fflush(stdout) != 0)
-            m_error = errno ? errno : EIO;
-        errno = m_error;
-        return m_error == 0;
-    }
-
-private:
-    static constexpr std::size_t kHeldBytes = std::size_t(1) << 20;
-    void Put(const char* bytes, std::size_t count)
-    {
-        if (m_error == 0 && count > 0 && std::fwrite(bytes, 1, count, stdout) != count)
-            m_error = errno ? errno : EIO;
-    }
-    std::string m_held;        // the payload's start, until it passes kHeldBytes
-    bool m_streaming = false;  // kHeldBytes passed: every piece goes out at once
-    int m_error = 0;           // errno of the first failed write, 0 while none failed
+// A command: its name, the file options it reads, the operands it takes.
+struct Command {
+    const char* name;
+    const char* fileOptions;  // of -i, -o, -s, those it reads
+    int leastOperands;
+    int mostOperands;
+    const char* operandsNeeded;  // for the message when there are too few
+    int (*run)(const Options& options, int operands, char** operand);
 };
 
-int Payload()
+const Command kCommands[] = {
+    {"payload", "i", 0, 0, "", [](const Options& o, int, char**) { return RunPayloadCommand(o); }},
+    {"show", "io", 0, 0, "", [](const Options& o, int, char**) { return RunShowCommand(o); }},
+    {"patch", "s", 1, 1, "a serial number: patch SERIAL",
+     [](const Options& o, int, char** operand) { return RunPatchCommand(o, operand[0]); }},
+    // preview and decode (cli/PreviewCommand.h, cli/DecodeCommand.h) join here, with
+    // their lines in kHelp.
+};
+
+// "payload, show or patch"
+std::string CommandNames()
 {
-    // Info.txt is read once, and the payload goes out piece by piece as it is built: a
-    // script that pipes the payload on waits for no double read and no copy.
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);  // the payload ends in LF CR, byte for byte
-#endif
-    StandardErrorOwner owner;
-    StandardOutputSink sink;
-    if (!StreamPayload(&owner, sink))
-        return 1;
-    if (!sink.Finish()) {
-        std::fprintf(stderr, "tarvik-label: cannot write the payload: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return 0;
+    std::string names;
+    const std::size_t count = sizeof kCommands / sizeof kCommands[0];
+    for (std::size_t i = 0; i < count; ++i)
+        names += std::string(i == 0 ? "" : i + 1 == count ? " or " : ", ") + kCommands[i].name;
+    return names;
 }
 
-int Show()
+// One line naming the problem, and where to learn more.
+int UsageError(const std::string& problem)
 {
-    StandardErrorOwner owner;
-    std::int32_t length = 0;
-    if (!BuildPayload(&owner, nullptr, length))
-        return 1;
-    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(length) + 1]());
-    if (!BuildPayload(&owner, buffer.get(), length))
-        return 1;
-    SymbolInfo info{};
-    if (!WriteSymbolBitmap(buffer.get(), &info)) {
-        std::fprintf(stderr, "tarvik-label: QR.bmp not written (the payload of %d bytes does not fit a "
-                             "level-H symbol, or the file cannot be written)\n", static_cast<int>(length));
-        return 1;
-    }
-    std::fprintf(stderr, "QR.bmp: version %d, %d modules a side, %u bytes written\n", info.version,
-                 info.modules, static_cast<unsigned>(info.fileBytes));
-    return 0;
+    Report(problem);
+    WriteText(stderr, std::string("Try '") + kProgram + " --help'.\n");
+    return kExitUsage;
 }
 
-int Patch(const char* serial)
+// The option as the user wrote it, for a message: "-o" or "--output".
+std::string OptionName(int value)
 {
-    const CString serialNumber(serial);
-    if (serialNumber.IsEmpty()) {
-        std::fprintf(stderr, "tarvik-label: %s\n", ForTerminal(kEnterSerialNumberText).c_str());
-        return 1;
-    }
-    try {
-        PatchSerialScript(serialNumber);
-    } catch (const CInvalidArgException& e) {
-        // Our own refusals carry the system's text, in code page 936.
-        std::fprintf(stderr, "tarvik-label: %s\n", ForTerminal(e.GetErrorMessage()).c_str());
-        return 1;
-    } catch (const CException& e) {
-        std::fprintf(stderr, "tarvik-label: %s\n", e.GetErrorMessage().GetString());
-        return 1;
-    }
-    return 0;
+    for (const option& o : kLongOptions)
+        if (o.name && o.val == value)
+            return value < 256 ? std::string("-") + static_cast<char>(value) + "/--" + o.name
+                               : std::string("--") + o.name;
+    return std::string("-") + static_cast<char>(value);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int i = 1;
-    for (; i < argc && argv[i][0] == '-'; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+    Options options;
+    std::vector<const char*> folders;  // -C, entered in order once the line is read
+    std::vector<int> fileOptions;      // -i, -o, -s, as given
+    opterr = 0;  // our own one-line messages instead of getopt's
+    for (;;) {
+        const int previous = optind;
+        const int c = getopt_long(argc, argv, ":C:i:o:s:hV", kLongOptions, nullptr);
+        if (c == -1)
+            break;
+        switch (c) {
+        case 'C':
+            folders.push_back(optarg);
+            break;
+        case kCodePageOption: {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long number = std::strtoul(optarg, &end, 10);
+            if (!*optarg || *end || errno != 0 || !CCodePage::IsSupported(static_cast<unsigned>(number)) ||
+                number > 65535)
+                return UsageError(std::string("unknown code page '") + optarg +
+                                  "' (known: 874, 932, 936, 949, 950, 1250 to 1258, 65001)");
+            CCodePage::SetAnsi(static_cast<unsigned>(number));
+            break;
         }
-        if (option == "-C" || option == "--codepage") {
-            if (i + 1 >= argc)
-                return Usage((option + " needs a value").c_str());
-            const char* value = argv[++i];
-            if (option == "-C") {
-                if (chdir(value) != 0) {
-                    std::fprintf(stderr, "tarvik-label: cannot work in %s: %s\n", value, std::strerror(errno));
-                    return 1;
-                }
-            } else {
-                char* end = nullptr;
-                const unsigned long number = std::strtoul(value, &end, 10);
-                if (!*value || *end || number == 0 || number > 65535)
-                    return Usage("--codepage takes a code page number, such as 936 or 1252");
-                CCodePage::SetAnsi(static_cast<unsigned>(number));
-            }
-            continue;
+        case 'i':
+            options.info = optarg;
+            fileOptions.push_back(c);
+            break;
+        case 'o':
+            options.output = optarg;
+            fileOptions.push_back(c);
+            break;
+        case 's':
+            options.script = optarg;
+            fileOptions.push_back(c);
+            break;
+        case 'h':
+            WriteText(stdout, kHelp);
+            return kExitDone;
+        case 'V':
+            WriteText(stdout, std::string(kProgram) + " " TARVIK_VERSION "\n");
+            return kExitDone;
+        case ':':
+            return UsageError("option " + OptionName(optopt) + " needs a value");
+        default: {
+            // An unknown option, or a value given to one that takes none.
+            const char* word = previous < argc ? argv[previous] : "";
+            if (optopt == 'h' || optopt == 'V')
+                return UsageError("option " + OptionName(optopt) + " takes no value");
+            if (optopt != 0 && word[0] == '-' && word[1] != '-')
+                return UsageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+            return UsageError(std::string("unknown option '") + word + "'");
         }
-        return Usage(("unknown option " + option).c_str());
+        }
     }
-    if (i >= argc)
-        return Usage("no command given");
-    const std::string command = argv[i++];
-    const int rest = argc - i;
-    if (command == "payload" && rest == 0)
-        return Payload();
-    if (command == "show" && rest == 0)
-        return Show();
-    if (command == "patch" && rest == 1)
-        return Patch(argv[i]);
-    return Usage(("unknown command or wrong arguments: " + command).c_str());
+
+    if (optind >= argc)
+        return UsageError("no command given (" + CommandNames() + ")");
+    const std::string name = argv[optind++];
+    const Command* command = nullptr;
+    for (const Command& c : kCommands)
+        if (name == c.name)
+            command = &c;
+    if (!command)
+        return UsageError("unknown command '" + name + "' (" + CommandNames() + ")");
+    for (int o : fileOptions)
+        if (!std::strchr(command->fileOptions, o))
+            return UsageError("option " + OptionName(o) + " does not go with " + name);
+    const int operands = argc - optind;
+    if (operands < command->leastOperands)
+        return UsageError(name + " needs " + command->operandsNeeded);
+    if (operands > command->mostOperands)
+        return UsageError("too many arguments for " + name + ": '" + argv[argc - 1] + "'");
+
+    for (const char* folder : folders) {
+        if (chdir(folder) != 0) {
+            Report(std::string("cannot work in ") + folder + ": " + std::strerror(errno));
+            return kExitFailed;
+        }
+    }
+    return command->run(options, argc - optind, argv + optind);
 }

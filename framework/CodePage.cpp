@@ -1,13 +1,12 @@
 #include "CodePage.h"
 
 #include <cstring>
+#include <string>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <clocale>
-#include <langinfo.h>
-#include <strings.h>
+#include <cstdlib>
 #endif
 
 namespace {
@@ -50,26 +49,77 @@ unsigned CCodePage::SystemAnsiNumber()
 #ifdef _WIN32
     return GetACP();
 #else
-    // The charset of the locale the environment asks for, as Wine derives the ANSI
-    // code page from it.
+    // The locale that LC_CTYPE takes from the environment, read from it directly:
+    // setlocale would load the locale archive only to hand back the same name.
     static const unsigned number = [] {
-        std::setlocale(LC_CTYPE, "");
-        const char* charset = nl_langinfo(CODESET);
-        struct Entry { const char* charset; unsigned number; };
-        static const Entry table[] = {
-            {"GBK", 936}, {"GB2312", 936}, {"GB18030", 936}, {"EUC-CN", 936},
-            {"SHIFT_JIS", 932}, {"SJIS", 932}, {"BIG5", 950}, {"BIG5-HKSCS", 950},
-            {"EUC-KR", 949}, {"CP949", 949}, {"CP936", 936}, {"CP932", 932}, {"CP950", 950},
-        };
-        unsigned found = 1252;
-        for (const Entry& e : table)
-            if (charset && strcasecmp(charset, e.charset) == 0)
-                found = e.number;
-        std::setlocale(LC_CTYPE, "C");
-        return found;
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* value = std::getenv(variable);
+            if (value && *value)
+                return AnsiNumberForLocale(value);
+        }
+        return AnsiNumberForLocale("C");
     }();
     return number;
 #endif
+}
+
+bool CCodePage::IsSupported(unsigned number)
+{
+    switch (number) {
+    case 874: case 932: case 936: case 949: case 950:
+    case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
+    case 65001:
+        return true;
+    default:
+        return false;
+    }
+}
+
+unsigned CCodePage::AnsiNumberForLocale(const char* localeName)
+{
+    // Split "ll_TT.charset@modifier" into its language, territory and modifier.
+    std::string name = localeName ? localeName : "";
+    std::string modifier;
+    if (const std::size_t at = name.find('@'); at != std::string::npos) {
+        modifier = name.substr(at + 1);
+        name.erase(at);
+    }
+    if (const std::size_t dot = name.find('.'); dot != std::string::npos)
+        name.erase(dot);
+    std::string territory;
+    if (const std::size_t bar = name.find('_'); bar != std::string::npos) {
+        territory = name.substr(bar + 1);
+        name.erase(bar);
+    }
+    const std::string& language = name;
+
+    if (language == "zh")
+        return territory == "TW" || territory == "HK" || territory == "MO" ? 950 : 936;
+    // Languages written in Latin letters by default but in Cyrillic with @cyrillic, and
+    // the other way round.
+    if (language == "sr")
+        return modifier == "latin" ? 1250 : 1251;
+    if (language == "uz" || language == "az")
+        return modifier == "cyrillic" ? 1251 : 1254;
+    struct Entry { const char* language; unsigned number; };
+    static const Entry table[] = {
+        {"ja", 932}, {"ko", 949}, {"th", 874}, {"vi", 1258},
+        {"cs", 1250}, {"sk", 1250}, {"pl", 1250}, {"hu", 1250}, {"sl", 1250}, {"hr", 1250},
+        {"ro", 1250}, {"sq", 1250}, {"bs", 1250},
+        {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"mk", 1251}, {"kk", 1251},
+        {"ky", 1251}, {"tt", 1251}, {"mn", 1251}, {"ba", 1251}, {"tg", 1251},
+        {"el", 1253},
+        {"tr", 1254},
+        {"he", 1255}, {"iw", 1255}, {"yi", 1255},
+        {"ar", 1256}, {"fa", 1256}, {"ur", 1256},
+        {"et", 1257}, {"lv", 1257}, {"lt", 1257},
+    };
+    for (const Entry& e : table)
+        if (language == e.language)
+            return e.number;
+    // The western languages, C and POSIX, and the languages Windows writes only in
+    // Unicode, whose systems keep the western page.
+    return 1252;
 }
 
 namespace {

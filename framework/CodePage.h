@@ -22,11 +22,23 @@ public:
     }
 
     // The process-wide ANSI code page. Starts as the system's (GetACP on Windows, the
-    // locale's charset elsewhere); SetAnsi serves the tests and the command-line tool.
+    // locale's language and territory elsewhere); SetAnsi serves the tests and the
+    // command-line tool.
     static const CCodePage& Ansi();
     static void SetAnsi(unsigned number);
     // The system's own ANSI code page, whatever SetAnsi was told.
     static unsigned SystemAnsiNumber();
+
+    // True for a code page that Windows uses as a system's ANSI code page (874, 932,
+    // 936, 949, 950, 1250 to 1258) or UTF-8 (65001): the pages whose characters this
+    // class steps through correctly.
+    static bool IsSupported(unsigned number);
+
+    // The ANSI code page Windows gives a system of this POSIX locale name
+    // ("language[_territory][.charset][@modifier]"): chosen by the language, and for
+    // Chinese by the territory, never by the charset, so zh_CN.UTF-8 gives 936 as a
+    // Chinese Windows has. C, POSIX, an empty name and unknown languages give 1252.
+    static unsigned AnsiNumberForLocale(const char* localeName);
 
 private:
     unsigned m_number;

@@ -36,8 +36,8 @@
 // the payload before it (every other "#" stands where an LF was).
 //
 // The scan takes 64 bytes at a time: one set of comparisons marks the bytes with a
-// meaning (CR, LF, "=", and the letters that start "MACAddress", "UUID" and
-// "SerialNumber"), and another the lead bytes of a double-byte page; the second bytes
+// meaning (CR, LF, "=", and where the first four bytes of "MACAddress", "UUID" or
+// "SerialNumber" stand), and another the lead bytes of a double-byte page; the second bytes
 // of characters follow from the lead bytes without a loop, and the marks on them are
 // dropped. Only marked bytes are visited; the runs between them are moved in blocks.
 
@@ -110,13 +110,23 @@ BlockMarks MarkBlock(const char* block, const ByteClasses& classes)
 #if defined(__SSE2__)
     BlockMarks marks{0, 0};
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eq = _mm_set1_epi8('=');
-    const __m128i m = _mm_set1_epi8('M'), u = _mm_set1_epi8('U'), s = _mm_set1_epi8('S');
+    // A word is marked where its first four bytes are: "MACA", "UUID", "Seri". Values
+    // full of the letters M, U and S then cost nothing; a mark is confirmed by MatchAt.
+    auto starts = [](__m128i v, __m128i v1, __m128i v2, __m128i v3, const char* word) {
+        return _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(word[0])),
+                                           _mm_cmpeq_epi8(v1, _mm_set1_epi8(word[1]))),
+                             _mm_and_si128(_mm_cmpeq_epi8(v2, _mm_set1_epi8(word[2])),
+                                           _mm_cmpeq_epi8(v3, _mm_set1_epi8(word[3]))));
+    };
     for (int q = 0; q < 4; ++q) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q + 1));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q + 2));
+        const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q + 3));
         const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, eq), _mm_cmpeq_epi8(v, m))),
-            _mm_or_si128(_mm_cmpeq_epi8(v, u), _mm_cmpeq_epi8(v, s)));
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, eq)),
+            _mm_or_si128(_mm_or_si128(starts(v, v1, v2, v3, kMacAddress), starts(v, v1, v2, v3, kUuid)),
+                         starts(v, v1, v2, v3, kSerialNumber)));
         marks.marked |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * q);
         if (classes.leadRanges == 0 || classes.leadRanges > 2)
             continue;
@@ -157,7 +167,21 @@ std::uint64_t SecondBytes(std::uint64_t leads, std::uint64_t& carry)
 
 bool MatchAt(const char* text, std::size_t i, std::size_t size, const char* word, std::size_t length)
 {
-    return size - i >= length && std::memcmp(text + i, word, length) == 0;
+    if (size - i < length)
+        return false;
+    // Eight bytes at a time: memcmp's call costs more than these words take.
+    std::size_t k = 0;
+    for (; k + 8 <= length; k += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, text + i + k, 8);
+        std::memcpy(&b, word + k, 8);
+        if (a != b)
+            return false;
+    }
+    for (; k < length; ++k)
+        if (text[i + k] != word[k])
+            return false;
+    return true;
 }
 
 // Moves count bytes from `from` down to out (out <= from: the payload is written over
@@ -236,10 +260,12 @@ void ScanLines(const char* text, std::size_t end, bool atEnd, const ByteClasses&
     std::uint64_t carry = 0;
     for (std::size_t base = 0; base < end; base += 64) {
         BlockMarks marks;
-        if (end - base >= 64) {
+        // MarkBlock reads up to 3 bytes past the block: a line of a caller's string may
+        // end there, so the last block or two go through a copy.
+        if (end - base >= 64 + 16) {
             marks = MarkBlock(text + base, classes);
         } else {
-            char tail[64] = {};  // NUL means nothing to the scan
+            char tail[64 + 16] = {};  // NUL means nothing to the scan; 16 more for MarkBlock
             std::memcpy(tail, text + base, end - base);
             marks = MarkBlock(tail, classes);
         }
@@ -480,9 +506,9 @@ public:
 // that such a payload is refused before sink sees any of it. Returns
 // false for an empty file. The file is closed on every return, and when an exception
 // passes, before the caller's handler shows anything.
-bool ReadInfoPayload(IPayloadSink& sink, bool countFirstWhenLarge)
+bool ReadInfoPayload(const char* fileName, IPayloadSink& sink, bool countFirstWhenLarge)
 {
-    CFile file("Info.txt", CFile::modeRead);
+    CFile file(fileName, CFile::modeRead);
     const std::uint64_t size = file.GetLength();
     if (size == 0) {
         file.Close();
@@ -597,11 +623,16 @@ CString MakePayload(const char* text, std::size_t size)
     return CString(std::move(sink.m_bytes));
 }
 
-int StreamPayload(IMessageOwner* owner, IPayloadSink& sink)
+bool WriteInfoPayload(const char* fileName, IPayloadSink& sink)
+{
+    LimitedSink limited(sink);
+    return ReadInfoPayload(fileName, limited, true);
+}
+
+int StreamPayload(IMessageOwner* owner, IPayloadSink& sink, const char* fileName)
 {
     try {
-        LimitedSink limited(sink);
-        return ReadInfoPayload(limited, true) ? 1 : 0;
+        return WriteInfoPayload(fileName, sink) ? 1 : 0;
     } catch (...) {
         // Every failure, of whatever kind, is the one message: the station's user can
         // only try again. The file is closed by now.
@@ -610,7 +641,7 @@ int StreamPayload(IMessageOwner* owner, IPayloadSink& sink)
     }
 }
 
-int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length)
+int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length, const char* fileName)
 {
     try {
         std::uint64_t payloadLength = 0;
@@ -618,13 +649,13 @@ int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length)
             if (length < 0)
                 throw CInvalidArgException("Info.txt changed while it was read.");
             BufferSink sink(buffer, static_cast<std::size_t>(length));
-            if (!ReadInfoPayload(sink, false))
+            if (!ReadInfoPayload(fileName, sink, false))
                 return 0;
             payloadLength = sink.Length();
             buffer[payloadLength] = '\0';
         } else {
             CountingSink sink;
-            if (!ReadInfoPayload(sink, false))
+            if (!ReadInfoPayload(fileName, sink, false))
                 return 0;
             payloadLength = sink.Length();
         }

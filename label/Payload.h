@@ -44,12 +44,23 @@ constexpr std::size_t kPayloadChunkBytes = 256 * 1024;
 std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink,
                            std::size_t chunkBytes = kPayloadChunkBytes);
 
-// Reads "Info.txt" once, as BuildPayload does, and hands its payload to sink in pieces
-// (no NUL). Results and message as BuildPayload's. A failure after the first piece
-// (a read error half way, a sink that raises) leaves sink with the start of the payload.
-int StreamPayload(IMessageOwner* owner, IPayloadSink& sink);
+// The station's device-information file, in the current folder.
+inline constexpr char kInfoFileName[] = "Info.txt";
 
-// Reads "Info.txt" from the current folder and builds the payload.
+// Reads fileName once, opened as BuildPayload opens it (read only, without sharing),
+// and hands its payload to sink in pieces (no NUL). Returns false for an empty file,
+// having handed sink nothing. Raises every failure: CFileException naming the file,
+// CInvalidArgException for a payload past INT32_MAX bytes (refused before sink sees
+// any of it), CMemoryException, and what sink raises.
+bool WriteInfoPayload(const char* fileName, IPayloadSink& sink);
+
+// Reads fileName ("Info.txt") once, as BuildPayload does, and hands its payload to sink
+// in pieces (no NUL). Results and message as BuildPayload's. A failure after the first
+// piece (a read error half way, a sink that raises) leaves sink with the start of the
+// payload.
+int StreamPayload(IMessageOwner* owner, IPayloadSink& sink, const char* fileName = kInfoFileName);
+
+// Reads fileName ("Info.txt" in the current folder) and builds the payload.
 // buffer null: reports the payload's length (bytes, without the NUL) in length.
 // buffer given: length on entry is its capacity less the NUL, as the call without a
 // buffer reported it; receives the payload and a NUL, and length its new length.
@@ -58,7 +69,8 @@ int StreamPayload(IMessageOwner* owner, IPayloadSink& sink);
 // after owner's message). length is written only when 1 is returned. Throws nothing.
 // Never writes past the buffer; a payload that grew is noticed at the latest with its
 // last piece, so a payload longer than a chunk may have left its start in the buffer.
-int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length);
+int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length,
+                 const char* fileName = kInfoFileName);
 
 // The payload of a text already read (up to its first NUL, as Info.txt is taken).
 // Raises CInvalidArgException past INT32_MAX bytes and CMemoryException.

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr char kScriptName[] = "FlashSerialNumber.cmd";
 constexpr int kSerialMarkerLength = sizeof kSerialMarker - 1;  // bytes: 16
 
 // The script's whole content as text. The text model has no room for a NUL byte (the
@@ -104,6 +103,12 @@ int LongestLineHolding(const CString& text, const CString& token)
     return longest;
 }
 
+bool HasSerialToken(const CString& script)
+{
+    const int a = script.Find(kSerialMarker);
+    return a >= 0 && script.Find('"', a + kSerialMarkerLength) >= 0;
+}
+
 bool PatchScriptText(const CString& script, const CString& serialNumber, CString& out)
 {
     const int a = script.Find(kSerialMarker);
@@ -124,14 +129,14 @@ bool PatchScriptText(const CString& script, const CString& serialNumber, CString
     return true;
 }
 
-int PatchSerialScript(const CString& serialNumber)
+int PatchSerialScript(const CString& serialNumber, const char* fileName, SerialPatchOutcome* outcome)
 {
     if (!IsAcceptableSerialNumber(serialNumber))
         throw CInvalidArgException(kSerialNumberRefusedText);
 
     // Read and decide while holding the script without sharing, so that a script the
     // station has open fails here, before anything is written.
-    CFile script(kScriptName, CFile::modeReadWrite);
+    CFile script(fileName, CFile::modeReadWrite);
     const CString text = ReadScript(script);
     CString patched;
     const bool changes = PatchScriptText(text, serialNumber, patched);
@@ -144,6 +149,8 @@ int PatchSerialScript(const CString& serialNumber)
     if (!changes) {
         // Nothing to change: the script is left as it is, not even rewritten.
         script.Close();
+        if (outcome)
+            *outcome = HasSerialToken(text) ? SerialPatchOutcome::unchanged : SerialPatchOutcome::noToken;
         return 1;
     }
 
@@ -151,9 +158,11 @@ int PatchSerialScript(const CString& serialNumber)
     // a failure or a power cut at any point leaves the old script or the new one,
     // whole, never an emptied file. The old one must be closed before the move, as
     // Windows does not replace a file that is held open.
-    CAtomicFile replacement(kScriptName);
+    CAtomicFile replacement(fileName);
     replacement.Write(patched.GetString(), static_cast<std::size_t>(patched.GetLength()));
     script.Close();
     replacement.Commit(true);
+    if (outcome)
+        *outcome = SerialPatchOutcome::patched;
     return 1;
 }

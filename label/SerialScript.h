@@ -33,7 +33,21 @@ int LongestLineHolding(const CString& text, const CString& token);
 // quote after it, or the token already holds this serial number.
 bool PatchScriptText(const CString& script, const CString& serialNumber, CString& out);
 
-// Rewrites the token of "FlashSerialNumber.cmd" in the current folder. Returns 1; every
+// The station's flashing script, in the current folder.
+inline constexpr char kSerialScriptFileName[] = "FlashSerialNumber.cmd";
+
+// True when script holds a whole token: the marker and a double quote after it.
+bool HasSerialToken(const CString& script);
+
+// What PatchSerialScript did to a script it could read.
+enum class SerialPatchOutcome {
+    patched,    // the token now carries the serial number
+    unchanged,  // the token already carried it: the script was not rewritten
+    noToken,    // no marker, or no double quote after it: the script was not rewritten
+};
+
+// Rewrites the token of fileName ("FlashSerialNumber.cmd" in the current folder),
+// telling outcome, if given, what it did. Returns 1; every
 // failure raises: CFileException for the file (also for a script holding a NUL byte,
 // cause invalidFile); CInvalidArgException with kSerialNumberRefusedText for a serial
 // number that is not acceptable (before the file is opened), and with
@@ -41,4 +55,5 @@ bool PatchScriptText(const CString& script, const CString& serialNumber, CString
 // than kCmdLineLimit (the script read, not written); CMemoryException. A script with
 // nothing to change is not rewritten; otherwise it is replaced in one step, never
 // truncated, and keeps its permission bits.
-int PatchSerialScript(const CString& serialNumber);
+int PatchSerialScript(const CString& serialNumber, const char* fileName = kSerialScriptFileName,
+                      SerialPatchOutcome* outcome = nullptr);

@@ -2,12 +2,15 @@
 
 #include "AtomicFile.h"
 #include "Exceptions.h"
-#include "LargeBuffer.h"
 
 #include <qrencode.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 
 namespace {
 
@@ -15,10 +18,9 @@ constexpr int kPixelsPerModule = 8;
 constexpr int kBytesPerPixel = 3;
 constexpr std::uint32_t kHeadersSize = 14 + 40;
 constexpr std::uint32_t kPixelsPerMetre = 3780;  // 96 dpi
-// The most characters any symbol holds: version 40 at level H, all digits. The encoder
-// learns that a longer payload does not fit only after spending time and memory on it
-// far beyond its size (8 GB for 16 MB of digits), so such a payload stops here.
-constexpr std::size_t kMostCharactersInASymbol = 3057;
+// The encoder learns that a payload longer than kMostCharactersInASymbol does not fit
+// only after spending time and memory on it far beyond its size (8 GB for 16 MB of
+// digits), so such a payload stops before it.
 
 struct QRcodeDeleter {
     void operator()(QRcode* code) const { QRcode_free(code); }
@@ -73,48 +75,123 @@ void FillBitmapHeaders(const SymbolBitmapGeometry& g, unsigned char headers[54])
     Put32(headers + 42, kPixelsPerMetre);
 }
 
-int WriteSymbolBitmap(const char* payload, SymbolInfo* info)
+namespace {
+
+// Bytes of pixel rows made and handed on at a time (at least one module row of 8 pixel
+// rows, 34 KB for version 40): a block that stays in the processor's cache and is
+// touched again for every block, where a picture made whole in memory (up to 6 MB)
+// costs a page fault for every 4 KB of it, and the fault is most of the cost.
+constexpr std::size_t kPixelBlockBytes = 64 * 1024;
+
+// Makes the bitmap of payload's symbol and hands it to output: output.Begin(fileBytes),
+// output.Put(bytes, count) for the headers and then the pixel rows in file order,
+// output.End(). output raises CFileException for what it cannot write.
+template <class Output>
+int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Output& output)
 {
-    if (!payload || std::memchr(payload, '\0', kMostCharactersInASymbol + 1) == nullptr)
+    SymbolInfo result{};
+    auto fail = [&](SymbolFailure failure) {
+        if (info) {
+            result.failure = failure;
+            *info = result;
+        }
         return 0;
+    };
+    if (!payload || !*payload)
+        return fail(SymbolFailure::noPayload);
+    if (std::memchr(payload, '\0', kMostCharactersInASymbol + 1) == nullptr)
+        return fail(SymbolFailure::tooLong);
+    errno = 0;
     const SymbolPtr symbol(QRcode_encodeString(payload, 0, QR_ECLEVEL_H, QR_MODE_8, 1));
-    if (!symbol)
-        return 0;
+    if (!symbol)  // ERANGE: too long for version 40; ENOMEM; EINVAL for no input
+        return fail(errno == ENOMEM ? SymbolFailure::noMemory : SymbolFailure::tooLong);
 
     const SymbolBitmapGeometry g = GeometryForModules(symbol->width);
-    const LargeBuffer pixels = AllocateLargeBuffer(g.pixelBytes);
-    if (!pixels)
-        return 0;
-    std::memset(pixels.get(), 0xFF, g.pixelBytes);
-    // Rows in file order are the symbol's rows from the top: one module row makes one
-    // pixel row, copied to the seven below it.
-    const int moduleBytes = kPixelsPerModule * kBytesPerPixel;
-    for (int y = 0; y < g.modules; ++y) {
-        unsigned char* row = pixels.get() + static_cast<std::size_t>(y) * kPixelsPerModule * g.stride;
-        const unsigned char* modules = symbol->data + static_cast<std::size_t>(y) * g.modules;
-        for (int x = 0; x < g.modules; ++x)
-            if (modules[x] & 1)
-                std::memset(row + x * moduleBytes, 0x00, moduleBytes);
-        for (int copy = 1; copy < kPixelsPerModule; ++copy)
-            std::memcpy(row + copy * g.stride, row, g.stride);
-    }
+    const std::size_t moduleRowBytes = static_cast<std::size_t>(kPixelsPerModule) * static_cast<std::size_t>(g.stride);
+    const int rowsPerBlock = static_cast<int>(std::max<std::size_t>(1, kPixelBlockBytes / moduleRowBytes));
+    const std::unique_ptr<unsigned char[]> block(
+        new (std::nothrow) unsigned char[static_cast<std::size_t>(rowsPerBlock) * moduleRowBytes]);
+    if (!block)
+        return fail(SymbolFailure::noMemory);
     unsigned char headers[kHeadersSize];
     FillBitmapHeaders(g, headers);
 
     try {
-        CAtomicFile file("QR.bmp");
-        file.Reserve(g.fileBytes);
-        file.Write(headers, 14);
-        file.Write(headers + 14, 40);
-        file.Write(pixels.get(), g.pixelBytes);
-        // Not forced to the disk: the picture is made anew on every run.
-        file.Commit(false);
-    } catch (const CException&) {
+        output.Begin(g.fileBytes);
+        output.Put(headers, kHeadersSize);
+        // Rows in file order are the symbol's rows from the top: one module row makes
+        // one pixel row, copied to the seven below it.
+        const int moduleBytes = kPixelsPerModule * kBytesPerPixel;
+        for (int first = 0; first < g.modules; first += rowsPerBlock) {
+            const int rows = std::min(rowsPerBlock, g.modules - first);
+            for (int r = 0; r < rows; ++r) {
+                unsigned char* row = block.get() + static_cast<std::size_t>(r) * moduleRowBytes;
+                const unsigned char* modules = symbol->data + static_cast<std::size_t>(first + r) * g.modules;
+                std::memset(row, 0xFF, static_cast<std::size_t>(g.stride));
+                for (int x = 0; x < g.modules; ++x)
+                    if (modules[x] & 1)
+                        std::memset(row + x * moduleBytes, 0x00, moduleBytes);
+                for (int copy = 1; copy < kPixelsPerModule; ++copy)
+                    std::memcpy(row + copy * g.stride, row, static_cast<std::size_t>(g.stride));
+            }
+            output.Put(block.get(), static_cast<std::size_t>(rows) * moduleRowBytes);
+        }
+        output.End();
+    } catch (const CFileException& e) {
         // The caller's answer to any failure is the same: nothing to paint. Nothing is
-        // shown, and the old QR.bmp stands as it was.
-        return 0;
+        // shown; the cause is kept for a caller that explains it.
+        result.fileCause = e.m_cause;
+        result.osError = e.m_lOsError;
+        return fail(SymbolFailure::output);
+    } catch (const CException&) {
+        result.fileCause = CFileException::genericException;
+        return fail(SymbolFailure::output);
     }
     if (info)
-        *info = SymbolInfo{symbol->version, g.modules, g.fileBytes};
+        *info = SymbolInfo{symbol->version, g.modules, g.fileBytes, SymbolFailure::none,
+                           CFileException::none, 0};
     return 1;
+}
+
+// The file, replaced in one step: a failure leaves the old file as it was.
+class AtomicFileOutput {
+public:
+    explicit AtomicFileOutput(const char* fileName) : m_fileName(fileName) {}
+    void Begin(std::uint32_t fileBytes)
+    {
+        m_file.emplace(m_fileName);
+        m_file->Reserve(fileBytes);
+    }
+    void Put(const void* bytes, std::size_t count) { m_file->Write(bytes, count); }
+    // Not forced to the disk: the picture is made anew on every run.
+    void End() { m_file->Commit(false); }
+
+private:
+    const char* m_fileName;
+    std::optional<CAtomicFile> m_file;  // from Begin on; its destructor drops an unfinished file
+};
+
+class SinkOutput {
+public:
+    explicit SinkOutput(ISymbolBitmapSink& sink) : m_sink(sink) {}
+    void Begin(std::uint32_t) {}
+    void Put(const void* bytes, std::size_t count) { m_sink.Write(bytes, count); }
+    void End() {}
+
+private:
+    ISymbolBitmapSink& m_sink;
+};
+
+} // namespace
+
+int WriteSymbolBitmap(const char* payload, SymbolInfo* info, const char* fileName)
+{
+    AtomicFileOutput output(fileName);
+    return RenderSymbolBitmap(payload, info, output);
+}
+
+int WriteSymbolBitmapTo(const char* payload, ISymbolBitmapSink& sink, SymbolInfo* info)
+{
+    SinkOutput output(sink);
+    return RenderSymbolBitmap(payload, info, output);
 }

@@ -3,6 +3,8 @@
 // pixels a module, black on white, no quiet zone, top module row stored first with a
 // positive height (so viewers show it mirrored top to bottom).
 
+#include "Exceptions.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,15 +22,48 @@ SymbolBitmapGeometry GeometryForModules(int modules);
 // The 14-byte file header and 40-byte info header, little-endian.
 void FillBitmapHeaders(const SymbolBitmapGeometry& geometry, unsigned char headers[54]);
 
-// What the last successful write made, for the command-line tool's report.
-struct SymbolInfo {
-    int version;            // 1 to 40
-    int modules;            // modules a side
-    std::uint32_t fileBytes;
+// The station's picture of the symbol, in the current folder.
+inline constexpr char kSymbolBitmapFileName[] = "QR.bmp";
+
+// The most characters any symbol holds: version 40 at level H, all digits. Text the
+// encoder codes in 8-bit mode fits in at most 1,273 bytes.
+constexpr std::size_t kMostCharactersInASymbol = 3057;
+
+// Why a write returned 0.
+enum class SymbolFailure {
+    none,      // it succeeded
+    noPayload, // a null or empty payload
+    tooLong,   // the payload does not fit a level-H symbol of version 40
+    noMemory,  // the encoder or the pixel buffer found no memory
+    output,    // the file (or the sink) could not be written: fileCause, osError
 };
 
-// Encodes payload (NUL-terminated, caller's) with libqrencode and replaces "QR.bmp" in
-// the current folder. Returns 1 when the whole file is in place, else 0 with any
-// earlier QR.bmp untouched and no temporary file left. info, if given, is filled on
-// success. Throws nothing, shows nothing.
-int WriteSymbolBitmap(const char* payload, SymbolInfo* info = nullptr);
+// What a write made, or why it made nothing: for the command-line tool's report.
+struct SymbolInfo {
+    int version;            // 1 to 40; on success only
+    int modules;            // modules a side; on success only
+    std::uint32_t fileBytes;
+    SymbolFailure failure;  // none on success
+    CFileException::Cause fileCause;  // with output: the cause the file raised
+    long osError;                     // with output: errno or GetLastError, 0 if none
+};
+
+// Encodes payload (NUL-terminated, caller's) with libqrencode and replaces fileName
+// ("QR.bmp" in the current folder). Returns 1 when the whole file is in place, else 0
+// with any earlier file untouched and no temporary file left. info, if given, is
+// filled on success, and on failure says why. Throws nothing, shows nothing.
+int WriteSymbolBitmap(const char* payload, SymbolInfo* info = nullptr,
+                      const char* fileName = kSymbolBitmapFileName);
+
+// Receives the bitmap file's bytes, in order. May raise CFileException to stop.
+class ISymbolBitmapSink {
+public:
+    virtual void Write(const void* bytes, std::size_t count) = 0;
+
+protected:
+    ~ISymbolBitmapSink() = default;
+};
+
+// As WriteSymbolBitmap, with the file's bytes handed to sink instead (standard output,
+// say). A sink that raised may have received the start of the file.
+int WriteSymbolBitmapTo(const char* payload, ISymbolBitmapSink& sink, SymbolInfo* info = nullptr);

@@ -1,20 +1,25 @@
 // The command-line tool, run as a station integrator runs it.
 #ifndef _WIN32
+#include "CFile.h"
 #include "Payload.h"
 #include "TestSupport.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
 class CliTest : public InTempFolder {
 protected:
+    // Runs tarvik-label with -C on the test's folder; standard error goes to err.txt.
     int Run(const std::string& arguments, std::string* out = nullptr, const std::string& redirect = "2>err.txt")
     {
-        return RunCommand(ShellQuote(ProgramPath("tarvik-label")) + " -C " + ShellQuote(Folder()) + " " +
-                              arguments + " " + redirect,
-                          out);
+        return RunCommand(Tool() + " -C " + ShellQuote(Folder()) + " " + arguments + " " + redirect, out);
     }
+    static std::string Tool() { return ShellQuote(ProgramPath("tarvik-label")); }
+    static bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 };
 
 TEST_F(CliTest, PayloadPrintsTheWorkedExampleByteForByte)
@@ -47,24 +52,153 @@ TEST_F(CliTest, ShowWritesTheBitmapAndNamesTheSymbol)
     EXPECT_EQ(ReadFileBytes("err.txt"), "QR.bmp: version 1, 21 modules a side, 84726 bytes written\n");
 }
 
-TEST_F(CliTest, FailuresAndUsage)
+// --info, -o and --script name other files, in every spelling; "-" is a standard stream.
+TEST_F(CliTest, NamedFilesAndStandardStreams)
 {
-    // Missing Info.txt: the system's message, in the terminal's charset.
-    EXPECT_EQ(Run("payload", nullptr, "2>err.txt"), 1);
-    EXPECT_NE(ReadFileBytes("err.txt").find("Info.txt \xE6\x96\x87\xE4\xBB\xB6"), std::string::npos)
-        << "UTF-8 for a UTF-8 terminal";
-    EXPECT_EQ(RunCommand("LC_ALL=C.UTF-8 " + ShellQuote(ProgramPath("tarvik-label")) + " -C " +
-                         ShellQuote(Folder()) + " show 2>/dev/null"), 1);
-    WriteFileBytes("Info.txt", "");
-    EXPECT_EQ(Run("payload"), 1);  // empty: no payload, no message
-    EXPECT_EQ(ReadFileBytes("err.txt"), "");
-    WriteFileBytes("Info.txt", "k=" + std::string(1300, 'x'));
-    EXPECT_EQ(Run("show"), 1);  // too long for a symbol
-    EXPECT_FALSE(FileExists("QR.bmp"));
+    WriteFileBytes("dev.txt", "UUID=7\n");
+    WriteFileBytes("Info.txt", "k=other\n");
+    WriteFileBytes("QR.bmp", "old");
+    struct Case {
+        std::string arguments;
+        std::string expected;  // standard output
+    };
+    const std::vector<Case> cases = {
+        {"payload --info=dev.txt", "U/7\n\r"},
+        {"payload --info dev.txt", "U/7\n\r"},
+        {"payload -idev.txt", "U/7\n\r"},
+        {"--info=dev.txt payload", "U/7\n\r"},
+        {"payload --info=- <dev.txt", "U/7\n\r"},
+        {"payload -i - <dev.txt", "U/7\n\r"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(Run(c.arguments, &out), 0) << c.arguments;
+        EXPECT_EQ(out, c.expected) << c.arguments;
+    }
 
-    for (const char* usage : {"", "frobnicate", "payload extra", "--codepage x payload", "-C"})
-        EXPECT_EQ(Run(usage), 2) << usage;
-    EXPECT_EQ(Run("--help", nullptr, ">/dev/null"), 0);
+    ASSERT_EQ(Run("show --info=dev.txt -o label.bmp"), 0);
+    EXPECT_EQ(ReadFileBytes("QR.bmp"), "old") << "the default output is left alone";
+    EXPECT_EQ(ReadFileBytes("err.txt"), "label.bmp: version 1, 21 modules a side, 84726 bytes written\n");
+    std::string bitmap;
+    ASSERT_EQ(Run("show -o - --info=- <dev.txt", &bitmap), 0);
+    EXPECT_TRUE(bitmap == ReadFileBytes("label.bmp")) << "standard output gets the file's bytes";
+
+    WriteFileBytes("flash.cmd", "x=\"Serial Number: 1\"\r\n");
+    ASSERT_EQ(Run("patch --script=flash.cmd SN9"), 0);
+    EXPECT_EQ(ReadFileBytes("flash.cmd"), "x=\"Serial Number: SN9\"\r\n");
+    ASSERT_EQ(Run("-s flash.cmd patch -- -SN"), 0) << "'--' lets a serial number start with '-'";
+    EXPECT_EQ(ReadFileBytes("flash.cmd"), "x=\"Serial Number: -SN\"\r\n");
+}
+
+// -C, --codepage and the other options in each of getopt's spellings.
+TEST_F(CliTest, OptionSpellings)
+{
+    WriteFileBytes("Info.txt", "k=\x81UUID");
+    const std::string folder = ShellQuote(Folder());
+    for (const std::string& line : {"-C" + folder + " --codepage=936 payload", "--directory=" + folder +
+                                    " payload --codepage 936", "payload -C " + folder + " --codepage=936"}) {
+        std::string out;
+        EXPECT_EQ(RunCommand("cd / && " + Tool() + " " + line, &out), 0) << line;
+        EXPECT_EQ(out, "k/\x81UUID\n\r") << line;
+    }
+    std::string out;
+    EXPECT_EQ(Run("--version", &out), 0);
+    EXPECT_EQ(out, "tarvik-label 1.0.0.1\n");
+    out.clear();
+    EXPECT_EQ(Run("--help", &out), 0);
+    for (const char* part : {"payload", "show", "patch SERIAL", "--info=FILE", "--output=FILE", "--script=FILE",
+                             "--codepage=CP", "--directory=DIR", "--version", "Exit status:", "2  usage error"})
+        EXPECT_TRUE(Contains(out, part)) << part;
+}
+
+// A usage error: one line naming it, the hint, status 2, and nothing done.
+TEST_F(CliTest, UsageErrorsAreOneLineAndAHint)
+{
+    WriteFileBytes("Info.txt", "k=v");
+    struct Case {
+        const char* arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"", "no command given"},
+        {"frobnicate", "unknown command 'frobnicate'"},
+        {"payload extra", "too many arguments for payload"},
+        {"patch", "patch needs a serial number"},
+        {"--codepage x payload", "unknown code page 'x'"},
+        {"--codepage=12345 show", "unknown code page '12345'"},
+        {"--codepage=0 payload", "unknown code page '0'"},
+        {"--bogus payload", "unknown option '--bogus'"},
+        {"-x payload", "unknown option '-x'"},
+        {"payload -o", "option -o/--output needs a value"},
+        {"--version=2", "option -V/--version takes no value"},
+        {"payload -o x.bmp", "option -o/--output does not go with payload"},
+        {"show --script=f.cmd", "option -s/--script does not go with show"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.arguments), 2) << c.arguments;
+        const std::string err = ReadFileBytes("err.txt");
+        EXPECT_EQ(err.rfind(std::string("tarvik-label: ") + c.says, 0), 0u) << err;
+        EXPECT_EQ(err.substr(err.find('\n') + 1), "Try 'tarvik-label --help'.\n") << c.arguments;
+    }
+    EXPECT_FALSE(FileExists("QR.bmp"));
+}
+
+// Every failure: status 1, what failed and why on standard error, and the files as they were.
+TEST_F(CliTest, FailuresSayWhatAndWhy)
+{
+    const std::string noToken = "set SN=1\r\n";
+    const std::string tooLong = "k=" + std::string(1300, 'x');  // a payload of 1304 bytes
+    struct Case {
+        const char* name;
+        std::string info;     // Info.txt; "(none)" for no file
+        std::string script;   // FlashSerialNumber.cmd; "(none)" for no file
+        std::string arguments;
+        std::vector<std::string> says;
+    };
+    const std::vector<Case> cases = {
+        {"missing Info.txt", "(none)", "(none)", "payload",
+         {"Info.txt \xE6\x96\x87\xE4\xBB\xB6", "Info.txt: the file was not found"}},
+        {"missing named file", "(none)", "(none)", "show --info=dev.txt", {"dev.txt: the file was not found"}},
+        {"empty Info.txt", "", "(none)", "payload", {"Info.txt is empty"}},
+        {"empty Info.txt, show", "", "(none)", "show", {"Info.txt is empty"}},
+        {"empty standard input", "(none)", "(none)", "payload --info=- </dev/null", {"standard input is empty"}},
+        {"too long for a symbol", tooLong, "(none)", "show", {"payload of 1304 bytes", "at most 3057"}},
+        {"output cannot be written", "k=v", "(none)", "show -o nowhere/x.bmp",
+         {"nowhere/x.bmp not written: nowhere/x.bmp: the file was not found (os error 2)"}},
+        {"script without a token", "(none)", noToken, "patch SN2",
+         {"FlashSerialNumber.cmd holds no serial-number token", "nothing was patched, the script is untouched"}},
+        {"missing script", "(none)", "(none)", "patch SN2", {"FlashSerialNumber.cmd: the file was not found"}},
+        {"serial number with a quote", "(none)", "=\"Serial Number: 1\"", "patch 'a\"b'",
+         {"\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7"}},  // the system's refusal, in UTF-8
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"Info.txt", "FlashSerialNumber.cmd", "QR.bmp", "dev.txt"})
+            std::remove(name);
+        if (c.info != "(none)")
+            WriteFileBytes("Info.txt", c.info);
+        if (c.script != "(none)")
+            WriteFileBytes("FlashSerialNumber.cmd", c.script);
+        EXPECT_EQ(RunCommand("LC_ALL=C.UTF-8 " + Tool() + " -C " + ShellQuote(Folder()) + " " + c.arguments +
+                             " 2>err.txt >/dev/null"), 1) << c.name;
+        const std::string err = ReadFileBytes("err.txt");
+        for (const std::string& part : c.says)
+            EXPECT_TRUE(Contains(err, part)) << c.name << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": one line";
+        EXPECT_FALSE(FileExists("QR.bmp")) << c.name;
+        if (c.script != "(none)") {
+            EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), c.script) << c.name;
+        }
+    }
+}
+
+// A named file is opened as the station's own: without sharing.
+TEST_F(CliTest, NamedFileHeldOpenIsRefused)
+{
+    WriteFileBytes("dev.txt", "k=v");
+    CFile holder("dev.txt", CFile::modeRead);
+    EXPECT_EQ(Run("payload --info=dev.txt"), 1);
+    EXPECT_TRUE(Contains(ReadFileBytes("err.txt"), "dev.txt: the file is in use by another process"))
+        << ReadFileBytes("err.txt");
 }
 
 TEST_F(CliTest, CodePageOptionChangesHowBytesAreRead)
@@ -75,6 +209,29 @@ TEST_F(CliTest, CodePageOptionChangesHowBytesAreRead)
     ASSERT_EQ(Run("--codepage 936 payload", &chinese), 0);
     EXPECT_EQ(western, "k/\x81U\n\r");
     EXPECT_EQ(chinese, "k/\x81UUID\n\r");
+}
+
+// Without --codepage the locale's language and territory choose, not its charset:
+// zh_CN.UTF-8 reads 936, as a Chinese Windows does.
+TEST_F(CliTest, DefaultCodePageFollowsTheLocalesLanguage)
+{
+    WriteFileBytes("Info.txt", "k=\x81UUID");
+    struct Case {
+        const char* environment;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"LANG=zh_CN.UTF-8", "k/\x81UUID\n\r"},
+        {"LANG=C LC_CTYPE=zh_TW.UTF-8", "k/\x81UUID\n\r"},
+        {"LANG=zh_CN.UTF-8 LC_ALL=en_US.UTF-8", "k/\x81U\n\r"},
+        {"LANG=C.UTF-8", "k/\x81U\n\r"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(RunCommand(std::string("env -u LC_ALL -u LC_CTYPE ") + c.environment + " " + Tool() + " -C " +
+                             ShellQuote(Folder()) + " payload", &out), 0) << c.environment;
+        EXPECT_EQ(out, c.expected) << c.environment;
+    }
 }
 
 } // namespace

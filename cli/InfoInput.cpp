@@ -1,0 +1,69 @@
+#include "InfoInput.h"
+
+#include "Exceptions.h"
+#include "Messages.h"
+#include "Options.h"
+#include "Terminal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+// Standard input as the payload's text.
+class StandardInputSource : public IPayloadSource {
+public:
+    std::size_t Read(char* buffer, std::size_t count) override
+    {
+        const std::size_t got = std::fread(buffer, 1, count, stdin);
+        if (got < count && std::ferror(stdin))
+            throw CFileException(CFileException::CauseFromOsError(errno), errno, "standard input");
+        m_total += got;
+        return got;
+    }
+    std::uint64_t Total() const { return m_total; }
+
+private:
+    std::uint64_t m_total = 0;  // bytes read so far
+};
+
+} // namespace
+
+int WriteInfoPayloadFrom(const char* name, IPayloadSink& sink)
+{
+    const bool standardInput = IsStandardStream(name);
+    const std::string shownName = standardInput ? "standard input" : name;
+    try {
+        bool any = false;
+        if (standardInput) {
+#ifdef _WIN32
+            _setmode(_fileno(stdin), _O_BINARY);  // CR LF reaches the payload's rules as it is
+#endif
+            StandardInputSource source;
+            WritePayload(source, sink);
+            any = source.Total() > 0;
+        } else {
+            any = WriteInfoPayload(name, sink);
+        }
+        if (!any) {
+            Report(shownName + " is empty: there is no payload");
+            return kExitFailed;
+        }
+        return kExitDone;
+    } catch (const CFileException& e) {
+        // The station's own message for its own file, then what the system said.
+        const bool stationFile = !standardInput && std::strcmp(name, kInfoFileName) == 0;
+        Report((stationFile ? SystemText(kInfoReadFailedText) + " " : std::string()) +
+               e.GetErrorMessage().GetString());
+    } catch (const CException& e) {
+        Report(shownName + ": " + e.GetErrorMessage().GetString());
+    }
+    return kExitFailed;
+}

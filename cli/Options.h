@@ -1,0 +1,28 @@
+#pragma once
+// What the command line asked for, shared by the commands of tarvik-label.
+
+#include "Payload.h"
+#include "SerialScript.h"
+#include "SymbolBitmap.h"
+
+// Exit statuses, as --help lists them.
+enum ExitStatus : int {
+    kExitDone = 0,
+    kExitFailed = 1,  // the reason on standard error
+    kExitUsage = 2,   // a usage error: one line and a hint on standard error
+};
+
+// File names as given, relative to the folder of -C (which is entered first). Each
+// defaults to the station's own file; "-" is standard input or output where a command
+// says so.
+struct Options {
+    const char* info = kInfoFileName;            // --info: read by payload and show
+    const char* output = kSymbolBitmapFileName;  // -o: written by show
+    const char* script = kSerialScriptFileName;  // --script: patched by patch
+};
+
+// "-" for standard input or output.
+inline bool IsStandardStream(const char* name)
+{
+    return name[0] == '-' && name[1] == '\0';
+}

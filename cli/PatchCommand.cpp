@@ -1,0 +1,33 @@
+#include "PatchCommand.h"
+
+#include "Exceptions.h"
+#include "Messages.h"
+#include "Terminal.h"
+
+#include <string>
+
+int RunPatchCommand(const Options& options, const char* serial)
+{
+    const CString serialNumber(serial);
+    if (serialNumber.IsEmpty()) {
+        Report(SystemText(kEnterSerialNumberText));
+        return kExitFailed;
+    }
+    SerialPatchOutcome outcome = SerialPatchOutcome::patched;
+    try {
+        PatchSerialScript(serialNumber, options.script, &outcome);
+    } catch (const CInvalidArgException& e) {
+        // Our own refusals carry the system's text, in code page 936.
+        Report(SystemText(e.GetErrorMessage().GetString()));
+        return kExitFailed;
+    } catch (const CException& e) {
+        Report(e.GetErrorMessage().GetString());
+        return kExitFailed;
+    }
+    if (outcome == SerialPatchOutcome::noToken) {
+        Report(std::string(options.script) + " holds no serial-number token " + kSerialMarker +
+               " ...\": nothing was patched, the script is untouched");
+        return kExitFailed;
+    }
+    return kExitDone;
+}

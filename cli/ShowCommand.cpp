@@ -1,0 +1,116 @@
+#include "ShowCommand.h"
+
+#include "Exceptions.h"
+#include "InfoInput.h"
+#include "Terminal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+// Keeps the payload up to one byte more than any symbol holds, and counts the rest:
+// a longer payload is refused with its length, without holding it.
+class SymbolPayloadSink : public IPayloadSink {
+public:
+    void Write(const char* bytes, std::size_t count) override
+    {
+        const std::size_t room = kMostCharactersInASymbol + 1 - m_bytes.size();
+        m_bytes.append(bytes, count < room ? count : room);
+        m_length += count;
+    }
+    const char* Payload() const { return m_bytes.c_str(); }
+    std::uint64_t Length() const { return m_length; }  // bytes, the whole payload's
+
+private:
+    std::string m_bytes;         // the payload's start, NUL-terminated
+    std::uint64_t m_length = 0;  // bytes
+};
+
+class StandardOutputBitmapSink : public ISymbolBitmapSink {
+public:
+    void Write(const void* bytes, std::size_t count) override
+    {
+        if (std::fwrite(bytes, 1, count, stdout) != count)
+            Fail();
+    }
+    void Finish()
+    {
+        if (std::fflush(stdout) != 0)
+            Fail();
+    }
+
+private:
+    [[noreturn]] static void Fail()
+    {
+        const int error = errno ? errno : EIO;
+        throw CFileException(CFileException::CauseFromOsError(error), error, "standard output");
+    }
+};
+
+} // namespace
+
+int RunShowCommand(const Options& options)
+{
+    // The file is read once; the payload is the one the station's two reads give.
+    SymbolPayloadSink payload;
+    const int status = WriteInfoPayloadFrom(options.info, payload);
+    if (status != kExitDone)
+        return status;
+
+    const bool toStandardOutput = IsStandardStream(options.output);
+    const std::string shownName = toStandardOutput ? "standard output" : options.output;
+    SymbolInfo info{};
+    int written = 0;
+    if (toStandardOutput) {
+#ifdef _WIN32
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
+        StandardOutputBitmapSink sink;
+        written = WriteSymbolBitmapTo(payload.Payload(), sink, &info);
+        if (written) {
+            try {
+                sink.Finish();
+            } catch (const CFileException& e) {
+                written = 0;
+                info.failure = SymbolFailure::output;
+                info.fileCause = e.m_cause;
+                info.osError = e.m_lOsError;
+            }
+        }
+    } else {
+        written = WriteSymbolBitmap(payload.Payload(), &info, options.output);
+    }
+    if (written) {
+        WriteText(stderr, shownName + ": version " + std::to_string(info.version) + ", " +
+                              std::to_string(info.modules) + " modules a side, " +
+                              std::to_string(info.fileBytes) + " bytes written\n");
+        return kExitDone;
+    }
+    switch (info.failure) {
+    case SymbolFailure::tooLong:
+        Report(shownName + " not written: the payload of " + std::to_string(payload.Length()) +
+               " bytes does not fit a QR symbol; a level-H symbol holds at most " +
+               std::to_string(kMostCharactersInASymbol) + " characters (digits only), "
+               "1273 bytes of other text");
+        break;
+    case SymbolFailure::noMemory:
+        Report(shownName + " not written: out of memory for the symbol");
+        break;
+    case SymbolFailure::output:
+        Report(shownName + " not written: " +
+               CFileException(info.fileCause, info.osError, shownName.c_str()).GetErrorMessage().GetString());
+        break;
+    case SymbolFailure::noPayload:
+    case SymbolFailure::none:
+        Report(shownName + " not written: there is no payload");
+        break;
+    }
+    return kExitFailed;
+}

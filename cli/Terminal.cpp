@@ -1,0 +1,113 @@
+#include "Terminal.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <clocale>
+#include <iconv.h>
+#include <langinfo.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+
+// text converted from code page `from` to UTF-16; empty when it cannot be.
+std::wstring Widen(const std::string& text, unsigned from)
+{
+    if (text.empty())
+        return std::wstring();
+    const int size = static_cast<int>(text.size());
+    const int count = ::MultiByteToWideChar(from, 0, text.data(), size, nullptr, 0);
+    if (count <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(count), L'\0');
+    ::MultiByteToWideChar(from, 0, text.data(), size, &wide[0], count);
+    return wide;
+}
+
+#else
+
+// Closes an iconv descriptor.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (IsOpen())
+            ::iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    // False when a byte cannot be converted.
+    bool Convert(const std::string& in, std::string& out)
+    {
+        std::string source(in);
+        out.assign(in.size() * 4 + 16, '\0');
+        char* inPtr = &source[0];
+        std::size_t inLeft = source.size();
+        char* outPtr = &out[0];
+        std::size_t outLeft = out.size();
+        if (::iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
+            return false;
+        out.resize(out.size() - outLeft);
+        return true;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+#endif
+
+} // namespace
+
+std::string SystemText(const char* text936)
+{
+#ifdef _WIN32
+    // Through UTF-16 to the ANSI code page; on a Chinese station (936) nothing changes.
+    const std::wstring wide = Widen(text936, 936);
+    const int length = static_cast<int>(wide.size());
+    const int count = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (wide.empty() || count <= 0)
+        return text936;
+    std::string ansi(static_cast<std::size_t>(count), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, &ansi[0], count, nullptr, nullptr);
+    return ansi;
+#else
+    // Only LC_CTYPE is taken from the environment, and only here, on the way to a
+    // message: the locale archive is not loaded on a run that has nothing to say.
+    std::setlocale(LC_CTYPE, "");
+    const char* charset = nl_langinfo(CODESET);
+    Converter converter(charset && *charset ? charset : "UTF-8", "CP936");
+    std::string converted;
+    if (!converter.IsOpen() || !converter.Convert(text936, converted))
+        return text936;  // a terminal that cannot show the text still gets its bytes
+    return converted;
+#endif
+}
+
+void WriteText(std::FILE* stream, const std::string& text)
+{
+#ifdef _WIN32
+    const HANDLE handle = ::GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
+        const std::wstring wide = Widen(text, CP_ACP);
+        std::fflush(stream);  // what went out through the stream first stays first
+        DWORD written = 0;
+        if (!wide.empty() &&
+            ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+            return;
+    }
+#endif
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+void Report(const std::string& line)
+{
+    WriteText(stderr, "tarvik-label: " + line + "\n");
+}
