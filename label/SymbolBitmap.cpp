@@ -3,11 +3,9 @@
 #include "AtomicFile.h"
 #include "Exceptions.h"
 #include "LargeBuffer.h"
-
-#include <qrencode.h>
+#include "QrSymbol.h"
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -15,15 +13,6 @@ constexpr int kPixelsPerModule = 8;
 constexpr int kBytesPerPixel = 3;
 constexpr std::uint32_t kHeadersSize = 14 + 40;
 constexpr std::uint32_t kPixelsPerMetre = 3780;  // 96 dpi
-// The most characters any symbol holds: version 40 at level H, all digits. The encoder
-// learns that a longer payload does not fit only after spending time and memory on it
-// far beyond its size (8 GB for 16 MB of digits), so such a payload stops here.
-constexpr std::size_t kMostCharactersInASymbol = 3057;
-
-struct QRcodeDeleter {
-    void operator()(QRcode* code) const { QRcode_free(code); }
-};
-using SymbolPtr = std::unique_ptr<QRcode, QRcodeDeleter>;
 
 void Put16(unsigned char* at, std::uint32_t value)
 {
@@ -75,9 +64,7 @@ void FillBitmapHeaders(const SymbolBitmapGeometry& g, unsigned char headers[54])
 
 int WriteSymbolBitmap(const char* payload, SymbolInfo* info)
 {
-    if (!payload || std::memchr(payload, '\0', kMostCharactersInASymbol + 1) == nullptr)
-        return 0;
-    const SymbolPtr symbol(QRcode_encodeString(payload, 0, QR_ECLEVEL_H, QR_MODE_8, 1));
+    const SymbolPtr symbol = EncodeSymbol(payload);
     if (!symbol)
         return 0;
 
