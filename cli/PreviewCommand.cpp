@@ -1,6 +1,7 @@
 #include "PreviewCommand.h"
 
 #include "CFile.h"
+#include "ConsoleText.h"
 #include "Exceptions.h"
 #include "Payload.h"
 #include "QrSymbol.h"
@@ -15,7 +16,6 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #endif
 
 namespace {
@@ -119,35 +119,6 @@ bool PayloadFrom(const char* infoPath, SymbolPayloadSink& sink)
     return false;
 }
 
-// Writes text to out; on a Windows console as UTF-16, which shows the half blocks
-// whatever the console's code page. False, with errno, when it fails.
-bool WriteText(const std::string& text, std::FILE* out)
-{
-#ifdef _WIN32
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
-    DWORD mode = 0;
-    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
-        const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(units), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], units);
-        std::fflush(out);
-        DWORD written = 0;
-        if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) {
-            errno = EIO;
-            return false;
-        }
-        return true;
-    }
-    _setmode(_fileno(out), _O_BINARY);  // LF line ends, byte for byte as on Linux
-#endif
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
-        if (errno == 0)
-            errno = EIO;
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner* owner)
@@ -193,8 +164,7 @@ int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner*
                          static_cast<unsigned long long>(length), static_cast<unsigned>(kMostBytesInASymbol));
         return 1;
     }
-    errno = 0;
-    if (!WriteText(RenderTerminalSymbol(symbol->data, symbol->width, invert), out)) {
+    if (!WriteUtf8Text(RenderTerminalSymbol(symbol->data, symbol->width, invert), out)) {
         std::fprintf(stderr, "tarvik-label: cannot write the drawing: %s\n", std::strerror(errno));
         return 1;
     }

@@ -36,8 +36,10 @@ bool ReadQrSymbols(const GreyImage& image, std::vector<std::string>& symbols, st
 
     zbar::zbar_image_set_format(zimage.get(), zbar_fourcc('Y', '8', '0', '0'));
     zbar::zbar_image_set_size(zimage.get(), static_cast<unsigned>(image.width), static_cast<unsigned>(image.height));
-    // No cleanup handler: the pixels stay the caller's.
-    zbar::zbar_image_set_data(zimage.get(), image.pixels.data(), image.pixels.size(), nullptr);
+    // No cleanup handler: the pixels stay the caller's. zbar counts them in an unsigned
+    // long, 32 bits on Windows: a picture the reader takes has far fewer than 2^32.
+    zbar::zbar_image_set_data(zimage.get(), image.pixels.data(), static_cast<unsigned long>(image.pixels.size()),
+                              nullptr);
     if (zbar::zbar_scan_image(scanner.get(), zimage.get()) < 0) {
         why = "zbar failed to scan the picture";
         return false;
