@@ -43,6 +43,14 @@ std::vector<unsigned char> ReadWholeFile(const char* path)
 
 } // namespace
 
+const char kDecodeHelp[] =
+    "  decode [--fields] [FILE]  read the symbol in FILE (a BMP; default QR.bmp) and print\n"
+    "                 the payload's bytes exactly; --fields prints its key=value lines,\n"
+    "                 \"U\" and \"S\" keys written UUID and SerialNumber. Not told back: a\n"
+    "                 \"#\" in a value (it splits the line), a \"=\" in a value (printed \"/\"),\n"
+    "                 a \"/\" in a key (taken for the \"=\"), UUID and SerialNumber inside\n"
+    "                 values or longer keys (printed U and S), removed CRs.\n";
+
 int RunDecode(const char* path, bool fields, std::FILE* out)
 {
     if (!path)

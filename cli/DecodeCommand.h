@@ -10,3 +10,7 @@
 // or the picture holds no QR symbol), with one line on standard error saying what and
 // why. A picture with several symbols prints the first and says so on standard error.
 int RunDecode(const char* path, bool fields, std::FILE* out);
+
+// The lines --help gives the command, ended by LF: the syntax, and what --fields cannot
+// tell back.
+extern const char kDecodeHelp[];

@@ -121,6 +121,12 @@ bool PayloadFrom(const char* infoPath, SymbolPayloadSink& sink)
 
 } // namespace
 
+const char kPreviewHelp[] =
+    "  preview [--invert] [--info FILE]  draw the symbol on the terminal, as qrencode -t UTF8\n"
+    "                 does (--invert: as -t UTF8i), with a quiet zone, for a phone to read:\n"
+    "                 light modules lit, for a dark terminal; --invert lights the dark\n"
+    "                 modules, for a light one. FILE - is standard input.\n";
+
 int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner* owner)
 {
     std::string payload;

@@ -14,3 +14,6 @@
 // The system's message for an unreadable Info.txt goes to owner when given (the
 // dispatcher's, which converts it for the terminal), else to standard error as it is.
 int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner* owner = nullptr);
+
+// The lines --help gives the command, ended by LF.
+extern const char kPreviewHelp[];
