@@ -8,9 +8,11 @@
 // Exit status: 0 done, 1 failed (the reason on standard error), 2 usage error.
 
 #include "CodePage.h"
+#include "DecodeCommand.h"
 #include "Exceptions.h"
 #include "Messages.h"
 #include "Payload.h"
+#include "PreviewCommand.h"
 #include "SerialScript.h"
 #include "SymbolBitmap.h"
 
@@ -202,6 +204,8 @@ int main(int argc, char** argv)
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
             std::fputs(kUsage, stdout);
+            std::fputs(kPreviewHelp, stdout);  // temporary, with the dispatch below
+            std::fputs(kDecodeHelp, stdout);
             return 0;
         }
         if (option == "-C" || option == "--codepage") {
@@ -234,5 +238,26 @@ int main(int argc, char** argv)
         return Show();
     if (command == "patch" && rest == 1)
         return Patch(argv[i]);
+    // Temporary, until the getopt_long dispatcher takes these two commands over:
+    // preview [--invert] [--info FILE], decode [--fields] [FILE].
+    if (command == "preview" || command == "decode") {
+        bool flag = false;
+        const char* file = nullptr;
+        for (; i < argc; ++i) {
+            const std::string argument = argv[i];
+            if (argument == (command == "preview" ? "--invert" : "--fields"))
+                flag = true;
+            else if (command == "preview" && argument == "--info" && i + 1 < argc)
+                file = argv[++i];
+            else if (command == "decode" && !file)
+                file = argv[i];
+            else
+                return Usage(("wrong arguments: " + command).c_str());
+        }
+        if (command == "decode")
+            return RunDecode(file, flag, stdout);
+        StandardErrorOwner owner;
+        return RunPreview(file, flag, stdout, &owner);
+    }
     return Usage(("unknown command or wrong arguments: " + command).c_str());
 }
