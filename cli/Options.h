@@ -19,6 +19,8 @@ struct Options {
     const char* info = kInfoFileName;            // --info: read by payload and show
     const char* output = kSymbolBitmapFileName;  // -o: written by show
     const char* script = kSerialScriptFileName;  // --script: patched by patch
+    bool invert = false;                         // --invert: preview lights dark modules
+    bool fields = false;                         // --fields: decode prints key=value lines
 };
 
 // "-" for standard input or output.

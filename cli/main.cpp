@@ -3,9 +3,12 @@
 // below; each command lives in a file of its own (PayloadCommand.cpp, ...).
 
 #include "CodePage.h"
+#include "DecodeCommand.h"
+#include "MessageOwner.h"
 #include "Options.h"
 #include "PatchCommand.h"
 #include "PayloadCommand.h"
+#include "PreviewCommand.h"
 #include "ShowCommand.h"
 #include "Terminal.h"
 #include "Version.h"
@@ -34,7 +37,8 @@ const char kHelp[] =
     "Usage: tarvik-label [OPTION]... payload\n"
     "  or:  tarvik-label [OPTION]... show\n"
     "  or:  tarvik-label [OPTION]... patch SERIAL\n"
-    // preview and decode (cli/PreviewCommand.h, cli/DecodeCommand.h) add their lines here.
+    "  or:  tarvik-label [OPTION]... preview [--invert]\n"
+    "  or:  tarvik-label [OPTION]... decode [--fields] [FILE]\n"
     "Make a station's device label without its window: the payload of Info.txt, its\n"
     "level-H QR symbol in QR.bmp, the serial number in FlashSerialNumber.cmd.\n"
     "\n"
@@ -45,8 +49,9 @@ const char kHelp[] =
     "  show           write the payload as a level-H QR symbol to QR.bmp, as the\n"
     "                 station's Show action does, and name the symbol on standard error\n"
     "  patch SERIAL   write SERIAL into the serial-number token =\"Serial Number: ...\"\n"
-    "                 of FlashSerialNumber.cmd, replacing the script in one step\n"
-    // preview and decode add their lines here.
+    "                 of FlashSerialNumber.cmd, replacing the script in one step\n";
+// After the lines of preview and decode, which come with those commands.
+const char kHelpOptions[] =
     "\n"
     "Options:\n"
     "  -C, --directory=DIR  work in DIR as if started there; the files below are\n"
@@ -55,11 +60,14 @@ const char kHelp[] =
     "                       949, 950, 1250 to 1258, or 65001 (default: the system's;\n"
     "                       on Linux the one Windows gives the locale's language and\n"
     "                       territory, 936 for zh_CN)\n"
-    "  -i, --info=FILE      read FILE instead of Info.txt (payload, show); - reads\n"
+    "  -i, --info=FILE      read FILE instead of Info.txt (payload, show, preview); -\n"
+    "                       reads\n"
     "                       standard input\n"
     "  -o, --output=FILE    write FILE instead of QR.bmp (show); - writes standard\n"
     "                       output\n"
     "  -s, --script=FILE    patch FILE instead of FlashSerialNumber.cmd (patch)\n"
+    "      --invert         light the dark modules (preview)\n"
+    "      --fields         print the key=value lines, not the payload (decode)\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
@@ -72,7 +80,7 @@ const char kHelp[] =
     "  1  failed: what and why on standard error\n"
     "  2  usage error\n";
 
-enum LongOnly : int { kCodePageOption = 256 };
+enum LongOnly : int { kCodePageOption = 256, kInvertOption, kFieldsOption };
 
 const option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
@@ -80,15 +88,37 @@ const option kLongOptions[] = {
     {"info", required_argument, nullptr, 'i'},
     {"output", required_argument, nullptr, 'o'},
     {"script", required_argument, nullptr, 's'},
+    {"invert", no_argument, nullptr, kInvertOption},
+    {"fields", no_argument, nullptr, kFieldsOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
+// The system's message for an Info.txt that cannot be read, as one line in the
+// terminal's charset.
+class ReportingOwner : public IMessageOwner {
+public:
+    int MessageBox(const char* text, const char*, unsigned) override
+    {
+        Report(SystemText(text));
+        return 1;  // IDOK
+    }
+};
+
+int RunPreviewCommand(const Options& options)
+{
+    // Info.txt itself is read as the station's Show action reads it; another file or
+    // standard input as a named file is.
+    const bool stationFile = std::strcmp(options.info, kInfoFileName) == 0;
+    ReportingOwner owner;
+    return RunPreview(stationFile ? nullptr : options.info, options.invert, stdout, &owner);
+}
+
 // A command: its name, the file options it reads, the operands it takes.
 struct Command {
     const char* name;
-    const char* fileOptions;  // of -i, -o, -s, those it reads
+    const char* fileOptions;  // of -i, -o, -s, --invert (v), --fields (f), those it takes
     int leastOperands;
     int mostOperands;
     const char* operandsNeeded;  // for the message when there are too few
@@ -100,8 +130,11 @@ const Command kCommands[] = {
     {"show", "io", 0, 0, "", [](const Options& o, int, char**) { return RunShowCommand(o); }},
     {"patch", "s", 1, 1, "a serial number: patch SERIAL",
      [](const Options& o, int, char** operand) { return RunPatchCommand(o, operand[0]); }},
-    // preview and decode (cli/PreviewCommand.h, cli/DecodeCommand.h) join here, with
-    // their lines in kHelp.
+    {"preview", "iv", 0, 0, "", [](const Options& o, int, char**) { return RunPreviewCommand(o); }},
+    {"decode", "f", 0, 1, "",
+     [](const Options& o, int operands, char** operand) {
+         return RunDecode(operands ? operand[0] : nullptr, o.fields, stdout);
+     }},
 };
 
 // "payload, show or patch"
@@ -172,9 +205,19 @@ int main(int argc, char** argv)
             options.script = optarg;
             fileOptions.push_back(c);
             break;
-        case 'h':
-            WriteText(stdout, kHelp);
+        case kInvertOption:
+            options.invert = true;
+            fileOptions.push_back(c);
+            break;
+        case kFieldsOption:
+            options.fields = true;
+            fileOptions.push_back(c);
+            break;
+        case 'h': {
+            // preview and decode bring their own lines.
+            WriteText(stdout, std::string(kHelp) + kPreviewHelp + kDecodeHelp + kHelpOptions);
             return kExitDone;
+        }
         case 'V':
             WriteText(stdout, std::string(kProgram) + " " TARVIK_VERSION "\n");
             return kExitDone;
@@ -202,7 +245,7 @@ int main(int argc, char** argv)
     if (!command)
         return UsageError("unknown command '" + name + "' (" + CommandNames() + ")");
     for (int o : fileOptions)
-        if (!std::strchr(command->fileOptions, o))
+        if (!std::strchr(command->fileOptions, o == kInvertOption ? 'v' : o == kFieldsOption ? 'f' : o))
             return UsageError("option " + OptionName(o) + " does not go with " + name);
     const int operands = argc - optind;
     if (operands < command->leastOperands)

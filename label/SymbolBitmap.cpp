@@ -2,14 +2,11 @@
 
 #include "AtomicFile.h"
 #include "Exceptions.h"
+#include "LargeBuffer.h"
+#include "QrSymbol.h"
 
-#include <qrencode.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <optional>
 
 namespace {
@@ -18,14 +15,6 @@ constexpr int kPixelsPerModule = 8;
 constexpr int kBytesPerPixel = 3;
 constexpr std::uint32_t kHeadersSize = 14 + 40;
 constexpr std::uint32_t kPixelsPerMetre = 3780;  // 96 dpi
-// The encoder learns that a payload longer than kMostCharactersInASymbol does not fit
-// only after spending time and memory on it far beyond its size (8 GB for 16 MB of
-// digits), so such a payload stops before it.
-
-struct QRcodeDeleter {
-    void operator()(QRcode* code) const { QRcode_free(code); }
-};
-using SymbolPtr = std::unique_ptr<QRcode, QRcodeDeleter>;
 
 void Put16(unsigned char* at, std::uint32_t value)
 {
@@ -77,14 +66,8 @@ void FillBitmapHeaders(const SymbolBitmapGeometry& g, unsigned char headers[54])
 
 namespace {
 
-// Bytes of pixel rows made and handed on at a time (at least one module row of 8 pixel
-// rows, 34 KB for version 40): a block that stays in the processor's cache and is
-// touched again for every block, where a picture made whole in memory (up to 6 MB)
-// costs a page fault for every 4 KB of it, and the fault is most of the cost.
-constexpr std::size_t kPixelBlockBytes = 64 * 1024;
-
 // Makes the bitmap of payload's symbol and hands it to output: output.Begin(fileBytes),
-// output.Put(bytes, count) for the headers and then the pixel rows in file order,
+// output.Put(bytes, count) for the headers and then for the whole picture at once,
 // output.End(). output raises CFileException for what it cannot write.
 template <class Output>
 int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Output& output)
@@ -102,40 +85,35 @@ int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Output& output)
     if (std::memchr(payload, '\0', kMostCharactersInASymbol + 1) == nullptr)
         return fail(SymbolFailure::tooLong);
     errno = 0;
-    const SymbolPtr symbol(QRcode_encodeString(payload, 0, QR_ECLEVEL_H, QR_MODE_8, 1));
+    const SymbolPtr symbol = EncodeSymbol(payload);
     if (!symbol)  // ERANGE: too long for version 40; ENOMEM; EINVAL for no input
         return fail(errno == ENOMEM ? SymbolFailure::noMemory : SymbolFailure::tooLong);
 
     const SymbolBitmapGeometry g = GeometryForModules(symbol->width);
-    const std::size_t moduleRowBytes = static_cast<std::size_t>(kPixelsPerModule) * static_cast<std::size_t>(g.stride);
-    const int rowsPerBlock = static_cast<int>(std::max<std::size_t>(1, kPixelBlockBytes / moduleRowBytes));
-    const std::unique_ptr<unsigned char[]> block(
-        new (std::nothrow) unsigned char[static_cast<std::size_t>(rowsPerBlock) * moduleRowBytes]);
-    if (!block)
+    const LargeBuffer pixels = AllocateLargeBuffer(g.pixelBytes);
+    if (!pixels)
         return fail(SymbolFailure::noMemory);
+    std::memset(pixels.get(), 0xFF, g.pixelBytes);
+    // Rows in file order are the symbol's rows from the top: one module row makes one
+    // pixel row, copied to the seven below it.
+    const int moduleBytes = kPixelsPerModule * kBytesPerPixel;
+    const auto stride = static_cast<std::size_t>(g.stride);
+    for (int y = 0; y < g.modules; ++y) {
+        unsigned char* row = pixels.get() + static_cast<std::size_t>(y) * kPixelsPerModule * stride;
+        const unsigned char* modules = symbol->data + static_cast<std::size_t>(y) * static_cast<std::size_t>(g.modules);
+        for (int x = 0; x < g.modules; ++x)
+            if (modules[x] & 1)
+                std::memset(row + x * moduleBytes, 0x00, moduleBytes);
+        for (int copy = 1; copy < kPixelsPerModule; ++copy)
+            std::memcpy(row + static_cast<std::size_t>(copy) * stride, row, stride);
+    }
     unsigned char headers[kHeadersSize];
     FillBitmapHeaders(g, headers);
 
     try {
         output.Begin(g.fileBytes);
         output.Put(headers, kHeadersSize);
-        // Rows in file order are the symbol's rows from the top: one module row makes
-        // one pixel row, copied to the seven below it.
-        const int moduleBytes = kPixelsPerModule * kBytesPerPixel;
-        for (int first = 0; first < g.modules; first += rowsPerBlock) {
-            const int rows = std::min(rowsPerBlock, g.modules - first);
-            for (int r = 0; r < rows; ++r) {
-                unsigned char* row = block.get() + static_cast<std::size_t>(r) * moduleRowBytes;
-                const unsigned char* modules = symbol->data + static_cast<std::size_t>(first + r) * g.modules;
-                std::memset(row, 0xFF, static_cast<std::size_t>(g.stride));
-                for (int x = 0; x < g.modules; ++x)
-                    if (modules[x] & 1)
-                        std::memset(row + x * moduleBytes, 0x00, moduleBytes);
-                for (int copy = 1; copy < kPixelsPerModule; ++copy)
-                    std::memcpy(row + copy * g.stride, row, static_cast<std::size_t>(g.stride));
-            }
-            output.Put(block.get(), static_cast<std::size_t>(rows) * moduleRowBytes);
-        }
+        output.Put(pixels.get(), g.pixelBytes);  // the pixels in one write
         output.End();
     } catch (const CFileException& e) {
         // The caller's answer to any failure is the same: nothing to paint. Nothing is

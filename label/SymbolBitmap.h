@@ -4,6 +4,7 @@
 // positive height (so viewers show it mirrored top to bottom).
 
 #include "Exceptions.h"
+#include "QrSymbol.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +25,6 @@ void FillBitmapHeaders(const SymbolBitmapGeometry& geometry, unsigned char heade
 
 // The station's picture of the symbol, in the current folder.
 inline constexpr char kSymbolBitmapFileName[] = "QR.bmp";
-
-// The most characters any symbol holds: version 40 at level H, all digits. Text the
-// encoder codes in 8-bit mode fits in at most 1,273 bytes.
-constexpr std::size_t kMostCharactersInASymbol = 3057;
 
 // Why a write returned 0.
 enum class SymbolFailure {

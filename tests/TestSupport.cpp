@@ -61,6 +61,31 @@ std::vector<std::string> ListFolder(const std::string& folder)
     return names;
 }
 
+#ifdef _WIN32
+#include <io.h>  // dup, dup2, close and fileno, under their POSIX names
+#else
+#include <unistd.h>
+#endif
+
+StreamToFile::StreamToFile(std::FILE* stream, const char* path, const char* mode)
+    : m_stream(stream), m_saved(dup(fileno(stream))), m_file(std::fopen(path, mode))
+{
+    std::fflush(stream);
+    EXPECT_TRUE(m_file) << "cannot open " << path;
+    if (m_file)
+        dup2(fileno(m_file), fileno(stream));
+}
+
+StreamToFile::~StreamToFile()
+{
+    std::fflush(m_stream);
+    dup2(m_saved, fileno(m_stream));
+    close(m_saved);
+    std::clearerr(m_stream);  // a read to the file's end is not the end of the real stream
+    if (m_file)
+        std::fclose(m_file);
+}
+
 #ifndef _WIN32
 #include <grp.h>
 #include <sys/wait.h>

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,21 @@ std::string ReadFileBytes(const std::string& path);  // "" and a test failure if
 bool FileExists(const std::string& path);
 // Names in the folder, sorted, "." and ".." left out.
 std::vector<std::string> ListFolder(const std::string& folder);
+
+// Sends one of this process's standard streams (stdin, stdout, stderr) to a file, or
+// takes it from one, for the length of a scope: mode "wb" or "rb".
+class StreamToFile {
+public:
+    StreamToFile(std::FILE* stream, const char* path, const char* mode);
+    ~StreamToFile();
+    StreamToFile(const StreamToFile&) = delete;
+    StreamToFile& operator=(const StreamToFile&) = delete;
+
+private:
+    std::FILE* m_stream;
+    int m_saved;           // a copy of the stream's own descriptor, put back at the end
+    std::FILE* m_file;     // the file the descriptor points to meanwhile
+};
 
 // Sets the ANSI code page for one scope and puts the previous one back.
 class CodePageScope {

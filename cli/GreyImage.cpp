@@ -1,0 +1,146 @@
+#include "GreyImage.h"
+
+#include <cstring>
+
+namespace {
+
+std::uint32_t Get16(const unsigned char* at)
+{
+    return static_cast<std::uint32_t>(at[0] | at[1] << 8);
+}
+
+std::uint32_t Get32(const unsigned char* at)
+{
+    return Get16(at) | Get16(at + 2) << 16;
+}
+
+// Brightness of a colour, with the weights of ITU-R BT.601 in 8-bit fixed point.
+unsigned char Grey(unsigned blue, unsigned green, unsigned red)
+{
+    return static_cast<unsigned char>((77 * red + 150 * green + 29 * blue + 128) >> 8);
+}
+
+constexpr std::size_t kFileHeaderBytes = 14;
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiBitfields = 3;
+
+} // namespace
+
+bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image, std::string& why)
+{
+    if (size < kFileHeaderBytes + 40 || bytes[0] != 'B' || bytes[1] != 'M') {
+        why = "not a BMP file";
+        return false;
+    }
+    const std::uint32_t pixelOffset = Get32(bytes + 10);
+    const unsigned char* info = bytes + kFileHeaderBytes;
+    const std::uint32_t infoSize = Get32(info);
+    if (infoSize < 40 || infoSize > size - kFileHeaderBytes) {
+        why = "a BMP info header of " + std::to_string(infoSize) + " bytes is not read (40 and more are)";
+        return false;
+    }
+    const std::int32_t width = static_cast<std::int32_t>(Get32(info + 4));
+    const std::int32_t rawHeight = static_cast<std::int32_t>(Get32(info + 8));
+    const std::uint32_t bits = Get16(info + 14);
+    const std::uint32_t compression = Get32(info + 16);
+    const bool topDown = rawHeight < 0;
+    const std::int64_t height = topDown ? -static_cast<std::int64_t>(rawHeight) : rawHeight;
+    if (width <= 0 || height <= 0) {
+        why = "a BMP with no pixels";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMostGreyPixels) {
+        why = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+              " pixels is too large (at most " + std::to_string(kMostGreyPixels) + " pixels)";
+        return false;
+    }
+    const bool bitfields = compression == kBiBitfields && bits == 32;
+    if (!(bits == 8 || bits == 24 || bits == 32) || !(compression == kBiRgb || bitfields)) {
+        why = "a BMP of " + std::to_string(bits) + " bits a pixel, compression " +
+              std::to_string(compression) + ", is not read (uncompressed 8, 24 and 32 bits are)";
+        return false;
+    }
+    // The byte of each colour in a 32-bit pixel: blue, green, red from the low byte,
+    // unless the masks say otherwise; only whole-byte masks are read.
+    unsigned shift[3] = {0, 8, 16};
+    if (bitfields) {
+        // The masks follow a 40-byte header, or are part of a longer one.
+        if (kFileHeaderBytes + 40 + 12 > size) {
+            why = "a BMP whose colour masks are cut off";
+            return false;
+        }
+        const unsigned char* masks = info + 40;
+        for (int colour = 0; colour < 3; ++colour) {
+            const std::uint32_t mask = Get32(masks + 4 * (2 - colour));  // red, green, blue
+            unsigned at = 0;
+            while (at < 32 && mask != (std::uint32_t(0xFF) << at))
+                at += 8;
+            if (at >= 32) {
+                why = "a BMP whose colour masks are not whole bytes";
+                return false;
+            }
+            shift[colour] = at;
+        }
+    }
+    // The colour table of an 8-bit picture: up to 256 entries of blue, green, red, 0.
+    unsigned char palette[256];
+    std::memset(palette, 0, sizeof palette);
+    if (bits == 8) {
+        std::uint32_t colours = Get32(info + 32);
+        if (colours == 0 || colours > 256)
+            colours = 256;
+        const std::size_t table = kFileHeaderBytes + infoSize;
+        if (table + 4 * std::size_t(colours) > size || table + 4 * std::size_t(colours) > pixelOffset) {
+            why = "a BMP whose colour table is cut off";
+            return false;
+        }
+        for (std::uint32_t i = 0; i < colours; ++i) {
+            const unsigned char* entry = bytes + table + 4 * i;
+            palette[i] = Grey(entry[0], entry[1], entry[2]);
+        }
+    }
+    const std::uint64_t stride = (std::uint64_t(bits) * static_cast<std::uint64_t>(width) + 31) / 32 * 4;
+    const std::uint64_t pixelBytes = stride * static_cast<std::uint64_t>(height);
+    if (pixelOffset > size || pixelBytes > size - pixelOffset) {
+        why = "the BMP's pixels are cut off: " + std::to_string(pixelBytes) + " bytes from byte " +
+              std::to_string(pixelOffset) + " of a file of " + std::to_string(size);
+        return false;
+    }
+
+    image.width = width;
+    image.height = static_cast<int>(height);
+    image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    const std::size_t bytesPerPixel = bits / 8;
+    for (std::int64_t y = 0; y < height; ++y) {
+        // A bottom-up BMP stores the picture's last row first.
+        const std::int64_t stored = topDown ? y : height - 1 - y;
+        const unsigned char* row = bytes + pixelOffset + static_cast<std::size_t>(stored) * stride;
+        unsigned char* grey = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (std::int32_t x = 0; x < width; ++x) {
+            const unsigned char* pixel = row + static_cast<std::size_t>(x) * bytesPerPixel;
+            if (bits == 8) {
+                grey[x] = palette[pixel[0]];
+            } else if (bits == 24) {
+                grey[x] = Grey(pixel[0], pixel[1], pixel[2]);
+            } else {
+                const std::uint32_t value = Get32(pixel);
+                grey[x] = Grey(value >> shift[0] & 0xFF, value >> shift[1] & 0xFF, value >> shift[2] & 0xFF);
+            }
+        }
+    }
+    return true;
+}
+
+GreyImage WithWhiteBorder(const GreyImage& image, int border)
+{
+    GreyImage framed;
+    framed.width = image.width + 2 * border;
+    framed.height = image.height + 2 * border;
+    framed.pixels.assign(static_cast<std::size_t>(framed.width) * static_cast<std::size_t>(framed.height), 0xFF);
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(framed.pixels.data() + (static_cast<std::size_t>(y + border) * static_cast<std::size_t>(framed.width) +
+                                            static_cast<std::size_t>(border)),
+                    image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width),
+                    static_cast<std::size_t>(image.width));
+    return framed;
+}

@@ -1,0 +1,178 @@
+#include "PreviewCommand.h"
+
+#include "CFile.h"
+#include "ConsoleText.h"
+#include "Exceptions.h"
+#include "Payload.h"
+#include "QrSymbol.h"
+#include "TerminalSymbol.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+// Tells an empty Info.txt (BuildPayload's silent 0) from an unreadable one, and passes
+// the message on.
+class NoticingOwner : public IMessageOwner {
+public:
+    explicit NoticingOwner(IMessageOwner* next) : m_next(next) {}
+    int MessageBox(const char* text, const char* caption, unsigned type) override
+    {
+        m_shown = true;
+        if (m_next)
+            return m_next->MessageBox(text, caption, type);
+        std::fprintf(stderr, "tarvik-label: %s\n", text);
+        return 1;  // IDOK
+    }
+    bool Shown() const { return m_shown; }
+
+private:
+    IMessageOwner* m_next;
+    bool m_shown = false;
+};
+
+// A named file, or standard input, as the payload's text.
+class FileTextSource : public IPayloadSource {
+public:
+    explicit FileTextSource(CFile& file) : m_file(&file), m_left(file.GetLength()) {}
+    explicit FileTextSource(std::FILE* stream) : m_stream(stream) {}
+    std::size_t Read(char* buffer, std::size_t count) override
+    {
+        std::size_t got = 0;
+        if (m_file) {
+            const std::size_t want = m_left < count ? static_cast<std::size_t>(m_left) : count;
+            got = want ? m_file->Read(buffer, want) : 0;
+            m_left = got < want ? 0 : m_left - got;  // a file that shrank ends there
+        } else {
+            got = std::fread(buffer, 1, count, m_stream);
+            if (got < count && std::ferror(m_stream))
+                throw CFileException(CFileException::CauseFromOsError(errno), errno, "standard input");
+        }
+        m_read += got;
+        return got;
+    }
+    std::uint64_t Left() const override { return m_file ? m_left : UINT64_MAX; }
+    std::uint64_t BytesRead() const { return m_read; }
+
+private:
+    CFile* m_file = nullptr;
+    std::FILE* m_stream = nullptr;
+    std::uint64_t m_left = 0;  // bytes of the file still to read
+    std::uint64_t m_read = 0;
+};
+
+// Keeps the start of the payload, as much as any symbol could hold and one byte more,
+// and counts the rest: a payload too long for a symbol is only measured.
+class SymbolPayloadSink : public IPayloadSink {
+public:
+    void Write(const char* bytes, std::size_t count) override
+    {
+        const std::size_t room = kKept - m_bytes.size();
+        m_bytes.append(bytes, count < room ? count : room);
+        m_length += count;
+    }
+    static constexpr std::size_t kKept = 4096;
+    std::string m_bytes;
+    std::uint64_t m_length = 0;  // the whole payload's, in bytes
+};
+
+// The payload from a named file or standard input. Returns false after saying why.
+bool PayloadFrom(const char* infoPath, SymbolPayloadSink& sink)
+{
+    const bool standardInput = std::strcmp(infoPath, "-") == 0;
+    const char* name = standardInput ? "standard input" : infoPath;
+    try {
+        std::unique_ptr<CFile> file;
+        std::unique_ptr<FileTextSource> source;
+        if (standardInput) {
+#ifdef _WIN32
+            _setmode(_fileno(stdin), _O_BINARY);  // CR LF stays as it is, as in a file
+#endif
+            source.reset(new FileTextSource(stdin));
+        } else {
+            file.reset(new CFile(infoPath, CFile::modeRead));
+            source.reset(new FileTextSource(*file));
+        }
+        WritePayload(*source, sink);
+        if (source->BytesRead() == 0) {
+            std::fprintf(stderr, "tarvik-label: %s is empty: there is no payload to draw\n", name);
+            return false;
+        }
+        return true;
+    } catch (const CFileException& e) {
+        // Its message names the file and the cause.
+        std::fprintf(stderr, "tarvik-label: cannot read %s\n", e.GetErrorMessage().GetString());
+    } catch (const CException& e) {
+        std::fprintf(stderr, "tarvik-label: cannot read %s: %s\n", name, e.GetErrorMessage().GetString());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tarvik-label: cannot read %s: out of memory\n", name);
+    }
+    return false;
+}
+
+} // namespace
+
+const char kPreviewHelp[] =
+    "  preview        draw the symbol on the terminal with a quiet zone, as qrencode\n"
+    "                 -t UTF8 draws it, for a phone to read: light modules lit, for a\n"
+    "                 dark terminal; with --invert (as -t UTF8i) the dark modules lit,\n"
+    "                 for a light one\n";
+
+int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner* owner)
+{
+    std::string payload;
+    std::uint64_t length = 0;
+    if (!infoPath) {
+        // As the station's Show action does it: the length first, then the payload into
+        // a buffer of that length and its NUL.
+        NoticingOwner noticing(owner);
+        std::int32_t size = 0;
+        bool built = BuildPayload(&noticing, nullptr, size) != 0;
+        if (built) {
+            payload.assign(static_cast<std::size_t>(size) + 1, '\0');
+            built = BuildPayload(&noticing, &payload[0], size) != 0;
+        }
+        if (!built) {
+            if (!noticing.Shown())
+                std::fprintf(stderr, "tarvik-label: Info.txt is empty: there is no payload to draw\n");
+            return 1;
+        }
+        payload.resize(static_cast<std::size_t>(size));
+        length = payload.size();
+    } else {
+        SymbolPayloadSink sink;
+        if (!PayloadFrom(infoPath, sink))
+            return 1;
+        payload = sink.m_bytes;
+        length = sink.m_length;
+    }
+
+    // A payload longer than what the sink kept cannot fit: it is not encoded cut short.
+    errno = 0;
+    const SymbolPtr symbol = length == payload.size() ? EncodeSymbol(payload.c_str()) : nullptr;
+    if (!symbol) {
+        if (errno == ENOMEM)
+            std::fprintf(stderr, "tarvik-label: out of memory encoding the payload of %llu bytes\n",
+                         static_cast<unsigned long long>(length));
+        else
+            std::fprintf(stderr,
+                         "tarvik-label: the payload of %llu bytes does not fit a QR symbol at level H "
+                         "(at most %u bytes of 8-bit text, or 3057 digits)\n",
+                         static_cast<unsigned long long>(length), static_cast<unsigned>(kMostBytesInASymbol));
+        return 1;
+    }
+    if (!WriteUtf8Text(RenderTerminalSymbol(symbol->data, symbol->width, invert), out)) {
+        std::fprintf(stderr, "tarvik-label: cannot write the drawing: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}

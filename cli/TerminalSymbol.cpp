@@ -1,0 +1,55 @@
+#include "TerminalSymbol.h"
+
+#include <cstddef>
+
+namespace {
+
+// U+2588 FULL BLOCK, U+2580 UPPER HALF BLOCK, U+2584 LOWER HALF BLOCK in UTF-8.
+const char kFull[] = "\xE2\x96\x88";
+const char kUpperHalf[] = "\xE2\x96\x80";
+const char kLowerHalf[] = "\xE2\x96\x84";
+const char kEmpty[] = " ";
+
+} // namespace
+
+std::string RenderTerminalSymbol(const unsigned char* modules, int width, bool invert)
+{
+    // Which cell stands for which pair of modules (upper, lower) when a lit cell is a
+    // light module; inverting swaps lit and unlit.
+    const char* const bothLight = invert ? kEmpty : kFull;
+    const char* const bothDark = invert ? kFull : kEmpty;
+    const char* const upperLight = invert ? kLowerHalf : kUpperHalf;
+    const char* const lowerLight = invert ? kUpperHalf : kLowerHalf;
+
+    const int lineCells = width + 2 * kTerminalQuietZoneModules;
+    std::string quietLine;
+    for (int x = 0; x < lineCells; ++x)
+        quietLine += bothLight;
+    quietLine += '\n';
+    std::string quietSide;
+    for (int x = 0; x < kTerminalQuietZoneModules; ++x)
+        quietSide += bothLight;
+
+    std::string text;
+    text.reserve(static_cast<std::size_t>(lineCells) * 3 * static_cast<std::size_t>(width / 2 + 5));
+    for (int line = 0; line < kTerminalQuietZoneModules / 2; ++line)
+        text += quietLine;
+    for (int y = 0; y < width; y += 2) {
+        const unsigned char* upper = modules + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const unsigned char* lower = y + 1 < width ? upper + width : nullptr;  // below: quiet zone
+        text += quietSide;
+        for (int x = 0; x < width; ++x) {
+            const bool upperDark = upper[x] & 1;
+            const bool lowerDark = lower && (lower[x] & 1);
+            if (upperDark)
+                text += lowerDark ? bothDark : lowerLight;
+            else
+                text += lowerDark ? upperLight : bothLight;
+        }
+        text += quietSide;
+        text += '\n';
+    }
+    for (int line = 0; line < kTerminalQuietZoneModules / 2; ++line)
+        text += quietLine;
+    return text;
+}

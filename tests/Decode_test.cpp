@@ -1,0 +1,178 @@
+// tarvik-label decode: QR.bmp as the station writes it, read back with zbar's library,
+// byte for byte. Runs under Wine too, where zbar is our own Windows build of it.
+#include "DecodeCommand.h"
+#include "GreyImage.h"
+#include "Payload.h"
+#include "PayloadFields.h"
+#include "SymbolBitmap.h"
+#include "TestSupport.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+class DecodeTest : public InTempFolder {
+protected:
+    // RunDecode's status; its standard output in out, its standard error in err.
+    int Decode(const char* path, bool fields, std::string& out, std::string& err)
+    {
+        int status = 0;
+        {
+            StreamToFile redirect(stderr, "err.txt", "wb");
+            std::FILE* file = std::fopen("out.bin", "wb");
+            status = RunDecode(path, fields, file);
+            std::fclose(file);
+        }
+        out = ReadFileBytes("out.bin");
+        err = ReadFileBytes("err.txt");
+        return status;
+    }
+};
+
+TEST_F(DecodeTest, ReadsBackWhatTheStationWroteByteForByte)
+{
+    std::string longest;  // 8-bit text that takes a version-40 symbol
+    for (int i = 0; longest.size() < 1266; ++i)
+        longest += static_cast<char>("aZ/#\xB0\xA1 9"[i % 8]);
+    longest += "\n\r";
+    const struct {
+        const char* what;
+        std::string payload;
+        int version;
+    } cases[] = {
+        {"the worked example", "U/12AB#S/  SN01 #Other/a/b\n\r", 4},
+        {"version 1", "k/abc\n\r", 1},
+        {"no reportable line", "\n\r", 1},
+        {"GBK bytes", "U/1f3e#Name/\xD6\xD0\xCE\xC4\xC9\xE8\xB1\xB8#S/\xC4\xE3\xBA\xC3-01\n\r", 0},
+        {"digits and upper case", "U/4C4C4544-0054-5210-8056-C4C04F565632#S/TRV2024A00001\n\r", 0},
+        {"version 40", longest, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SymbolInfo info{};
+        ASSERT_EQ(WriteSymbolBitmap(c.payload.c_str(), &info), 1);
+        if (c.version) {
+            EXPECT_EQ(info.version, c.version);
+        }
+        std::string out, err;
+        EXPECT_EQ(Decode(nullptr, false, out, err), 0) << err;
+        EXPECT_TRUE(out == c.payload) << "read back: " << out;
+        EXPECT_EQ(err, "");
+    }
+}
+
+// The demo station's Info.txt (CR LF lines, as its read script writes them), through
+// the payload, the bitmap and back to its reportable lines.
+TEST_F(DecodeTest, FieldsGiveBackTheReportableLines)
+{
+    WriteFileBytes("Info.txt",
+                   "UUID=4C4C4544-0054-5210-8056-C4C04F565632\r\nSerialNumber=TRV2024A00001\r\n"
+                   "MACAddress=00-1A-2B-3C-4D-5E\r\nManufacturer=Tarvik Demo Works\r\nModel=TK-100\r\n"
+                   "Firmware=1.0.7\r\nNote= \r\nBoardRevision=C\r\nName=\xD6\xD0\xCE\xC4\r\n");
+    RecordingOwner owner;
+    std::int32_t length = 0;
+    ASSERT_EQ(BuildPayload(&owner, nullptr, length), 1);
+    std::string payload(static_cast<std::size_t>(length) + 1, '\0');
+    ASSERT_EQ(BuildPayload(&owner, &payload[0], length), 1);
+    ASSERT_EQ(WriteSymbolBitmap(payload.c_str()), 1);
+    std::string out, err;
+    ASSERT_EQ(Decode("QR.bmp", true, out, err), 0) << err;
+    EXPECT_EQ(out,
+              "UUID=4C4C4544-0054-5210-8056-C4C04F565632\nSerialNumber=TRV2024A00001\n"
+              "Manufacturer=Tarvik Demo Works\nModel=TK-100\nFirmware=1.0.7\nBoardRevision=C\n"
+              "Name=\xD6\xD0\xCE\xC4\n");
+}
+
+// What the payload made ambiguous stays as the payload has it; only whole keys U and S
+// and the first "/" of an entry are taken back.
+TEST(PayloadFields, UndoesOnlyWhatCanBeToldBack)
+{
+    const struct {
+        std::string payload;
+        std::string fields;
+    } cases[] = {
+        {"\n\r", ""},
+        {"U/12AB#S/  SN01 #Other/a/b\n\r", "UUID=12AB\nSerialNumber=  SN01 \nOther=a/b\n"},
+        {"/x\n\r", "=x\n"},                         // an empty key
+        {"DeviceU/U#SS/1\n\r", "DeviceU=U\nSS=1\n"},  // abbreviations in longer keys and in values stay
+        {"k/a#b\n\r", "k=a\nb\n"},                   // a "#" in a value split it for the builder too
+        {"k/\xB0/\xA1#\n\r", "k=\xB0/\xA1\n\n"},
+        {"no end", "no end\n"},                      // not the builder's: taken as it is
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PayloadFields(c.payload.data(), c.payload.size()), c.fields) << c.payload;
+}
+
+// The same symbol stored in the other layouts a BMP may have.
+TEST_F(DecodeTest, ReadsOtherBmpLayouts)
+{
+    const std::string payload = "U/0f6c1b2a#S/A1\n\r";
+    ASSERT_EQ(WriteSymbolBitmap(payload.c_str()), 1);
+    const std::string bmp = ReadFileBytes("QR.bmp");
+    const int side = static_cast<unsigned char>(bmp[18]) | static_cast<unsigned char>(bmp[19]) << 8;
+    auto put32 = [](std::string& at, std::size_t offset, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            at[offset + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    };
+    auto pixel = [&](int x, int storedRow) { return bmp[54 + static_cast<std::size_t>(storedRow) * side * 3 + x * 3]; };
+
+    // Top-down: the rows reversed and the height negative; the same picture.
+    std::string topDown = bmp;
+    for (int row = 0; row < side; ++row)
+        topDown.replace(54 + static_cast<std::size_t>(row) * side * 3, static_cast<std::size_t>(side) * 3, bmp,
+                        54 + static_cast<std::size_t>(side - 1 - row) * side * 3, static_cast<std::size_t>(side) * 3);
+    put32(topDown, 22, static_cast<std::uint32_t>(-side));
+    // 32 bits a pixel, blue green red and a byte left over.
+    std::string wide = bmp.substr(0, 54);
+    wide[28] = 32;
+    for (int row = 0; row < side; ++row)
+        for (int x = 0; x < side; ++x)
+            wide += std::string(3, pixel(x, row)) + '\x7F';
+    put32(wide, 2, static_cast<std::uint32_t>(wide.size()));
+    // 8 bits a pixel through a table of two colours: 0 white, 1 black.
+    std::string paletted = bmp.substr(0, 54);
+    paletted[28] = 8;
+    put32(paletted, 10, 54 + 8);
+    put32(paletted, 46, 2);
+    paletted += std::string("\xFF\xFF\xFF\0\0\0\0\0", 8);
+    for (int row = 0; row < side; ++row)
+        for (int x = 0; x < side; ++x)
+            paletted += pixel(x, row) == '\0' ? '\1' : '\0';  // side is a multiple of 4: no padding
+
+    for (const std::string* picture : {&topDown, &wide, &paletted}) {
+        WriteFileBytes("other.bmp", *picture);
+        std::string out, err;
+        EXPECT_EQ(Decode("other.bmp", false, out, err), 0) << err;
+        EXPECT_EQ(out, payload);
+    }
+}
+
+TEST_F(DecodeTest, FailuresSayWhatAndWhy)
+{
+    // A picture with no symbol: a white QR.bmp of version 1's size.
+    const SymbolBitmapGeometry g = GeometryForModules(21);
+    unsigned char headers[54];
+    FillBitmapHeaders(g, headers);
+    WriteFileBytes("QR.bmp", std::string(reinterpret_cast<const char*>(headers), 54) + std::string(g.pixelBytes, '\xFF'));
+    WriteFileBytes("text.bmp", "UUID=1\r\n");
+    WriteFileBytes("short.bmp", std::string(reinterpret_cast<const char*>(headers), 54) + std::string(1000, '\xFF'));
+    const struct {
+        const char* path;
+        const char* message;
+    } cases[] = {
+        {nullptr, "tarvik-label: QR.bmp: no QR symbol found in the picture\n"},
+        {"text.bmp", "tarvik-label: text.bmp: not a BMP file\n"},
+        {"short.bmp", "tarvik-label: short.bmp: the BMP's pixels are cut off: 84672 bytes from byte 54 of a "
+                      "file of 1054\n"},
+        {"missing.bmp", "tarvik-label: cannot read missing.bmp: the file was not found"},
+    };
+    for (const auto& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(Decode(c.path, false, out, err), 1);
+        EXPECT_EQ(err.substr(0, std::string(c.message).size()), c.message);
+        EXPECT_EQ(out, "");
+    }
+}
+
+} // namespace
