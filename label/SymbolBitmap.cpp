@@ -88,15 +88,17 @@ int WriteSymbolBitmap(const char* payload, SymbolInfo* info)
     std::memset(pixels.get(), 0xFF, g.pixelBytes);
     // Rows in file order are the symbol's rows from the top: one module row makes one
     // pixel row, copied to the seven below it.
-    const int moduleBytes = kPixelsPerModule * kBytesPerPixel;
-    for (int y = 0; y < g.modules; ++y) {
-        unsigned char* row = pixels.get() + static_cast<std::size_t>(y) * kPixelsPerModule * g.stride;
-        const unsigned char* modules = symbol->data + static_cast<std::size_t>(y) * g.modules;
-        for (int x = 0; x < g.modules; ++x)
+    const auto moduleBytes = static_cast<std::size_t>(kPixelsPerModule * kBytesPerPixel);
+    const auto stride = static_cast<std::size_t>(g.stride);
+    const auto modulesASide = static_cast<std::size_t>(g.modules);
+    for (std::size_t y = 0; y < modulesASide; ++y) {
+        unsigned char* row = pixels.get() + y * kPixelsPerModule * stride;
+        const unsigned char* modules = symbol->data + y * modulesASide;
+        for (std::size_t x = 0; x < modulesASide; ++x)
             if (modules[x] & 1)
                 std::memset(row + x * moduleBytes, 0x00, moduleBytes);
-        for (int copy = 1; copy < kPixelsPerModule; ++copy)
-            std::memcpy(row + copy * g.stride, row, g.stride);
+        for (std::size_t copy = 1; copy < kPixelsPerModule; ++copy)
+            std::memcpy(row + copy * stride, row, stride);
     }
     unsigned char headers[kHeadersSize];
     FillBitmapHeaders(g, headers);

@@ -25,9 +25,10 @@ std::string BitmapFile(int width, int height, const std::vector<std::uint32_t>& 
         std::string row(static_cast<std::size_t>(stride), '\0');
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = pixels[static_cast<std::size_t>(y * width + x)];
-            row[3 * x] = static_cast<char>(p & 0xFF);
-            row[3 * x + 1] = static_cast<char>((p >> 8) & 0xFF);
-            row[3 * x + 2] = static_cast<char>((p >> 16) & 0xFF);
+            const auto at = static_cast<std::size_t>(3 * x);
+            row[at] = static_cast<char>(p & 0xFF);
+            row[at + 1] = static_cast<char>((p >> 8) & 0xFF);
+            row[at + 2] = static_cast<char>((p >> 16) & 0xFF);
         }
         rows += row;
     }

@@ -58,25 +58,26 @@ std::vector<ResourceKey> ListResources(HMODULE module)
     } context{{}, nullptr, nullptr};
     ::EnumResourceTypesA(
         module,
-        [](HMODULE module, LPSTR type, LONG_PTR param) {
-            auto* context = reinterpret_cast<Context*>(param);
-            context->type = type;
+        [](HMODULE typeModule, LPSTR type, LONG_PTR typeParam) {
+            auto* typeContext = reinterpret_cast<Context*>(typeParam);
+            typeContext->type = type;
             ::EnumResourceNamesA(
-                module, type,
-                [](HMODULE module, LPCSTR type, LPSTR name, LONG_PTR param) {
-                    auto* context = reinterpret_cast<Context*>(param);
-                    context->name = name;
+                typeModule, type,
+                [](HMODULE nameModule, LPCSTR nameType, LPSTR name, LONG_PTR nameParam) {
+                    auto* nameContext = reinterpret_cast<Context*>(nameParam);
+                    nameContext->name = name;
                     ::EnumResourceLanguagesA(
-                        module, type, name,
-                        [](HMODULE, LPCSTR type, LPCSTR name, WORD language, LONG_PTR param) {
-                            reinterpret_cast<Context*>(param)->keys.emplace_back(
-                                reinterpret_cast<UINT_PTR>(type), reinterpret_cast<UINT_PTR>(name), language);
+                        nameModule, nameType, name,
+                        [](HMODULE, LPCSTR keyType, LPCSTR keyName, WORD language, LONG_PTR keyParam) {
+                            reinterpret_cast<Context*>(keyParam)->keys.emplace_back(
+                                reinterpret_cast<UINT_PTR>(keyType), reinterpret_cast<UINT_PTR>(keyName),
+                                language);
                             return TRUE;
                         },
-                        param);
+                        nameParam);
                     return TRUE;
                 },
-                param);
+                typeParam);
             return TRUE;
         },
         reinterpret_cast<LONG_PTR>(&context));
@@ -89,10 +90,10 @@ std::string Utf8(const std::u16string& text)
     std::wstring wide(text.begin(), text.end());
     const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0,
                                            nullptr, nullptr);
-    std::string out(size, '\0');
+    std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
     if (size > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), &out[0], size, nullptr,
-                              nullptr);
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), out.data(), size,
+                              nullptr, nullptr);
     return out;
 }
 

@@ -20,11 +20,11 @@ std::vector<HWND> WindowsOf(DWORD process)
     ProcessWindows found{process, {}};
     ::EnumWindows(
         [](HWND window, LPARAM param) {
-            auto* found = reinterpret_cast<ProcessWindows*>(param);
+            auto* windows = reinterpret_cast<ProcessWindows*>(param);
             DWORD owner = 0;
             ::GetWindowThreadProcessId(window, &owner);
-            if (owner == found->process && ::IsWindowVisible(window))
-                found->windows.push_back(window);
+            if (owner == windows->process && ::IsWindowVisible(window))
+                windows->windows.push_back(window);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&found));
