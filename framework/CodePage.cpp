@@ -53,7 +53,8 @@ unsigned CCodePage::SystemAnsiNumber()
     // The charset of the locale the environment asks for, as Wine derives the ANSI
     // code page from it.
     static const unsigned number = [] {
-        std::setlocale(LC_CTYPE, "");
+        // A locale the system lacks leaves "C", whose charset maps to 1252, as in Wine.
+        static_cast<void>(std::setlocale(LC_CTYPE, ""));
         const char* charset = nl_langinfo(CODESET);
         struct Entry { const char* charset; unsigned number; };
         static const Entry table[] = {
@@ -65,7 +66,7 @@ unsigned CCodePage::SystemAnsiNumber()
         for (const Entry& e : table)
             if (charset && strcasecmp(charset, e.charset) == 0)
                 found = e.number;
-        std::setlocale(LC_CTYPE, "C");
+        static_cast<void>(std::setlocale(LC_CTYPE, "C"));  // "C" always exists
         return found;
     }();
     return number;

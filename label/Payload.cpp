@@ -62,8 +62,8 @@ struct ByteClasses {
             lead[b] = page.IsLeadByte(static_cast<unsigned char>(b));
             marked[b] = false;
         }
-        for (unsigned char b : {'\r', '\n', '=', 'M', 'U', 'S'})
-            marked[b] = true;
+        for (const char c : {'\r', '\n', '=', 'M', 'U', 'S'})
+            marked[static_cast<unsigned char>(c)] = true;
         // The lead bytes as at most two ranges (every double-byte page we know has one
         // or two), for the sixteen-byte comparisons; other pages go byte by byte.
         for (int b = 0x80; b < 256; ++b) {
@@ -106,12 +106,12 @@ BlockMarks MarkBytewise(const unsigned char* p, const ByteClasses& classes, bool
 
 BlockMarks MarkBlock(const char* block, const ByteClasses& classes)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(block);
+    const auto* p = reinterpret_cast<const unsigned char*>(block);
 #if defined(__SSE2__)
     BlockMarks marks{0, 0};
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eq = _mm_set1_epi8('=');
     const __m128i m = _mm_set1_epi8('M'), u = _mm_set1_epi8('U'), s = _mm_set1_epi8('S');
-    for (int q = 0; q < 4; ++q) {
+    for (std::ptrdiff_t q = 0; q < 4; ++q) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
         const __m128i hits = _mm_or_si128(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
@@ -198,6 +198,8 @@ bool HasValue(const char* text, std::size_t i, std::size_t size)
 // text - 1: the first "#" may go in front of the text), each after a "#" when
 // anyLine says a line was written before, and advances out. Bytes at or after the
 // scan's position are never written.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one pass over the marked
+// bytes on purpose (see the top of this file); split up, it would scan the text again.
 template <bool Emit, class OnLine>
 void ScanLines(const char* text, std::size_t end, bool atEnd, const ByteClasses& classes, char*& out,
                bool& anyLine, OnLine&& onLine)
@@ -309,7 +311,7 @@ std::size_t WholeLinesEnd(const char* text, std::size_t from, std::size_t held, 
 #if defined(__SSE2__)
         if (k - from >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k - 16));
-            const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+            const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
             if (hits == 0) {
                 k -= 16;
                 continue;
@@ -363,7 +365,7 @@ private:
         char* bytes = static_cast<char*>(std::realloc(m_bytes.get(), 1 + capacity + kPadding));
         if (!bytes)
             throw CMemoryException();  // the old block is still owned, and freed
-        m_bytes.release();
+        static_cast<void>(m_bytes.release());  // realloc has moved or kept it: not freed
         m_bytes.reset(bytes);
         m_capacity = capacity;
         // What the blocks of sixteen load past the text is never used, but defined.
@@ -566,7 +568,7 @@ bool IsReportableLine(const CString& line)
     bool first = true;
     char* noOutput = nullptr;
     bool noLine = false;
-    const std::size_t size = static_cast<std::size_t>(line.GetLength());
+    const auto size = static_cast<std::size_t>(line.GetLength());
     ScanLines<false>(line.GetString(), size, true, ByteClasses(CCodePage::Ansi()), noOutput, noLine,
                      [&](std::size_t, std::size_t end, bool reportable) {
                          // A line holds no LF of its own; if it does, it is no line.
@@ -585,7 +587,7 @@ void SplitInfoLines(const CString& text, std::vector<CString>& lines)
     ScanLines<false>(bytes, static_cast<std::size_t>(text.GetLength()), true, ByteClasses(CCodePage::Ansi()),
                      noOutput, noLine, [&](std::size_t begin, std::size_t end, bool reportable) {
                          if (reportable)
-                             lines.push_back(CString(bytes + begin, static_cast<int>(end - begin)));
+                             lines.emplace_back(bytes + begin, static_cast<int>(end - begin));
                      });
 }
 

@@ -43,7 +43,7 @@ bool IsAcceptableSerialNumber(const CString& serialNumber)
     // byte below 0x40 or equal to 0x7F, so a byte refused here is never the second
     // half of a character.
     for (int i = 0; i < length; ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x20 || b == 0x7F || b == '"')
             return false;
     }
