@@ -237,8 +237,9 @@ int CString::Replace(char oldChar, char newChar)
     return count;
 }
 
-// NOLINTNEXTLINE(cert-dcl50-cpp): printf's variadic form is the framework's API, and the
-// compiler checks each call's arguments against the format (the attribute in CString.h).
+// printf's variadic form is the framework's API; the compiler checks each call's arguments
+// against the format (the attribute in CString.h).
+// NOLINTNEXTLINE(cert-dcl50-cpp)
 void CString::Format(const char* format, ...)
 {
     if (!format)

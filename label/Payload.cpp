@@ -198,11 +198,13 @@ bool HasValue(const char* text, std::size_t i, std::size_t size)
 // text - 1: the first "#" may go in front of the text), each after a "#" when
 // anyLine says a line was written before, and advances out. Bytes at or after the
 // scan's position are never written.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): one pass over the marked
-// bytes on purpose (see the top of this file); split up, it would scan the text again.
+// One pass over the marked bytes on purpose (see the top of this file); split up, it
+// would scan the text again.
+// NOLINTBEGIN(readability-function-cognitive-complexity)
 template <bool Emit, class OnLine>
 void ScanLines(const char* text, std::size_t end, bool atEnd, const ByteClasses& classes, char*& out,
                bool& anyLine, OnLine&& onLine)
+// NOLINTEND(readability-function-cognitive-complexity)
 {
     std::size_t lineStart = 0;
     std::size_t moved = 0;   // with Emit: the first byte not yet moved to out or dropped
