@@ -22,7 +22,8 @@ inline std::string Quoted(const std::string& bytes)
 {
     std::string out = "\"";
     bool afterEscape = false;  // a hex digit right after \xHH would join the escape
-    for (unsigned char b : bytes) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
         if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
             if (afterEscape && std::isxdigit(b))
                 out += "\"\"";

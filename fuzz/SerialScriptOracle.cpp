@@ -25,15 +25,17 @@ std::string PatchScriptText(const std::string& script, const std::string& serial
 
 bool IsAcceptableSerialNumber(const std::string& serialNumber, unsigned page)
 {
-    for (unsigned char b : serialNumber)
+    for (const char c : serialNumber) {
+        const auto b = static_cast<unsigned char>(c);
         if (b < 0x20 || b == 0x7F || b == '"')
             return false;
+    }
     const std::vector<int> starts = CharacterStarts(serialNumber, 0, page);
     if (starts.empty())
         return true;
     const int last = starts.back();
     const bool alone = last + 1 == static_cast<int>(serialNumber.size());
-    return !(alone && IsLeadByte(page, static_cast<unsigned char>(serialNumber[last])));
+    return !(alone && IsLeadByte(page, static_cast<unsigned char>(serialNumber[static_cast<std::size_t>(last)])));
 }
 
 } // namespace oracle

@@ -44,7 +44,7 @@ protected:
 
     // Runs dialog modally as the main window while script drives it; returns DoModal's
     // result.
-    INT_PTR RunMain(CDialog& dialog, UiScript& script)
+    static INT_PTR RunMain(CDialog& dialog, UiScript& script)
     {
         theApp.m_pMainWnd = &dialog;
         script.Start();
