@@ -387,7 +387,7 @@ TEST_F(TarvikResources, VersionBlock)
     const DWORD size = ::GetFileVersionInfoSizeA(m_path.c_str(), &ignored);
     ASSERT_GT(size, 0u);
     std::string block(size, '\0');
-    ASSERT_TRUE(::GetFileVersionInfoA(m_path.c_str(), 0, size, &block[0]));
+    ASSERT_TRUE(::GetFileVersionInfoA(m_path.c_str(), 0, size, block.data()));
 
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
@@ -416,7 +416,7 @@ TEST_F(TarvikResources, VersionBlock)
     const auto value = [&](const char* name) {
         char* text = nullptr;
         UINT chars = 0;
-        const std::string path = std::string("\\StringFileInfo\\040904B0\\") + name;
+        const std::string path = std::string(R"(\StringFileInfo\040904B0\)") + name;
         if (!::VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void**>(&text), &chars) || !text)
             return std::string("(missing)");
         return std::string(text);
