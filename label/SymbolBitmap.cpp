@@ -88,7 +88,7 @@ int WriteSymbolBitmap(const char* payload, SymbolInfo* info)
     std::memset(pixels.get(), 0xFF, g.pixelBytes);
     // Rows in file order are the symbol's rows from the top: one module row makes one
     // pixel row, copied to the seven below it.
-    const auto moduleBytes = static_cast<std::size_t>(kPixelsPerModule * kBytesPerPixel);
+    const std::size_t moduleBytes = static_cast<std::size_t>(kPixelsPerModule) * kBytesPerPixel;
     const auto stride = static_cast<std::size_t>(g.stride);
     const auto modulesASide = static_cast<std::size_t>(g.modules);
     for (std::size_t y = 0; y < modulesASide; ++y) {

@@ -189,7 +189,7 @@ TEST(Payload, MatchesTheStepByStepDefinitionOnRandomTexts)
             std::string text;
             const int count = static_cast<int>(next() % 40);
             for (int k = 0; k < count; ++k) {
-                const unsigned which = next() % (sizeof pieces / sizeof pieces[0]);
+                const std::size_t which = next() % (sizeof pieces / sizeof pieces[0]);
                 text += which + 1 == sizeof pieces / sizeof pieces[0] ? std::string(1, '\0') : pieces[which];
             }
             const std::string expected = PayloadByDefinition(text);

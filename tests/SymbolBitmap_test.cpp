@@ -10,8 +10,10 @@ namespace {
 
 unsigned Get32(const std::string& file, std::size_t at)
 {
-    return static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1]) << 8 |
-           static_cast<unsigned char>(file[at + 2]) << 16 | static_cast<unsigned>(static_cast<unsigned char>(file[at + 3])) << 24;
+    const auto byte = [&](std::size_t k) {
+        return static_cast<unsigned>(static_cast<unsigned char>(file[at + k]));
+    };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
 TEST(SymbolBitmapGeometry, SizesForEachSide)
