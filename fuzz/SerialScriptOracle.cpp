@@ -6,6 +6,8 @@
 
 namespace oracle {
 
+// A fuzzer that cannot allocate this at start-up has nothing to run.
+// NOLINTNEXTLINE(cert-err58-cpp)
 const std::string kSerialMarker = "=\"Serial Number:";
 
 std::string PatchScriptText(const std::string& script, const std::string& serialNumber, unsigned page)

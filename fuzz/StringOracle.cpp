@@ -1,6 +1,7 @@
 #include "StringOracle.h"
 
 #include <climits>
+#include <utility>
 
 namespace oracle {
 
@@ -119,7 +120,7 @@ std::string TrimLeft(std::string s, unsigned page)
 {
     std::size_t drop = 0;
     while (drop < s.size()) {
-        const unsigned char b = static_cast<unsigned char>(s[drop]);
+        const auto b = static_cast<unsigned char>(s[drop]);
         const bool pair = IsLeadByte(page, b) && drop + 1 < s.size();
         if (pair || !IsWhiteSpace(b))
             break;
@@ -135,7 +136,10 @@ int Replace(std::string& s, const std::string& oldText, const std::string& newTe
     int count = 0;
     int at = Find(s, oldText, 0, page);
     while (at >= 0) {
-        s = s.substr(0, At(at)) + newText + s.substr(At(at) + oldText.size());
+        std::string replaced = s.substr(0, At(at));
+        replaced += newText;
+        replaced += s.substr(At(at) + oldText.size());
+        s = std::move(replaced);
         ++count;
         at = Find(s, oldText, at + static_cast<int>(newText.size()), page);
     }
