@@ -221,6 +221,8 @@ DialogTemplate ReadTemplate(const std::string& bytes)
 }
 
 constexpr DWORD kNone = 0xFFFFFFFF;  // the id -1
+// A test program that cannot allocate these has nothing to run.
+// NOLINTNEXTLINE(cert-err58-cpp)
 const std::string kButton = "#128", kEdit = "#129", kStatic = "#130";
 
 }  // namespace
