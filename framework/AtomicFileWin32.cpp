@@ -203,6 +203,8 @@ void CAtomicFile::Discard() noexcept
     m_temporary.Empty();
 }
 
+// A member on every platform; only the POSIX one has work to do.
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 void CAtomicFile::Reserve(std::size_t bytes)
 {
     // Nothing reserved: the flush this spares is ext4's, and a station's disk is NTFS.

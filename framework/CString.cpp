@@ -215,7 +215,7 @@ int CString::Replace(const char* oldText, const char* newText)
         ++count;
         at = Find(oldText, static_cast<int>(copied));
     }
-    result.append(m_bytes, copied, Bytes::npos);
+    result.append(m_bytes, copied);
     CheckedLength(result.size());
     m_bytes = std::move(result);
     return count;
@@ -237,6 +237,9 @@ int CString::Replace(char oldChar, char newChar)
     return count;
 }
 
+// printf's variadic form is the framework's API; the compiler checks each call's arguments
+// against the format (the attribute in CString.h).
+// NOLINTNEXTLINE(cert-dcl50-cpp)
 void CString::Format(const char* format, ...)
 {
     if (!format)
@@ -252,7 +255,8 @@ void CString::Format(const char* format, ...)
         throw CInvalidArgException("Invalid format.");
     }
     Bytes result(static_cast<std::size_t>(needed) + 1, '\0');
-    std::vsnprintf(&result[0], result.size(), format, again);
+    // Cannot fail: the same format and arguments were measured above.
+    static_cast<void>(std::vsnprintf(result.data(), result.size(), format, again));
     va_end(again);
     result.resize(static_cast<std::size_t>(needed));
     m_bytes = std::move(result);
@@ -262,7 +266,7 @@ char* CString::GetBuffer(int minLength)
 {
     if (minLength > GetLength())
         m_bytes.resize(static_cast<std::size_t>(minLength));
-    return &m_bytes[0];
+    return m_bytes.data();
 }
 
 void CString::ReleaseBuffer(int newLength)

@@ -38,6 +38,9 @@ struct CFrameworkAllocator {
     bool operator!=(const CFrameworkAllocator<U>&) const noexcept { return false; }
 };
 
+// The implicit move assignment cannot throw: every CFrameworkAllocator compares equal, so
+// the bytes are handed over, never copied.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 class CString {
 public:
     using Bytes = std::basic_string<char, std::char_traits<char>, CFrameworkAllocator<char>>;

@@ -4,6 +4,8 @@
 
 #include "CString.h"
 
+#include <utility>
+
 class CException {
 public:
     virtual ~CException() = default;
@@ -31,8 +33,8 @@ public:
         endOfFile,
     };
 
-    CFileException(Cause cause, long osError, const CString& fileName)
-        : m_cause(cause), m_lOsError(osError), m_strFileName(fileName) {}
+    CFileException(Cause cause, long osError, CString fileName)
+        : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {}
 
     // Names the file and the cause, e.g. "FlashSerialNumber.cmd: the file is in use
     // by another process (os error 32)".
@@ -55,7 +57,7 @@ public:
 class CInvalidArgException : public CException {
 public:
     CInvalidArgException() = default;
-    explicit CInvalidArgException(const CString& message) : m_message(message) {}
+    explicit CInvalidArgException(CString message) : m_message(std::move(message)) {}
     CString GetErrorMessage() const override;
 
 private:

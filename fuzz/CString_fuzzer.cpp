@@ -47,12 +47,12 @@ std::string Piece(FuzzedDataProvider& in, const std::string& s)
 {
     std::string piece;
     if (!s.empty() && in.ConsumeBool()) {
-        const std::size_t at = in.ConsumeIntegralInRange<std::size_t>(0, s.size() - 1);
+        const auto at = in.ConsumeIntegralInRange<std::size_t>(0, s.size() - 1);
         piece = s.substr(at, in.ConsumeIntegralInRange<std::size_t>(0, 6));
     } else {
         piece = in.ConsumeRandomLengthString(8);
     }
-    return std::string(piece.c_str());
+    return std::string(piece.c_str());  // NOLINT(readability-redundant-string-cstr): cut at the first NUL
 }
 
 void SameText(const CString& actual, const std::string& expected, const char* what)

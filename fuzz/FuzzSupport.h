@@ -22,7 +22,8 @@ inline std::string Quoted(const std::string& bytes)
 {
     std::string out = "\"";
     bool afterEscape = false;  // a hex digit right after \xHH would join the escape
-    for (unsigned char b : bytes) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
         if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
             if (afterEscape && std::isxdigit(b))
                 out += "\"\"";
@@ -30,7 +31,7 @@ inline std::string Quoted(const std::string& bytes)
             afterEscape = false;
         } else {
             char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            static_cast<void>(std::snprintf(hex, sizeof hex, "\\x%02X", b));  // 4 bytes and a NUL fit
             out += hex;
             afterEscape = true;
         }
@@ -40,15 +41,16 @@ inline std::string Quoted(const std::string& bytes)
 
 [[noreturn]] inline void Fail(const char* what, const std::string& expected, const std::string& actual)
 {
-    std::fprintf(stderr, "MISMATCH: %s\n  expected %s\n  actual   %s\n", what, Quoted(expected).c_str(),
-                 Quoted(actual).c_str());
+    // A report that cannot be written: the crash that follows still says it failed.
+    static_cast<void>(std::fprintf(stderr, "MISMATCH: %s\n  expected %s\n  actual   %s\n", what, Quoted(expected).c_str(),
+                 Quoted(actual).c_str()));
     std::abort();
 }
 
 inline void Check(bool ok, const char* what)
 {
     if (!ok) {
-        std::fprintf(stderr, "CHECK FAILED: %s\n", what);
+        static_cast<void>(std::fprintf(stderr, "CHECK FAILED: %s\n", what));  // as above
         std::abort();
     }
 }

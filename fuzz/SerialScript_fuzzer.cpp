@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     const unsigned page = fuzz::CodePageFor(in.ConsumeIntegral<std::uint8_t>());
     CCodePage::SetAnsi(page);
-    const std::string serial = in.ConsumeRandomLengthString(64).c_str();
-    const std::string script = in.ConsumeRemainingBytesAsString().c_str();
+    const std::string serial = in.ConsumeRandomLengthString(64).c_str();  // NOLINT(readability-redundant-string-cstr): cut at the first NUL
+    const std::string script = in.ConsumeRemainingBytesAsString().c_str();  // NOLINT(readability-redundant-string-cstr): cut at the first NUL
 
     try {
         const std::string expected = oracle::PatchScriptText(script, serial, page);
@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Check(acceptable == oracle::IsAcceptableSerialNumber(serial, page), "IsAcceptableSerialNumber");
         if (acceptable && changed) {
             CString again = untouched;
+            // The patched script patched again, on purpose.
+            // NOLINTNEXTLINE(readability-suspicious-call-argument)
             if (PatchScriptText(out, CString(serial.c_str()), again))
                 fuzz::Fail("a second patch with the same serial number changes the script", Bytes(out),
                            Bytes(again));

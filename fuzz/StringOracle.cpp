@@ -1,8 +1,20 @@
 #include "StringOracle.h"
 
 #include <climits>
+#include <utility>
 
 namespace oracle {
+
+namespace {
+
+// Positions are int here, as in CString; std::string takes them unsigned. Never
+// negative where this is called.
+std::size_t At(int position)
+{
+    return static_cast<std::size_t>(position);
+}
+
+}  // namespace
 
 bool IsLeadByte(unsigned page, unsigned char b)
 {
@@ -30,7 +42,7 @@ std::vector<int> CharacterStarts(const std::string& s, int from, unsigned page)
     int i = from;
     while (i < size) {
         starts.push_back(i);
-        const bool pair = IsLeadByte(page, static_cast<unsigned char>(s[i])) && i + 1 < size;
+        const bool pair = IsLeadByte(page, static_cast<unsigned char>(s[At(i)])) && i + 1 < size;
         i += pair ? 2 : 1;
     }
     return starts;
@@ -43,7 +55,7 @@ int Find(const std::string& s, const std::string& sub, int start, unsigned page)
     if (sub.empty())
         return start;
     for (int at : CharacterStarts(s, start, page))
-        if (s.substr(at, sub.size()) == sub)
+        if (s.substr(At(at), sub.size()) == sub)
             return at;
     return -1;
 }
@@ -54,7 +66,7 @@ std::string Left(const std::string& s, int n)
         return std::string();
     if (n >= static_cast<int>(s.size()))
         return s;
-    return s.substr(0, n);
+    return s.substr(0, At(n));
 }
 
 std::string Right(const std::string& s, int n)
@@ -63,7 +75,7 @@ std::string Right(const std::string& s, int n)
         return std::string();
     if (n >= static_cast<int>(s.size()))
         return s;
-    return s.substr(s.size() - n);
+    return s.substr(s.size() - At(n));
 }
 
 std::string Mid(const std::string& s, int first, int n)
@@ -76,7 +88,7 @@ std::string Mid(const std::string& s, int first, int n)
         throw MidOverflow();
     if (first >= static_cast<int>(s.size()))
         return std::string();
-    return s.substr(first, n);  // substr stops at the end by itself
+    return s.substr(At(first), At(n));  // substr stops at the end by itself
 }
 
 std::string Mid(const std::string& s, int first)
@@ -85,7 +97,7 @@ std::string Mid(const std::string& s, int first)
         return s;
     if (first >= static_cast<int>(s.size()))
         return std::string();
-    return s.substr(first);
+    return s.substr(At(first));
 }
 
 std::string TrimRight(std::string s, unsigned page)
@@ -96,9 +108,9 @@ std::string TrimRight(std::string s, unsigned page)
     while (!starts.empty()) {
         const int last = starts.back();
         const bool single = last + 1 == static_cast<int>(s.size());
-        if (!single || !IsWhiteSpace(static_cast<unsigned char>(s[last])))
+        if (!single || !IsWhiteSpace(static_cast<unsigned char>(s[At(last)])))
             break;
-        s.erase(last);
+        s.erase(At(last));
         starts.pop_back();
     }
     return s;
@@ -108,7 +120,7 @@ std::string TrimLeft(std::string s, unsigned page)
 {
     std::size_t drop = 0;
     while (drop < s.size()) {
-        const unsigned char b = static_cast<unsigned char>(s[drop]);
+        const auto b = static_cast<unsigned char>(s[drop]);
         const bool pair = IsLeadByte(page, b) && drop + 1 < s.size();
         if (pair || !IsWhiteSpace(b))
             break;
@@ -124,7 +136,10 @@ int Replace(std::string& s, const std::string& oldText, const std::string& newTe
     int count = 0;
     int at = Find(s, oldText, 0, page);
     while (at >= 0) {
-        s = s.substr(0, at) + newText + s.substr(at + oldText.size());
+        std::string replaced = s.substr(0, At(at));
+        replaced += newText;
+        replaced += s.substr(At(at) + oldText.size());
+        s = std::move(replaced);
         ++count;
         at = Find(s, oldText, at + static_cast<int>(newText.size()), page);
     }
@@ -137,8 +152,8 @@ int ReplaceChar(std::string& s, char oldChar, char newChar, unsigned page)
     const std::vector<int> starts = CharacterStarts(s, 0, page);
     for (std::size_t k = 0; k < starts.size(); ++k) {
         const int end = k + 1 < starts.size() ? starts[k + 1] : static_cast<int>(s.size());
-        if (end - starts[k] == 1 && s[starts[k]] == oldChar) {
-            s[starts[k]] = newChar;
+        if (end - starts[k] == 1 && s[At(starts[k])] == oldChar) {
+            s[At(starts[k])] = newChar;
             ++count;
         }
     }

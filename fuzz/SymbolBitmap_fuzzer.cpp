@@ -62,7 +62,7 @@ std::string ReadAll(const char* name)
         std::size_t got;
         while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
             bytes.append(chunk, got);
-        std::fclose(file);
+        static_cast<void>(std::fclose(file));  // read only: nothing to lose
     }
     return bytes;
 }
@@ -111,7 +111,7 @@ std::uint32_t Get32(const std::string& bytes, std::size_t at)
 // here field by field and pixel by pixel, apart from the writer's own arithmetic.
 void CheckPicture(const std::string& file, const QRcode& symbol)
 {
-    const std::uint32_t modules = static_cast<std::uint32_t>(symbol.width);
+    const auto modules = static_cast<std::uint32_t>(symbol.width);
     const std::uint32_t side = 8 * modules;
     const std::uint32_t stride = 3 * side;  // a multiple of 4 already
     const std::uint32_t pixelBytes = stride * side;
@@ -141,11 +141,11 @@ void CheckPicture(const std::string& file, const QRcode& symbol)
     for (std::uint32_t y = 0; y < modules; ++y) {
         for (std::uint32_t column = 0; column < side; ++column) {
             const bool dark = symbol.data[y * modules + column / 8] & 1;
-            row.replace(3 * column, 3, 3, dark ? '\x00' : '\xFF');
+            row.replace(std::size_t{3} * column, 3, 3, dark ? '\x00' : '\xFF');
         }
         for (std::uint32_t line = 8 * y; line < 8 * y + 8; ++line) {
             if (std::memcmp(pixels + static_cast<std::size_t>(line) * stride, row.data(), stride) != 0) {
-                std::fprintf(stderr, "pixel row %u\n", line);
+                static_cast<void>(std::fprintf(stderr, "pixel row %u\n", line));  // the check below fails anyway
                 fuzz::Check(false, "QR.bmp's pixels are the symbol's modules");
             }
         }
@@ -168,9 +168,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     else if (const char* tmp = std::getenv("TMPDIR"))
         base = tmp;
     std::string name = base + "/tarvik-fuzz-XXXXXX";
-    fuzz::Check(::mkdtemp(&name[0]) != nullptr, "a work folder can be made");
+    fuzz::Check(::mkdtemp(name.data()) != nullptr, "a work folder can be made");
     g_folder = name;
-    std::atexit(RemoveFolder);
+    fuzz::Check(std::atexit(RemoveFolder) == 0, "the work folder's removal can be registered");
     return 0;
 }
 
@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = 3;
     }
     std::string payload(reinterpret_cast<const char*>(data + at), size - at);
-    payload = payload.c_str();
+    payload = payload.c_str();  // NOLINT(readability-redundant-string-cstr): cut at the first NUL
     if (stretchTo > payload.size() && !payload.empty()) {
         std::string longer;
         while (longer.size() < stretchTo)

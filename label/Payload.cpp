@@ -62,8 +62,8 @@ struct ByteClasses {
             lead[b] = page.IsLeadByte(static_cast<unsigned char>(b));
             marked[b] = false;
         }
-        for (unsigned char b : {'\r', '\n', '=', 'M', 'U', 'S'})
-            marked[b] = true;
+        for (char c : {'\r', '\n', '=', 'M', 'U', 'S'})
+            marked[static_cast<unsigned char>(c)] = true;
         // The lead bytes as at most two ranges (every double-byte page we know has one
         // or two), for the sixteen-byte comparisons; other pages go byte by byte.
         for (int b = 0x80; b < 256; ++b) {

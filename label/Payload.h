@@ -34,7 +34,7 @@ protected:
 
 // Bytes of text read and scanned at a time: a quarter of a megabyte stays in the
 // processor's cache while it is scanned and rewritten.
-constexpr std::size_t kPayloadChunkBytes = 256 * 1024;
+constexpr std::size_t kPayloadChunkBytes = std::size_t(256) * 1024;
 
 // The one payload builder behind every function here. Reads the text from source
 // chunkBytes at a time (more for a line longer than that), up to its first NUL (what

@@ -110,24 +110,23 @@ TEST_F(DecodeTest, ReadsOtherBmpLayouts)
     const std::string payload = "U/0f6c1b2a#S/A1\n\r";
     ASSERT_EQ(WriteSymbolBitmap(payload.c_str()), 1);
     const std::string bmp = ReadFileBytes("QR.bmp");
-    const int side = static_cast<unsigned char>(bmp[18]) | static_cast<unsigned char>(bmp[19]) << 8;
+    const std::size_t side = static_cast<unsigned char>(bmp[18]) | static_cast<std::size_t>(static_cast<unsigned char>(bmp[19])) << 8;
     auto put32 = [](std::string& at, std::size_t offset, std::uint32_t value) {
         for (int i = 0; i < 4; ++i)
             at[offset + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
     };
-    auto pixel = [&](int x, int storedRow) { return bmp[54 + static_cast<std::size_t>(storedRow) * side * 3 + x * 3]; };
+    auto pixel = [&](std::size_t x, std::size_t storedRow) { return bmp[54 + storedRow * side * 3 + x * 3]; };
 
     // Top-down: the rows reversed and the height negative; the same picture.
     std::string topDown = bmp;
-    for (int row = 0; row < side; ++row)
-        topDown.replace(54 + static_cast<std::size_t>(row) * side * 3, static_cast<std::size_t>(side) * 3, bmp,
-                        54 + static_cast<std::size_t>(side - 1 - row) * side * 3, static_cast<std::size_t>(side) * 3);
-    put32(topDown, 22, static_cast<std::uint32_t>(-side));
+    for (std::size_t row = 0; row < side; ++row)
+        topDown.replace(54 + row * side * 3, side * 3, bmp, 54 + (side - 1 - row) * side * 3, side * 3);
+    put32(topDown, 22, static_cast<std::uint32_t>(-static_cast<std::int64_t>(side)));
     // 32 bits a pixel, blue green red and a byte left over.
     std::string wide = bmp.substr(0, 54);
     wide[28] = 32;
-    for (int row = 0; row < side; ++row)
-        for (int x = 0; x < side; ++x)
+    for (std::size_t row = 0; row < side; ++row)
+        for (std::size_t x = 0; x < side; ++x)
             wide += std::string(3, pixel(x, row)) + '\x7F';
     put32(wide, 2, static_cast<std::uint32_t>(wide.size()));
     // 8 bits a pixel through a table of two colours: 0 white, 1 black.
@@ -136,8 +135,8 @@ TEST_F(DecodeTest, ReadsOtherBmpLayouts)
     put32(paletted, 10, 54 + 8);
     put32(paletted, 46, 2);
     paletted += std::string("\xFF\xFF\xFF\0\0\0\0\0", 8);
-    for (int row = 0; row < side; ++row)
-        for (int x = 0; x < side; ++x)
+    for (std::size_t row = 0; row < side; ++row)
+        for (std::size_t x = 0; x < side; ++x)
             paletted += pixel(x, row) == '\0' ? '\1' : '\0';  // side is a multiple of 4: no padding
 
     for (const std::string* picture : {&topDown, &wide, &paletted}) {

@@ -170,7 +170,9 @@ TEST_F(FaultInjectionTest, WritingCutShortAtEachStage)
         for (std::size_t limit : limits) {
             SCOPED_TRACE("file-size limit " + std::to_string(limit) + " of " + std::to_string(size));
             const int status = InChild([&] {
-                ::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead
+                // The write then fails with EFBIG instead; SIG_IGN for a valid signal
+                // cannot be refused.
+                static_cast<void>(::signal(SIGXFSZ, SIG_IGN));
                 const struct rlimit fileSize = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
                 if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
                     return static_cast<int>(kSetupFailed);
@@ -181,7 +183,7 @@ TEST_F(FaultInjectionTest, WritingCutShortAtEachStage)
         }
 
         const int status = InChild([&] {
-            ::signal(SIGXFSZ, SIG_IGN);
+            static_cast<void>(::signal(SIGXFSZ, SIG_IGN));  // as above
             const struct rlimit fileSize = {static_cast<rlim_t>(size), static_cast<rlim_t>(size)};
             if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
                 return static_cast<int>(kSetupFailed);
@@ -266,7 +268,9 @@ public:
         int ready[2], go[2];
         if (::pipe(ready) != 0 || ::pipe(go) != 0)
             return;
-        std::fflush(nullptr);
+        // So that the child does not write the parent's buffered output again; nothing
+        // is lost if this fails.
+        static_cast<void>(std::fflush(nullptr));
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(ready[0]);

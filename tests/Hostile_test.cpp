@@ -130,9 +130,11 @@ TEST_F(HostileInfoTest, OneGibibyteLine)
         FILE* file = std::fopen("Info.txt", "wb");
         ASSERT_NE(file, nullptr);
         const std::string chunk(1 << 20, 'a');
-        std::fputs("k=", file);
-        for (std::size_t written = 2; written < size; written += chunk.size())
-            std::fwrite(chunk.data(), 1, std::min(chunk.size(), size - written), file);
+        ASSERT_GE(std::fputs("k=", file), 0);
+        for (std::size_t written = 2; written < size; written += chunk.size()) {
+            const std::size_t n = std::min(chunk.size(), size - written);
+            ASSERT_EQ(std::fwrite(chunk.data(), 1, n, file), n);
+        }
         ASSERT_EQ(std::fclose(file), 0);
     }
     RecordingOwner owner;
@@ -166,9 +168,9 @@ TEST_F(HostileInfoTest, PayloadPastTheLongestLengthIsRefused)
         line.back() = '\n';
         std::uint64_t written = 0;
         for (; written + line.size() <= size; written += line.size())
-            std::fwrite(line.data(), 1, line.size(), file);
+            ASSERT_EQ(std::fwrite(line.data(), 1, line.size(), file), line.size());
         const std::string last = "k=" + std::string(static_cast<std::size_t>(size - written - 2), 'a');
-        std::fwrite(last.data(), 1, last.size(), file);
+        ASSERT_EQ(std::fwrite(last.data(), 1, last.size(), file), last.size());
         ASSERT_EQ(std::fclose(file), 0);
     }
     RecordingOwner owner;
@@ -200,7 +202,7 @@ TEST_F(HostilePayloadTest, PayloadsPastAnySymbolAreRefusedAtOnce)
         const int result = WriteSymbolBitmap(digits.c_str());
         ::getrusage(RUSAGE_SELF, &after);
         const long grownKiB = after.ru_maxrss - before.ru_maxrss;
-        return result != 0 ? 1 : grownKiB > 64 * 1024 ? 2 : 0;
+        return result != 0 ? 1 : grownKiB > 64L * 1024 ? 2 : 0;
     });
     ASSERT_GE(status, 0) << "the child did not exit";
     EXPECT_NE(status, 1) << "4 MiB of digits gave a symbol";

@@ -17,8 +17,10 @@ std::string PayloadOf(const std::string& text)
 
 // Worked example: CR LF line ends except on the last line; a MACAddress line, a line
 // with an empty value and an empty line are dropped.
+// NOLINTNEXTLINE(cert-err58-cpp): a test program that cannot allocate this has nothing to run.
 const std::string kWorkedExample =
     "UUID=12AB\r\nSerialNumber=  SN01 \r\nMACAddress=00-11\r\nNote=\r\n\r\nOther=a=b";
+// NOLINTNEXTLINE(cert-err58-cpp): as above.
 const std::string kWorkedPayload = "U/12AB#S/  SN01 #Other/a/b\n\r";
 
 TEST(Payload, WorkedExample)
@@ -187,7 +189,7 @@ TEST(Payload, MatchesTheStepByStepDefinitionOnRandomTexts)
             std::string text;
             const int count = static_cast<int>(next() % 40);
             for (int k = 0; k < count; ++k) {
-                const unsigned which = next() % (sizeof pieces / sizeof pieces[0]);
+                const std::size_t which = next() % (sizeof pieces / sizeof pieces[0]);
                 text += which + 1 == sizeof pieces / sizeof pieces[0] ? std::string(1, '\0') : pieces[which];
             }
             const std::string expected = PayloadByDefinition(text);
@@ -241,7 +243,7 @@ TEST_F(BuildPayloadTest, TwoCallsAsTheShowActionMakesThem)
     ASSERT_EQ(BuildPayload(&owner, nullptr, length), 1);
     EXPECT_EQ(length, 28);
     std::string buffer(static_cast<std::size_t>(length) + 1, '\x55');
-    ASSERT_EQ(BuildPayload(&owner, &buffer[0], length), 1);
+    ASSERT_EQ(BuildPayload(&owner, buffer.data(), length), 1);
     EXPECT_EQ(length, 28);
     EXPECT_EQ(buffer, kWorkedPayload + '\0');
     EXPECT_TRUE(owner.messages.empty());
@@ -284,13 +286,13 @@ TEST_F(BuildPayloadTest, TheSecondCallNeverWritesPastTheBuffer)
     ASSERT_EQ(length, 5);
     WriteFileBytes("Info.txt", "a=12");  // grew between the two calls
     std::string buffer(static_cast<std::size_t>(length) + 1 + 8, '\x55');
-    EXPECT_EQ(BuildPayload(&owner, &buffer[0], length), 0);
+    EXPECT_EQ(BuildPayload(&owner, buffer.data(), length), 0);
     EXPECT_EQ(length, 5);
     EXPECT_EQ(buffer, std::string(14, '\x55'));
     EXPECT_EQ(owner.messages.size(), 1u);
 
     WriteFileBytes("Info.txt", "a=");  // shrank: the smaller payload fits
-    EXPECT_EQ(BuildPayload(&owner, &buffer[0], length), 1);
+    EXPECT_EQ(BuildPayload(&owner, buffer.data(), length), 1);
     EXPECT_EQ(length, 2);
     EXPECT_EQ(buffer.substr(0, 3), std::string("\n\r\0", 3));
 }
@@ -309,7 +311,7 @@ TEST_F(BuildPayloadTest, APayloadOfManyChunks)
     ASSERT_EQ(static_cast<std::size_t>(length), expected.size());
 
     std::string buffer(expected.size() + 1 + 8, '\x55');
-    ASSERT_EQ(BuildPayload(&owner, &buffer[0], length), 1);
+    ASSERT_EQ(BuildPayload(&owner, buffer.data(), length), 1);
     EXPECT_TRUE(buffer.compare(0, expected.size() + 1, expected + '\0') == 0);
 
     CollectingSink sink;
@@ -319,7 +321,7 @@ TEST_F(BuildPayloadTest, APayloadOfManyChunks)
 
     WriteFileBytes("Info.txt", text + "k=1");  // grew at its very end
     buffer.assign(expected.size() + 1 + 8, '\x55');
-    EXPECT_EQ(BuildPayload(&owner, &buffer[0], length), 0);
+    EXPECT_EQ(BuildPayload(&owner, buffer.data(), length), 0);
     EXPECT_EQ(static_cast<std::size_t>(length), expected.size());
     EXPECT_EQ(buffer.substr(expected.size()), std::string(9, '\x55'));
     EXPECT_EQ(owner.messages.size(), 1u);

@@ -48,7 +48,7 @@ TEST(TerminalSymbol, HalfBlocksTwoRowsALine)
     for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(text.substr(at, end + 1 - at));
     ASSERT_EQ(lines.size(), 15u);
-    for (std::size_t line : {0, 1, 13, 14})
+    for (std::size_t line : {0u, 1u, 13u, 14u})
         EXPECT_EQ(lines[line], quiet) << line;
     // Rows 0 and 1, after the quiet zone: the finder's corner is dark over dark, then
     // dark over light along its top edge; its right edge dark over dark again.

@@ -391,8 +391,10 @@ TEST_F(SerialScriptTest, RewriteFailingHalfWayLeavesTheOldScript)
     PutScript(script);
 
     const int status = InChild([&] {
-        ::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead
-        const rlim_t limit = static_cast<rlim_t>(newSize / 2);
+        // The write then fails with EFBIG instead; SIG_IGN for a valid signal cannot be
+        // refused.
+        static_cast<void>(::signal(SIGXFSZ, SIG_IGN));
+        const auto limit = static_cast<rlim_t>(newSize / 2);
         const struct rlimit fileSize = {limit, limit};
         if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
             return 92;
@@ -419,7 +421,7 @@ ToolResult RunLabelTool(const std::string& arguments)
 {
     const std::string command = "LC_ALL=C.UTF-8 '" TARVIK_BIN_DIR "/tarvik-label' " + arguments + " 2>&1";
     ToolResult result{-1, ""};
-    FILE* pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = ::popen(command.c_str(), "r");  // NOLINT(cert-env33-c): runs the tool under test
     if (!pipe) {
         ADD_FAILURE() << "cannot run " << command;
         return result;

@@ -10,8 +10,10 @@ namespace {
 
 unsigned Get32(const std::string& file, std::size_t at)
 {
-    return static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1]) << 8 |
-           static_cast<unsigned char>(file[at + 2]) << 16 | static_cast<unsigned>(static_cast<unsigned char>(file[at + 3])) << 24;
+    const auto byte = [&](std::size_t k) {
+        return static_cast<unsigned>(static_cast<unsigned char>(file[at + k]));
+    };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
 TEST(SymbolBitmapGeometry, SizesForEachSide)
@@ -86,17 +88,19 @@ TEST_F(SymbolBitmapTest, PixelsFollowTheModulesTopRowFirst)
     ASSERT_TRUE(symbol);
     const SymbolBitmapGeometry g = GeometryForModules(symbol->width);
     ASSERT_EQ(pixels.size(), g.pixelBytes);
+    const auto stride = static_cast<std::size_t>(g.stride);
+    const auto modules = static_cast<std::size_t>(g.modules);
     const std::string black(168, '\0');
     EXPECT_EQ(pixels.substr(0, 168), black);
-    EXPECT_EQ(pixels.substr(static_cast<std::size_t>(g.stride) - 168, 168), black);
-    EXPECT_EQ(pixels.substr(pixels.size() - static_cast<std::size_t>(g.stride), 168), black);
-    for (int y = 0; y < g.modules; ++y) {
-        const std::size_t rowStart = static_cast<std::size_t>(y) * 8 * g.stride;
-        for (int copy = 1; copy < 8; ++copy)
-            ASSERT_EQ(pixels.compare(rowStart + copy * g.stride, g.stride, pixels, rowStart, g.stride), 0)
+    EXPECT_EQ(pixels.substr(stride - 168, 168), black);
+    EXPECT_EQ(pixels.substr(pixels.size() - stride, 168), black);
+    for (std::size_t y = 0; y < modules; ++y) {
+        const std::size_t rowStart = y * 8 * stride;
+        for (std::size_t copy = 1; copy < 8; ++copy)
+            ASSERT_EQ(pixels.compare(rowStart + copy * stride, stride, pixels, rowStart, stride), 0)
                 << "module row " << y << " pixel row " << copy;
-        for (int x = 0; x < g.modules; ++x) {
-            const bool dark = symbol->data[y * g.modules + x] & 1;
+        for (std::size_t x = 0; x < modules; ++x) {
+            const bool dark = symbol->data[y * modules + x] & 1;
             const std::string expected(24, dark ? '\0' : '\xFF');
             ASSERT_EQ(pixels.substr(rowStart + x * 24, 24), expected) << "module " << x << "," << y;
         }
@@ -131,12 +135,12 @@ TEST_F(SymbolBitmapTest, ModulesMatchTheQrencodeTool)
     ASSERT_EQ(RunCommand("qrencode -l H -t ASCII -m 0 -o - < payload.bin", &ascii), 0);
     const std::string file = ReadFileBytes("QR.bmp");
     const int side = static_cast<int>(Get32(file, 18));
-    const int modules = side / 8;
-    const int stride = modules * 24;
+    const auto modules = static_cast<std::size_t>(side / 8);
+    const std::size_t stride = modules * 24;
     std::string drawn;
-    for (int y = 0; y < modules; ++y) {
-        for (int x = 0; x < modules; ++x)
-            drawn += file[54 + static_cast<std::size_t>(y) * 8 * stride + x * 24] == '\0' ? "##" : "  ";
+    for (std::size_t y = 0; y < modules; ++y) {
+        for (std::size_t x = 0; x < modules; ++x)
+            drawn += file[54 + y * 8 * stride + x * 24] == '\0' ? "##" : "  ";
         drawn += '\n';
     }
     EXPECT_EQ(drawn, ascii);

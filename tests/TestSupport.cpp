@@ -93,7 +93,9 @@ StreamToFile::~StreamToFile()
 
 int InChild(const std::function<int()>& body)
 {
-    std::fflush(nullptr);
+    // So that the child does not write the parent's buffered output again; nothing is
+    // lost if this fails.
+    static_cast<void>(std::fflush(nullptr));
     const pid_t pid = ::fork();
     if (pid == 0) {
         int status = 90;
@@ -118,7 +120,7 @@ bool GiveUpRoot()
 
 int RunCommand(const std::string& command, std::string* out)
 {
-    FILE* pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = ::popen(command.c_str(), "r");  // NOLINT(cert-env33-c): runs the tools under test
     if (!pipe)
         return -1;
     char chunk[65536];

@@ -202,7 +202,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM, LPARAM l
     // the system's dialog procedure that calls this one: nothing is left to do here.
     if (message != WM_INITDIALOG)
         return FALSE;
-    CDialog* dialog = reinterpret_cast<CDialog*>(lParam);
+    auto* dialog = reinterpret_cast<CDialog*>(lParam);
     RECT before;
     ::GetWindowRect(window, &before);
     const INT_PTR focusDefault =

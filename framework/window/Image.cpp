@@ -3,7 +3,7 @@
 HRESULT CImage::Load(const char* fileName)
 {
     Destroy();
-    HBITMAP bitmap = static_cast<HBITMAP>(
+    auto* bitmap = static_cast<HBITMAP>(
         ::LoadImageA(nullptr, fileName, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     if (!bitmap)
         return E_FAIL;

@@ -1,5 +1,6 @@
 #pragma once
-// Message maps: which member handles which message, as plain static tables.
+// Message maps: which member handles which message, as plain static tables. The
+// builders below are noexcept, so building a table at start-up cannot throw.
 //
 // A class with handlers declares, in its body,
 //     static const MessageMapEntry s_messageEntries[];
@@ -10,7 +11,8 @@
 //         msgmap::OnWmPaint<&CMyDlg::OnPaint>(),
 //         msgmap::OnBnClicked<IDC_GO, &CMyDlg::OnGo>(),
 //     };
-//     const MessageMap CMyDlg::s_messageMap = msgmap::Chain(&CDialogEx::s_messageMap, s_messageEntries);
+//     const MessageMap CMyDlg::s_messageMap =
+//         msgmap::Chain(&CDialogEx::s_messageMap, s_messageEntries);
 // A class without handlers of its own chains an empty map:
 //     const MessageMap CMyDlg::s_messageMap = msgmap::Chain(&CDialogEx::s_messageMap);
 // The window procedure searches the most derived map first, entry by entry, then each
@@ -86,38 +88,38 @@ LRESULT CallReturningHandle(CWnd& wnd, WPARAM, LPARAM)
 
 // WM_SYSCOMMAND: void OnSysCommand(UINT id, LPARAM lParam)
 template <auto M>
-constexpr MessageMapEntry OnWmSysCommand() { return {WM_SYSCOMMAND, 0, 0, &CallSysCommand<M>}; }
+constexpr MessageMapEntry OnWmSysCommand() noexcept { return {WM_SYSCOMMAND, 0, 0, &CallSysCommand<M>}; }
 
 // WM_PAINT: void OnPaint()
 template <auto M>
-constexpr MessageMapEntry OnWmPaint() { return {WM_PAINT, 0, 0, &CallNoArguments<M>}; }
+constexpr MessageMapEntry OnWmPaint() noexcept { return {WM_PAINT, 0, 0, &CallNoArguments<M>}; }
 
 // WM_QUERYDRAGICON: HCURSOR OnQueryDragIcon()
 template <auto M>
-constexpr MessageMapEntry OnWmQueryDragIcon() { return {WM_QUERYDRAGICON, 0, 0, &CallReturningHandle<M>}; }
+constexpr MessageMapEntry OnWmQueryDragIcon() noexcept { return {WM_QUERYDRAGICON, 0, 0, &CallReturningHandle<M>}; }
 
 // WM_TIMER: void OnTimer(UINT_PTR id)
 template <auto M>
-constexpr MessageMapEntry OnWmTimer() { return {WM_TIMER, 0, 0, &CallTimer<M>}; }
+constexpr MessageMapEntry OnWmTimer() noexcept { return {WM_TIMER, 0, 0, &CallTimer<M>}; }
 
 // WM_COMMAND with the given notification code from the given control: void OnX()
 template <UINT Code, UINT Id, auto M>
-constexpr MessageMapEntry OnControl() { return {WM_COMMAND, Code, Id, &CallNoArguments<M>}; }
+constexpr MessageMapEntry OnControl() noexcept { return {WM_COMMAND, Code, Id, &CallNoArguments<M>}; }
 
 // BN_CLICKED from a button: void OnX()
 template <UINT Id, auto M>
-constexpr MessageMapEntry OnBnClicked() { return OnControl<BN_CLICKED, Id, M>(); }
+constexpr MessageMapEntry OnBnClicked() noexcept { return OnControl<BN_CLICKED, Id, M>(); }
 
 // A command (menu, accelerator or button click, all code 0 = BN_CLICKED): void OnX()
 template <UINT Id, auto M>
-constexpr MessageMapEntry OnCommand() { return OnControl<0, Id, M>(); }
+constexpr MessageMapEntry OnCommand() noexcept { return OnControl<0, Id, M>(); }
 
 template <std::size_t N>
-constexpr MessageMap Chain(const MessageMap* base, const MessageMapEntry (&entries)[N])
+constexpr MessageMap Chain(const MessageMap* base, const MessageMapEntry (&entries)[N]) noexcept
 {
     return MessageMap{base, entries, N};
 }
 
-constexpr MessageMap Chain(const MessageMap* base) { return MessageMap{base, nullptr, 0}; }
+constexpr MessageMap Chain(const MessageMap* base) noexcept { return MessageMap{base, nullptr, 0}; }
 
 }  // namespace msgmap

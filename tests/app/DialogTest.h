@@ -44,7 +44,7 @@ protected:
 
     // Runs dialog modally as the main window while script drives it; returns DoModal's
     // result.
-    INT_PTR RunMain(CDialog& dialog, UiScript& script)
+    static INT_PTR RunMain(CDialog& dialog, UiScript& script)
     {
         theApp.m_pMainWnd = &dialog;
         script.Start();
@@ -55,7 +55,7 @@ protected:
 
     // Runs the main dialog until it shows, reads its system menu and closes it through
     // the menu's Close; returns the items. result, if given, receives DoModal's result.
-    std::vector<MenuItem> SystemMenuOfMainDialog(INT_PTR* result = nullptr);
+    static std::vector<MenuItem> SystemMenuOfMainDialog(INT_PTR* result = nullptr);
 };
 
 inline std::vector<MenuItem> DialogTest::SystemMenuOfMainDialog(INT_PTR* result)

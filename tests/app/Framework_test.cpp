@@ -27,10 +27,13 @@ std::string BitmapFile(int width, int height, const std::vector<std::uint32_t>& 
     for (int y = height - 1; y >= 0; --y) {
         std::string row(static_cast<std::size_t>(stride), '\0');
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = pixels[static_cast<std::size_t>(y * width + x)];
-            row[3 * x] = static_cast<char>(p & 0xFF);
-            row[3 * x + 1] = static_cast<char>((p >> 8) & 0xFF);
-            row[3 * x + 2] = static_cast<char>((p >> 16) & 0xFF);
+            const auto column = static_cast<std::size_t>(x);
+            const std::uint32_t p =
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + column];
+            const std::size_t at = 3 * column;
+            row[at] = static_cast<char>(p & 0xFF);
+            row[at + 1] = static_cast<char>((p >> 8) & 0xFF);
+            row[at + 2] = static_cast<char>((p >> 16) & 0xFF);
         }
         rows += row;
     }

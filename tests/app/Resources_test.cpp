@@ -58,25 +58,26 @@ std::vector<ResourceKey> ListResources(HMODULE module)
     } context{{}, nullptr, nullptr};
     ::EnumResourceTypesA(
         module,
-        [](HMODULE module, LPSTR type, LONG_PTR param) {
-            auto* context = reinterpret_cast<Context*>(param);
-            context->type = type;
+        [](HMODULE typeModule, LPSTR type, LONG_PTR typeParam) {
+            auto* typeContext = reinterpret_cast<Context*>(typeParam);
+            typeContext->type = type;
             ::EnumResourceNamesA(
-                module, type,
-                [](HMODULE module, LPCSTR type, LPSTR name, LONG_PTR param) {
-                    auto* context = reinterpret_cast<Context*>(param);
-                    context->name = name;
+                typeModule, type,
+                [](HMODULE nameModule, LPCSTR nameType, LPSTR name, LONG_PTR nameParam) {
+                    auto* nameContext = reinterpret_cast<Context*>(nameParam);
+                    nameContext->name = name;
                     ::EnumResourceLanguagesA(
-                        module, type, name,
-                        [](HMODULE, LPCSTR type, LPCSTR name, WORD language, LONG_PTR param) {
-                            reinterpret_cast<Context*>(param)->keys.emplace_back(
-                                reinterpret_cast<UINT_PTR>(type), reinterpret_cast<UINT_PTR>(name), language);
+                        nameModule, nameType, name,
+                        [](HMODULE, LPCSTR keyType, LPCSTR keyName, WORD language, LONG_PTR keyParam) {
+                            reinterpret_cast<Context*>(keyParam)->keys.emplace_back(
+                                reinterpret_cast<UINT_PTR>(keyType), reinterpret_cast<UINT_PTR>(keyName),
+                                language);
                             return TRUE;
                         },
-                        param);
+                        nameParam);
                     return TRUE;
                 },
-                param);
+                typeParam);
             return TRUE;
         },
         reinterpret_cast<LONG_PTR>(&context));
@@ -89,10 +90,10 @@ std::string Utf8(const std::u16string& text)
     std::wstring wide(text.begin(), text.end());
     const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0,
                                            nullptr, nullptr);
-    std::string out(size, '\0');
+    std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
     if (size > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), &out[0], size, nullptr,
-                              nullptr);
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), out.data(), size,
+                              nullptr, nullptr);
     return out;
 }
 
@@ -220,6 +221,8 @@ DialogTemplate ReadTemplate(const std::string& bytes)
 }
 
 constexpr DWORD kNone = 0xFFFFFFFF;  // the id -1
+// A test program that cannot allocate these has nothing to run.
+// NOLINTNEXTLINE(cert-err58-cpp)
 const std::string kButton = "#128", kEdit = "#129", kStatic = "#130";
 
 }  // namespace
@@ -386,7 +389,7 @@ TEST_F(TarvikResources, VersionBlock)
     const DWORD size = ::GetFileVersionInfoSizeA(m_path.c_str(), &ignored);
     ASSERT_GT(size, 0u);
     std::string block(size, '\0');
-    ASSERT_TRUE(::GetFileVersionInfoA(m_path.c_str(), 0, size, &block[0]));
+    ASSERT_TRUE(::GetFileVersionInfoA(m_path.c_str(), 0, size, block.data()));
 
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
@@ -415,7 +418,7 @@ TEST_F(TarvikResources, VersionBlock)
     const auto value = [&](const char* name) {
         char* text = nullptr;
         UINT chars = 0;
-        const std::string path = std::string("\\StringFileInfo\\040904B0\\") + name;
+        const std::string path = std::string(R"(\StringFileInfo\040904B0\)") + name;
         if (!::VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void**>(&text), &chars) || !text)
             return std::string("(missing)");
         return std::string(text);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-// The test program's application object, standing where Tarvik.exe has its own.
+// The test program's application object, standing where Tarvik.exe has its own (a global
+// by design, as there).
+// NOLINTNEXTLINE(cert-err58-cpp)
 CTarvikApp theApp;
 
 TEST_F(DialogTest, InitInstanceRunsTheMainDialogAndReturnsFalse)

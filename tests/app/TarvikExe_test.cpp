@@ -20,11 +20,11 @@ std::vector<HWND> WindowsOf(DWORD process)
     ProcessWindows found{process, {}};
     ::EnumWindows(
         [](HWND window, LPARAM param) {
-            auto* found = reinterpret_cast<ProcessWindows*>(param);
+            auto* windows = reinterpret_cast<ProcessWindows*>(param);
             DWORD owner = 0;
             ::GetWindowThreadProcessId(window, &owner);
-            if (owner == found->process && ::IsWindowVisible(window))
-                found->windows.push_back(window);
+            if (owner == windows->process && ::IsWindowVisible(window))
+                windows->windows.push_back(window);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&found));
@@ -60,7 +60,7 @@ TEST_F(TarvikExeTest, ShowsItsDialogAndEndsWhenTheDialogIsClosed)
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     OwnedProcess process;
-    ASSERT_TRUE(::CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    ASSERT_TRUE(::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                  &startup, &process.info))
         << program << ": error " << ::GetLastError();
 

@@ -68,10 +68,10 @@ std::string AnsiToUtf8(const std::string& ansi)
         return ansi;
     const int wide = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
     std::wstring w(static_cast<std::size_t>(wide), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &w[0], wide);
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), w.data(), wide);
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, &out[0], n, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, out.data(), n, nullptr, nullptr);
     return out;
 }
 
@@ -237,9 +237,12 @@ double UnixMs()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: station-probe [--wait MS] [--delay MS] [--gap MS] [--watch MS] COMMAND ...\n"
-                         "  COMMAND: dialog boxes close-boxes state focus text keys enter confirm\n"
-                         "           show-timing paint-time close\n");
+    // A usage line that cannot be written has nowhere else to go; the status says it.
+    static_cast<void>(std::fprintf(
+        stderr,
+        "usage: station-probe [--wait MS] [--delay MS] [--gap MS] [--watch MS] COMMAND ...\n"
+        "  COMMAND: dialog boxes close-boxes state focus text keys enter confirm\n"
+        "           show-timing paint-time close\n"));
     return 2;
 }
 
@@ -277,6 +280,8 @@ HWND AwaitMainDialog(const Options& options)
 
 }  // namespace
 
+// One branch per probe command, read from top to bottom as the station tests use them.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int main()
 {
     // Wide arguments: the texts typed into the edit may be Chinese, whatever the
@@ -291,7 +296,8 @@ int main()
         if (args.size() < 2)
             return Usage();
         const std::string name = Narrow(args[0]);
-        const double value = std::atof(Narrow(args[1]).c_str());
+        // The station tests' own numbers; a malformed one reads as 0 and shows in the test.
+        const double value = std::atof(Narrow(args[1]).c_str());  // NOLINT(cert-err34-c)
         if (name == "--wait")
             options.wait = value;
         else if (name == "--delay")
@@ -388,7 +394,7 @@ int main()
             std::printf("posted n=%zu ms=%.0f\n", i + 1, NowMs() - start);
         }
     } else if (command == "show-timing") {
-        const int count = args.empty() ? 10 : std::atoi(Narrow(args[0]).c_str());
+        const int count = args.empty() ? 10 : std::atoi(Narrow(args[0]).c_str());  // NOLINT(cert-err34-c)
         HWND button = ::GetDlgItem(dialog, kShowButtonId);
         // What a round trip to Tarvik's thread costs by itself, to tell it apart.
         double roundTrip = 1e9;
@@ -431,7 +437,8 @@ int main()
     } else {
         return Usage();
     }
-    std::fflush(stdout);
+    // The station test reads these lines; any that fail to come out fail it there.
+    static_cast<void>(std::fflush(stdout));
     if (options.watch > 0)
         watch.Report(start, options.watch);
     return status;

@@ -51,7 +51,7 @@ std::wstring AsShown(const char* text)
     if (wide <= 0)
         return L"(not valid in the ANSI code page)";
     std::wstring out(static_cast<std::size_t>(wide), L'\0');
-    ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, length, &out[0], wide);
+    ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, length, out.data(), wide);
     return out;
 }
 

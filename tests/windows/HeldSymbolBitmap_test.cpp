@@ -55,7 +55,7 @@ TEST_F(HeldSymbolBitmapTest, AHeldPictureStaysWholeAndNothingIsLeftBeside)
 TEST_F(HeldSymbolBitmapTest, AFileNotMadeByUsIsKeptByteForByte)
 {
     // Whatever the station left there, even bytes that are no bitmap at all.
-    const std::string old("not a bitmap\0\xFF\r\n", 17);
+    const std::string old("not a bitmap\0\xFF\r\n\0", 17);
     WriteFileBytes("QR.bmp", old);
     {
         const OwnedHandle held = OpenAsOther("QR.bmp", GENERIC_READ | GENERIC_WRITE, 0);
