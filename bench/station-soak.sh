@@ -13,9 +13,10 @@
 # that did not wait for it would show the previous device.
 #
 # Per cycle: "wrong" when a decoder reads a symbol of another device, "none" when it
-# reads nothing (or the Show action never came, or a message box showed). Prints a line
+# reads nothing (or the Show action never came, or showed a message box). Prints a line
 # per failed cycle and the counts at the end; exit status 0 when both counts are 0.
-# Not part of scripts/test: a run of 500 cycles takes about half an hour.
+# Not part of scripts/test: a run of 500 cycles takes about half an hour (a cycle costs
+# two to four seconds on a loaded machine, most of it starting Wine programs).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -27,7 +28,8 @@ bin=$(realpath "$build")/bin
 wine_run=$root/scripts/wine-run
 read_zxing=$root/tests/station/read-symbol-zxing
 
-export TARVIK_WINEPREFIX=$(realpath "$build")/station-wine-prefix
+# A prefix of its own: the station tests may use theirs meanwhile.
+export TARVIK_WINEPREFIX=$(realpath "$build")/soak-wine-prefix
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvik-soak.XXXXXX")
 station=$work/station
 mkdir -p "$station"
@@ -98,8 +100,12 @@ for i in $(seq 1 "$cycles"); do
     convert "$work/screen.png" -crop "${pw}x${ph}+${px}+${py}" +repage -bordercolor white -border 24 "$work/cycle.png"
   zbar=$(zbarimg --raw -q "$work/cycle.png" 2>/dev/null)
   zxing=$("$read_zxing" "$work/cycle.png" 2>/dev/null | sed '$d')
-  boxes=$(probe boxes | grep -c '^box ')
-  [ "$boxes" -gt 0 ] && probe close-boxes >/dev/null
+  # A message box comes only from a Show action that did not write QR.bmp.
+  boxes=0
+  if [ $shown -eq 0 ]; then
+    boxes=$(probe boxes | grep -c '^box ')
+    [ "$boxes" -gt 0 ] && probe close-boxes >/dev/null
+  fi
   a=$(verdict "$zbar") b=$(verdict "$zxing")
   [ $shown -eq 1 ] && [ "$boxes" -eq 0 ] || { [ "$a" == ok ] && a=none; [ "$b" == ok ] && b=none; }
   case $a in wrong) wrong=$((wrong + 1)) ;; none) none=$((none + 1)) ;; esac
