@@ -15,8 +15,9 @@
 # Per cycle: "wrong" when a decoder reads a symbol of another device, "none" when it
 # reads nothing (or the Show action never came, or showed a message box). Prints a line
 # per failed cycle and the counts at the end; exit status 0 when both counts are 0.
-# Not part of scripts/test: a run of 500 cycles takes about half an hour (a cycle costs
-# two to four seconds on a loaded machine, most of it starting Wine programs).
+# Not part of scripts/test: a cycle costs two to eight seconds, most of it starting Wine
+# programs on the loaded machine, so 500 cycles take half an hour to an hour; a shorter
+# run (CYCLES) prints the same counts.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
