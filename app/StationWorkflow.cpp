@@ -3,9 +3,12 @@
 // starting of the station scripts. The preview painting is in PreviewPainter.cpp.
 //
 // Everything runs on the GUI thread inside the dialog's modal loop. The scripts are
-// separate processes, started hidden and never waited for: the fixed delays (1000 ms
-// after start-up, 500 ms after Enter) are the only link between a started ReadSN.cmd
-// and the Show action that reads its Info.txt.
+// separate processes, started hidden. The Show action follows ReadSN.cmd by a fixed
+// delay (1000 ms after start-up, 500 ms after Enter), the least wait; when that falls
+// due while the script still runs, the action waits for it without blocking the loop,
+// looking again every 50 ms for up to 10 s more (ReadScriptWait.h): on a busy machine
+// the script may not have written Info.txt yet, and the action would show the previous
+// device's symbol or say that Info.txt cannot be read.
 
 #include "TarvikDlg.h"
 
@@ -14,6 +17,7 @@
 #include "HandlerGuard.h"
 #include "Messages.h"
 #include "Payload.h"
+#include "ReadScriptWait.h"
 #include "SerialScript.h"
 #include "SymbolBitmap.h"
 
@@ -22,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -32,12 +37,22 @@ constexpr UINT kShowAfterReadMs = 1000;   // start-up: ReadSN.cmd has a second
 constexpr UINT kShowAfterEnterMs = 500;   // Enter: half a second
 
 // Starts a station script from the current folder through the shell, hidden, without
-// arguments and without waiting. The result is not looked at: a script that cannot be
-// started is not reported, and the Show action that follows reads whatever Info.txt
-// then holds (or reports it missing).
-void StartScript(const char* name)
+// arguments and without waiting, and hands back its process when the shell gives one.
+// A script that cannot be started is not reported: its owner is empty, and the Show
+// action that follows reads whatever Info.txt then holds (or reports it missing).
+ScriptProcess StartScript(const char* name)
 {
-    ::ShellExecuteA(nullptr, "open", name, nullptr, nullptr, SW_HIDE);
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    // No error box of the shell's own when the script cannot be started, as with
+    // ShellExecuteA: the station goes on without a word (see above).
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = "open";
+    info.lpFile = name;
+    info.nShow = SW_HIDE;
+    if (!::ShellExecuteExA(&info))
+        return ScriptProcess();
+    return ScriptProcess(info.hProcess);  // null when the shell started no process
 }
 
 // The serial-number edit's text in the ANSI code page, the script's. Read as UTF-16 and
@@ -51,12 +66,36 @@ CString SerialNumberOf(const CEdit& edit)
     return serialNumber;
 }
 
+// Clears the preview when it goes, unless Keep was called: a Show action that fails at
+// any stage, by a result or by an exception, must not leave the previous device's symbol
+// on screen for the operator to scan.
+class ClearPreviewUnlessKept {
+public:
+    explicit ClearPreviewUnlessKept(CPreviewCtrl& preview) : m_preview(preview) {}
+    ~ClearPreviewUnlessKept()
+    {
+        if (!m_keep)
+            m_preview.Clear();
+    }
+    ClearPreviewUnlessKept(const ClearPreviewUnlessKept&) = delete;
+    ClearPreviewUnlessKept& operator=(const ClearPreviewUnlessKept&) = delete;
+
+    void Keep() { m_keep = true; }
+
+private:
+    CPreviewCtrl& m_preview;
+    bool m_keep = false;
+};
+
 }  // namespace
 
-int CTarvikDlg::LaunchScript(int mode)
+int CTarvikDlg::LaunchScript(int mode, ScriptProcess* process)
 {
-    if (mode == 1)
-        StartScript(kReadScript);
+    if (mode == 1) {
+        ScriptProcess started = StartScript(kReadScript);
+        if (process)
+            *process = std::move(started);
+    }
     return 1;
 }
 
@@ -67,17 +106,35 @@ void CTarvikDlg::OnTimer(UINT_PTR id)
     // dispatches timers, and this one must not come round again.
     if (id == TIMER_SHOW) {
         KillTimer(TIMER_SHOW);
-        OnBnClickedShow();
+        m_showDueTick = ::GetTickCount64();
+        ShowWhenReadScriptEnds();
+    } else if (id == TIMER_WAIT_READ) {
+        KillTimer(TIMER_WAIT_READ);
+        ShowWhenReadScriptEnds();
     } else if (id == TIMER_READ) {
         KillTimer(TIMER_READ);
-        StartScript(kReadScript);
+        m_readScript = StartScript(kReadScript);
         SetTimer(TIMER_SHOW, kShowAfterReadMs);
     }
     CDialogEx::OnTimer(id);
 }
 
+void CTarvikDlg::ShowWhenReadScriptEnds()
+{
+    if (NextShowStep(m_readScript.Running(), ::GetTickCount64() - m_showDueTick) == ShowStep::wait) {
+        SetTimer(TIMER_WAIT_READ, kReadScriptPollMs);
+        return;
+    }
+    OnBnClickedShow();
+}
+
 void CTarvikDlg::OnBnClickedShow()
 {
+    // Cleared on every way out but the new symbol drawn: after BuildPayload's message
+    // box, where it shows one (the box is over by the time it returns); before the
+    // handler guard's box for an exception.
+    ClearPreviewUnlessKept preview(m_preview);
+
     // Info.txt is read twice: once for the payload's length, once for the payload.
     std::int32_t length = 0;
     if (!BuildPayload(this, nullptr, length))
@@ -87,10 +144,10 @@ void CTarvikDlg::OnBnClickedShow()
     // memory raises std::bad_alloc, which the handler guard reports.
     const std::unique_ptr<char[]> payload =
         std::make_unique<char[]>(static_cast<std::size_t>(length) + 1);
-    if (BuildPayload(this, payload.get(), length) && WriteSymbolBitmap(payload.get()))
-        PaintPreview();
-    // A bitmap that could not be written is not reported: the preview keeps what it
-    // showed, which the station's operator sees as no new symbol.
+    if (BuildPayload(this, payload.get(), length) && WriteSymbolBitmap(payload.get()) && PaintPreview())
+        preview.Keep();
+    // A bitmap that could not be written is not reported: the operator sees an empty
+    // preview, no symbol at all rather than the previous device's.
 }
 
 void CTarvikDlg::OnBnClickedConfirm()
@@ -104,8 +161,8 @@ void CTarvikDlg::OnBnClickedConfirm()
     // box (a file error names the file; a refused serial number says why), the dialog
     // stays open, and no script starts.
     PatchSerialScript(serialNumber);
-    StartScript(kReadScript);
-    StartScript(kFlashScript);
+    m_readScript = StartScript(kReadScript);
+    StartScript(kFlashScript);  // its process is not watched: the owner closes it at once
 }
 
 BOOL CTarvikDlg::PreTranslateMessage(MSG* msg)
@@ -131,7 +188,9 @@ BOOL CTarvikDlg::PreTranslateMessage(MSG* msg)
             return 0;
         }
         PatchSerialScript(serialNumber);
-        LaunchScript(1);
+        LaunchScript(1, &m_readScript);
+        // A wait for an earlier script is over: this cycle's fixed delay starts anew.
+        KillTimer(TIMER_WAIT_READ);
         SetTimer(TIMER_SHOW, kShowAfterEnterMs);  // replaces a pending one
         return 0;
     });

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "Exceptions.h"
+#include "FrameworkText.h"
 
 #include <climits>
 #include <cstdarg>
@@ -21,7 +22,7 @@ void ThrowInvalidArgException()
 int CString::CheckedLength(std::size_t n)
 {
     if (n > static_cast<std::size_t>(INT_MAX))
-        throw CInvalidArgException("String too long.");
+        throw CInvalidArgException(FrameworkText(IDS_FRAMEWORK_STRING_TOO_LONG));
     return static_cast<int>(n);
 }
 

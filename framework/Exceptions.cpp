@@ -1,5 +1,7 @@
 #include "Exceptions.h"
 
+#include "FrameworkText.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,35 +10,34 @@
 #include <windows.h>
 #endif
 
+namespace {
+
+// The string id of a cause's text; an unknown value is the unspecified error's.
+unsigned CauseTextId(CFileException::Cause cause)
+{
+    if (cause < CFileException::none || cause > CFileException::endOfFile)
+        cause = CFileException::genericException;
+    return IDS_FRAMEWORK_FILE_CAUSE_FIRST + static_cast<unsigned>(cause);
+}
+
+}  // namespace
+
 const char* CFileException::CauseText(Cause cause)
 {
-    switch (cause) {
-    case none: return "no error";
-    case fileNotFound: return "the file was not found";
-    case badPath: return "the path is invalid";
-    case tooManyOpenFiles: return "too many files are open";
-    case accessDenied: return "access is denied";
-    case invalidFile: return "the file is not usable";
-    case removeCurrentDir: return "the current folder cannot be removed";
-    case directoryFull: return "the folder is full";
-    case badSeek: return "the file position is invalid";
-    case hardIO: return "a hardware error occurred";
-    case sharingViolation: return "the file is in use by another process";
-    case lockViolation: return "the file is locked";
-    case diskFull: return "the disk is full";
-    case endOfFile: return "the end of the file was reached";
-    case genericException: break;
-    }
-    return "an unspecified error occurred";
+    return FrameworkEnglishText(CauseTextId(cause));
 }
 
 CString CFileException::GetErrorMessage() const
 {
+    // The file's name and the OS error code stand as they are in every language; the
+    // cause and the words "os error" are the user's (FrameworkText.h).
+    const CString cause = FrameworkText(CauseTextId(m_cause));
     CString text;
     if (m_lOsError != 0)
-        text.Format("%s: %s (os error %ld)", m_strFileName.GetString(), CauseText(m_cause), m_lOsError);
+        text.Format("%s: %s (%s %ld)", m_strFileName.GetString(), cause.GetString(),
+                    FrameworkText(IDS_FRAMEWORK_OS_ERROR).GetString(), m_lOsError);
     else
-        text.Format("%s: %s", m_strFileName.GetString(), CauseText(m_cause));
+        text.Format("%s: %s", m_strFileName.GetString(), cause.GetString());
     return text;
 }
 
@@ -104,10 +105,10 @@ void ThrowLastFileError(const CString& fileName)
 
 CString CMemoryException::GetErrorMessage() const
 {
-    return CString("Out of memory.");
+    return FrameworkText(IDS_FRAMEWORK_OUT_OF_MEMORY);
 }
 
 CString CInvalidArgException::GetErrorMessage() const
 {
-    return m_message.IsEmpty() ? CString("Invalid argument.") : m_message;
+    return m_message.IsEmpty() ? FrameworkText(IDS_FRAMEWORK_INVALID_ARGUMENT) : m_message;
 }

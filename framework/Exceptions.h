@@ -42,6 +42,7 @@ public:
 
     // The cause for an errno value (POSIX) or a GetLastError value (Windows).
     static Cause CauseFromOsError(long osError);
+    // The built-in English text of a cause (GetErrorMessage gives the user's language).
     static const char* CauseText(Cause cause);
 
     Cause m_cause;

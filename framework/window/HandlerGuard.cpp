@@ -1,13 +1,7 @@
 #include "HandlerGuard.h"
 
+#include "FrameworkText.h"
 #include "WinApp.h"
-
-namespace {
-
-// Shown when not even the exception's own text can be had (memory ran out building it).
-constexpr char kUnknownErrorText[] = "An unexpected error occurred.";
-
-}  // namespace
 
 void ShowErrorBox(HWND window, const char* text) noexcept
 {
@@ -31,8 +25,10 @@ CString CurrentExceptionText() noexcept
         // Either a foreign exception or building the text failed: both get the fixed
         // sentence, which needs no allocation beyond the string below.
     }
+    // Shown when not even the exception's own text can be had (memory ran out building
+    // it), or for an exception that is none of ours.
     try {
-        return CString(kUnknownErrorText);
+        return FrameworkText(IDS_FRAMEWORK_UNEXPECTED_ERROR);
     } catch (...) {
         // Out of memory for even that: an empty text still shows the stop box.
         return CString();

@@ -40,6 +40,12 @@ public:
     // image's memory context. FALSE for an empty image or a failed blit. The stretch
     // mode is dest's own (the caller sets it).
     BOOL StretchBlt(HDC dest, int x, int y, int width, int height, DWORD rop = SRCCOPY) const;
+    // The same from the image's rectangle at (srcX, srcY), srcWidth × srcHeight pixels.
+    // A negative size on one side only mirrors the picture along that axis (StretchBlt's
+    // rule, the origin then being the first pixel taken): source origin y on the bottom
+    // row, GetHeight() - 1, with height -GetHeight() takes the rows bottom first.
+    BOOL StretchBlt(HDC dest, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                    DWORD rop = SRCCOPY) const;
 
 private:
     UniqueBitmap m_bitmap;

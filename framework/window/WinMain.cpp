@@ -1,7 +1,9 @@
 // The framework's entry: the program's one CWinApp object exists by now (a namespace-
 // scope object, constructed before this runs).
 
+#include "FrameworkText.h"
 #include "HandlerGuard.h"
+#include "ResourceText.h"
 #include "SystemLibrary.h"
 #include "WinApp.h"
 
@@ -12,6 +14,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     CWinApp* app = AfxGetApp();
     if (!app)
         return -1;  // a program without its application object: nothing to run
+    // The framework's messages (a file error's cause, out of memory) in the user's
+    // interface language, as the program's string table holds them.
+    SetFrameworkTextSource(&LoadFrameworkTextFromResources);
     const BOOL runLoop = GuardHandler(nullptr, FALSE, [&] { return app->InitInstance(); });
     if (runLoop) {
         // Programs whose InitInstance leaves a window running: the thread's loop until

@@ -1,7 +1,10 @@
 // Tarvik.exe's resources read back out of the built executable: which resources there
 // are and in which language, the two dialog templates field by field, the About item's
-// text, the icon's thirteen images, the manifest and the version block.
+// text, the framework's texts in English and Chinese, the icon's thirteen images, the
+// manifest and the version block.
 
+#include "FrameworkText.h"
+#include "ResourceText.h"
 #include "UiScript.h"
 #include "resource.h"
 
@@ -233,6 +236,11 @@ TEST_F(TarvikResources, HoldsExactlyTheExpectedResourcesInTheirLanguages)
         {reinterpret_cast<UINT_PTR>(RT_DIALOG), IDD_ABOUT_DIALOG, kEnglishUs},
         {reinterpret_cast<UINT_PTR>(RT_DIALOG), IDD_MAIN_DIALOG, kEnglishUs},
         {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_ABOUT_MENU / 16 + 1, kEnglishUs},
+        // The framework's texts: two blocks of sixteen, in each language.
+        {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_FRAMEWORK_FILE_CAUSE_FIRST / 16 + 1, kEnglishUs},
+        {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_FRAMEWORK_FILE_CAUSE_FIRST / 16 + 1, kChinesePrc},
+        {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_FRAMEWORK_UNEXPECTED_ERROR / 16 + 1, kEnglishUs},
+        {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_FRAMEWORK_UNEXPECTED_ERROR / 16 + 1, kChinesePrc},
         {reinterpret_cast<UINT_PTR>(RT_GROUP_ICON), IDI_APP_ICON, kChinesePrc},
         {reinterpret_cast<UINT_PTR>(RT_VERSION), 1, kEnglishUs},
         {reinterpret_cast<UINT_PTR>(RT_MANIFEST), 1, kEnglishUs},
@@ -322,6 +330,49 @@ TEST_F(TarvikResources, AboutItemText)
     char text[64] = "";
     EXPECT_EQ(::LoadStringA(m_module, IDS_ABOUT_MENU, text, sizeof text), 16);
     EXPECT_STREQ(text, "&About Tarvik...");
+}
+
+// Every framework text in US English is the built-in one, and in Chinese its own text,
+// which the program reads in code page 936; a language the table lacks gives nothing, so
+// that the next language is tried. The title string's block stays empty.
+TEST_F(TarvikResources, FrameworkTextsInEnglishAndChinese)
+{
+    std::vector<unsigned> ids;
+    for (unsigned id = IDS_FRAMEWORK_FILE_CAUSE_FIRST; id <= IDS_FRAMEWORK_FILE_CAUSE_LAST; ++id)
+        ids.push_back(id);
+    for (int id : {IDS_FRAMEWORK_OS_ERROR, IDS_FRAMEWORK_OUT_OF_MEMORY, IDS_FRAMEWORK_INVALID_ARGUMENT,
+                   IDS_FRAMEWORK_STRING_TOO_LONG, IDS_FRAMEWORK_UNEXPECTED_ERROR})
+        ids.push_back(static_cast<unsigned>(id));
+    for (unsigned id : ids) {
+        EXPECT_FALSE(id >= 0xE000 && id <= 0xE00F) << std::hex << id;
+        CString english, chinese, french;
+        ASSERT_TRUE(LoadStringInLanguage(m_module, id, kEnglishUs, english)) << std::hex << id;
+        EXPECT_STREQ(english, FrameworkEnglishText(id)) << std::hex << id;
+        ASSERT_TRUE(LoadStringInLanguage(m_module, id, kChinesePrc, chinese)) << std::hex << id;
+        EXPECT_STRNE(chinese, english) << std::hex << id;
+        EXPECT_TRUE(static_cast<unsigned char>(chinese[0]) >= 0x81) << "a double-byte character first: " << std::hex << id;
+        EXPECT_FALSE(LoadStringInLanguage(m_module, id, MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), french));
+    }
+    struct Case {
+        unsigned id;
+        const char* chinese;  // code page 936
+    };
+    const Case cases[] = {
+        // "找不到该文件", "拒绝访问", "该文件正由另一进程使用", "系统错误", "内存不足。", "发生了意外错误。"
+        {IDS_FRAMEWORK_FILE_CAUSE_FIRST + 2, "\xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xCE\xC4\xBC\xFE"},
+        {IDS_FRAMEWORK_FILE_CAUSE_FIRST + 5, "\xBE\xDC\xBE\xF8\xB7\xC3\xCE\xCA"},
+        {IDS_FRAMEWORK_FILE_CAUSE_FIRST + 11,
+         "\xB8\xC3\xCE\xC4\xBC\xFE\xD5\xFD\xD3\xC9\xC1\xED\xD2\xBB\xBD\xF8\xB3\xCC\xCA\xB9\xD3\xC3"},
+        {IDS_FRAMEWORK_OS_ERROR, "\xCF\xB5\xCD\xB3\xB4\xED\xCE\xF3"},
+        {IDS_FRAMEWORK_OUT_OF_MEMORY, "\xC4\xDA\xB4\xE6\xB2\xBB\xD7\xE3\xA1\xA3"},
+        {IDS_FRAMEWORK_UNEXPECTED_ERROR, "\xB7\xA2\xC9\xFA\xC1\xCB\xD2\xE2\xCD\xE2\xB4\xED\xCE\xF3\xA1\xA3"},
+    };
+    ASSERT_EQ(::GetACP(), 936u) << "the tests run in code page 936 (scripts/wine-run)";
+    for (const Case& c : cases) {
+        CString chinese;
+        ASSERT_TRUE(LoadStringInLanguage(m_module, c.id, kChinesePrc, chinese));
+        EXPECT_STREQ(chinese, c.chinese) << std::hex << c.id;
+    }
 }
 
 TEST_F(TarvikResources, IconHasThirteenImages)

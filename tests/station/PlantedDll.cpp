@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID);
+extern "C" __declspec(dllexport) BOOL WINAPI InitCommonControlsEx(const void*);
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {

@@ -26,6 +26,8 @@
 //   paint-time                 wait until the preview's top-left module turns dark on
 //                              the screen; print when, in Unix milliseconds
 //   close                      close the main dialog as its close button does
+//   minimise-restore           minimise the main dialog, then restore it, as the system
+//                              menu does; returns once it shows again
 //
 // Options:
 //   --wait MS     wait up to MS for the main dialog to show (default: it must be there)
@@ -242,7 +244,7 @@ int Usage()
         stderr,
         "usage: station-probe [--wait MS] [--delay MS] [--gap MS] [--watch MS] COMMAND ...\n"
         "  COMMAND: dialog boxes close-boxes state focus text keys enter confirm\n"
-        "           show-timing paint-time close\n"));
+        "           show-timing paint-time close minimise-restore\n"));
     return 2;
 }
 
@@ -410,8 +412,8 @@ int main()
             std::printf("show_ms=%.3f\n", NowMs() - t0);
         }
     } else if (command == "paint-time") {
-        // The symbol's bottom-left finder pattern shows at the top left, mirrored: the
-        // pixel (3, 3) inside the preview turns dark once the symbol is drawn.
+        // The symbol's top-left finder pattern: the pixel (3, 3) inside the preview
+        // turns dark once the symbol is drawn.
         POINT spot{3, 3};
         ::ClientToScreen(preview, &spot);
         // A window not drawn yet shows the black screen behind it: the spot must first be
@@ -434,6 +436,21 @@ int main()
         ::ReleaseDC(nullptr, screen);
     } else if (command == "close") {
         ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (command == "minimise-restore") {
+        // The system repaints the restored dialog and its controls; nothing of Tarvik's
+        // own draws then but its paint handlers.
+        const auto await = [&](bool iconic) {
+            while (!::IsIconic(dialog) != !iconic && NowMs() - start < 10000)
+                ::Sleep(10);
+            return !::IsIconic(dialog) == !iconic;
+        };
+        ::PostMessageA(dialog, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        status = await(true) ? 0 : 1;
+        ::Sleep(300);
+        ::PostMessageA(dialog, WM_SYSCOMMAND, SC_RESTORE, 0);
+        status = await(false) ? status : 1;
+        ::SendMessageA(dialog, WM_NULL, 0, 0);
+        std::printf("iconic=%d\n", ::IsIconic(dialog) ? 1 : 0);
     } else {
         return Usage();
     }

@@ -1,0 +1,44 @@
+#pragma once
+// The process of a started station script, as the shell hands it over: owns the process
+// handle and closes it when it goes or is replaced.
+//
+// Empty (no handle) when the script could not be started, or when the shell started it
+// without a process of its own to give (a document served by a running program). An
+// empty owner counts as a script that has ended, so that the station cycle goes on
+// exactly as it does without one.
+
+#include "Win32.h"
+
+#include <utility>
+
+class ScriptProcess {
+public:
+    ScriptProcess() = default;
+    explicit ScriptProcess(HANDLE process) : m_process(process) {}
+    ~ScriptProcess() { Reset(); }
+    ScriptProcess(ScriptProcess&& other) noexcept : m_process(std::exchange(other.m_process, nullptr)) {}
+    ScriptProcess& operator=(ScriptProcess&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            m_process = std::exchange(other.m_process, nullptr);
+        }
+        return *this;
+    }
+    ScriptProcess(const ScriptProcess&) = delete;
+    ScriptProcess& operator=(const ScriptProcess&) = delete;
+
+    // True while the process exists and has not ended. A handle the system can no longer
+    // wait on counts as ended.
+    bool Running() const { return m_process && ::WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+
+private:
+    void Reset()
+    {
+        if (m_process)
+            ::CloseHandle(m_process);
+        m_process = nullptr;
+    }
+
+    HANDLE m_process = nullptr;  // null or a process handle owned here
+};

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Station cycles on a busy machine: how often the screen shows a wrong symbol, or none.
+#
+# Usage: bench/station-soak.sh [CYCLES] [BUILD_DIR]   (default 500, build/windows; built first)
+#
+# Tarvik.exe runs under Wine in a station folder on a virtual display of its own, while
+# two busy loops (one a core, ended with the run) keep the machine loaded. Each cycle
+# lays out a new device's Info.txt source, with a serial number of its own, presses
+# Enter in the serial-number edit (station-probe), waits for the Show action (QR.bmp
+# replaced) and reads the preview's area of the screen with zbarimg and zxing-cpp. The
+# read script sleeps a random 0 to 1,000 ms before it writes Info.txt, so that on the
+# loaded machine it often ends after the 500 ms delay that follows Enter: a Show action
+# that did not wait for it would show the previous device.
+#
+# Per cycle: "wrong" when a decoder reads a symbol of another device, "none" when it
+# reads nothing (or the Show action never came, or showed a message box). Prints a line
+# per failed cycle and the counts at the end; exit status 0 when both counts are 0.
+# Not part of scripts/test: a cycle costs two to eight seconds, most of it starting Wine
+# programs on the loaded machine, so 500 cycles take half an hour to an hour; a shorter
+# run (CYCLES) prints the same counts.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+cycles=${1:-500}
+build=${2:-build/windows}
+[ -f "$build/CMakeCache.txt" ] || cmake --preset windows >/dev/null
+cmake --build "$build" -j2 --target Tarvik station-probe station-sleep >/dev/null || exit 2
+bin=$(realpath "$build")/bin
+wine_run=$root/scripts/wine-run
+read_zxing=$root/tests/station/read-symbol-zxing
+
+# A prefix of its own: the station tests may use theirs meanwhile.
+export TARVIK_WINEPREFIX=$(realpath "$build")/soak-wine-prefix
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarvik-soak.XXXXXX")
+station=$work/station
+mkdir -p "$station"
+cp "$bin/station-sleep.exe" "$station/"
+
+busy_pids=() xvfb_pid="" tarvik_pid=""
+cleanup() {
+  [ -n "$tarvik_pid" ] && kill "$tarvik_pid" 2>/dev/null
+  WINEPREFIX=$TARVIK_WINEPREFIX wineserver -k >/dev/null 2>&1
+  WINEPREFIX=$TARVIK_WINEPREFIX wineserver -w >/dev/null 2>&1
+  for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+. "$root/scripts/xvfb.sh"
+start_xvfb || { echo "station-soak: Xvfb did not start" >&2; exit 2; }
+
+crlf() { sed 's/$/\r/'; }
+printf '%s\n' '@echo off' 'station-sleep.exe read-delay.txt' \
+  'type info-source.txt >Info.txt' | crlf >"$station/ReadSN.cmd"
+printf '%s\n' '@echo off' 'set FLASH_ARGS=/serial="Serial Number: 000"' | crlf >"$station/FlashSerialNumber.cmd"
+device() {
+  printf 'UUID=4C4C4544-0054-5210-8056-%012d\r\nSerialNumber=SOAK%05d\r\nMACAddress=00-1A-2B-3C-4D-5E\r\nModel=TK-100\r\n' \
+    "$1" "$1" >"$station/info-source.txt"
+  echo $((RANDOM % 1001)) >"$station/read-delay.txt"
+}
+probe() { (cd "$station" && "$wine_run" "$bin/station-probe.exe" "$@" 2>/dev/null) | tr -d '\r'; }
+mtime() { stat -c %.3Y "$station/QR.bmp" 2>/dev/null || echo 0; }
+
+device 0
+(cd "$station" && exec "$wine_run" "$bin/Tarvik.exe" >/dev/null 2>&1) &
+tarvik_pid=$!
+line=$(probe --wait 60000 dialog | grep '^preview ')
+[ -n "$line" ] || { echo "station-soak: the dialog did not show" >&2; exit 2; }
+eval "$(sed -E 's/^preview x=(-?[0-9]+) y=(-?[0-9]+) w=([0-9]+) h=([0-9]+)/px=\1 py=\2 pw=\3 ph=\4/' <<<"$line")"
+for _ in $(seq 100); do [ -f "$station/QR.bmp" ] && break; sleep 0.1; done
+
+# Both cores busy for the run (bounded, should the trap be missed).
+for _ in 1 2; do
+  timeout 4h sh -c 'while :; do :; done' &
+  busy_pids+=($!)
+done
+
+# What a decoder's TEXT says of this cycle's device (serial number in $expected):
+# ok, wrong or none.
+verdict() {
+  if [ -z "$1" ]; then echo none; elif grep -qF "$expected" <<<"$1"; then echo ok; else echo wrong; fi
+}
+
+wrong=0 none=0 wrong_zxing=0 none_zxing=0 start=$(date +%s)
+for i in $(seq 1 "$cycles"); do
+  device "$i"
+  before=$(mtime)
+  probe enter "SN-$i" >/dev/null
+  shown=0
+  for _ in $(seq 300); do  # up to 15 s: the delay, the script and the Show action
+    [ "$(mtime)" != "$before" ] && { shown=1; break; }
+    sleep 0.05
+  done
+  sleep 0.2  # QR.bmp is written just before it is drawn
+  expected=$(printf 'S/SOAK%05d#' "$i")
+  import -window root "$work/screen.png" &&
+    convert "$work/screen.png" -crop "${pw}x${ph}+${px}+${py}" +repage -bordercolor white -border 24 "$work/cycle.png"
+  zbar=$(zbarimg --raw -q "$work/cycle.png" 2>/dev/null)
+  zxing=$("$read_zxing" "$work/cycle.png" 2>/dev/null | sed '$d')
+  # A message box comes only from a Show action that did not write QR.bmp.
+  boxes=0
+  if [ $shown -eq 0 ]; then
+    boxes=$(probe boxes | grep -c '^box ')
+    [ "$boxes" -gt 0 ] && probe close-boxes >/dev/null
+  fi
+  a=$(verdict "$zbar") b=$(verdict "$zxing")
+  [ $shown -eq 1 ] && [ "$boxes" -eq 0 ] || { [ "$a" == ok ] && a=none; [ "$b" == ok ] && b=none; }
+  case $a in wrong) wrong=$((wrong + 1)) ;; none) none=$((none + 1)) ;; esac
+  case $b in wrong) wrong_zxing=$((wrong_zxing + 1)) ;; none) none_zxing=$((none_zxing + 1)) ;; esac
+  if [ "$a" != ok ] || [ "$b" != ok ]; then
+    echo "cycle $i: zbarimg $a, zxing-cpp $b (shown=$shown boxes=$boxes delay=$(cat "$station/read-delay.txt") ms)"
+  fi
+  (( i % 50 == 0 )) && echo "... $i cycles, $(( $(date +%s) - start )) s" >&2
+done
+
+probe close >/dev/null
+echo "cycles=$cycles seconds=$(( $(date +%s) - start )) busy_loops=2"
+echo "zbarimg:   wrong=$wrong none=$none"
+echo "zxing-cpp: wrong=$wrong_zxing none=$none_zxing"
+[ $((wrong + none + wrong_zxing + none_zxing)) -eq 0 ]

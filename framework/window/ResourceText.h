@@ -1,0 +1,29 @@
+#pragma once
+// Strings of a module's string table in a chosen language, and the framework's texts
+// (FrameworkText.h) loaded from the program's resources in the user's interface
+// language.
+//
+// The language is chosen as Windows chooses a program's resources for its user: the
+// user's interface language, then the system's, then US English; each must be present
+// exactly (a block in 2052 serves Simplified Chinese, not Chinese in general). What no
+// language gives falls back to the framework's built-in English.
+
+#include "Win32.h"
+
+#include "CString.h"
+
+// The languages tried, in order, for the user's interface: user UI language, system UI
+// language, US English (1033), without repeats.
+struct ResourceLanguages {
+    LANGID ids[3];
+    int count;  // 1 to 3
+};
+ResourceLanguages UserInterfaceLanguages();
+
+// String id of module in exactly language, converted to the ANSI code page. False when
+// the module has no such string in that language, or an empty one.
+bool LoadStringInLanguage(HINSTANCE module, UINT id, LANGID language, CString& text);
+
+// The framework's text source for a program: string id from the resource module
+// (AfxGetResourceHandle) in the first of UserInterfaceLanguages that has it.
+bool LoadFrameworkTextFromResources(unsigned id, CString& text);

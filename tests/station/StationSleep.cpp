@@ -1,0 +1,31 @@
+// station-sleep: waits, so that a test's read script can take its time before it writes
+// Info.txt, as a slow station does.
+//
+//   station-sleep FILE   sleep for the milliseconds written in FILE (a decimal number)
+//
+// The time comes from a file rather than the command line so that the test script needs
+// no variables in the batch file (cmd expands them when a block is read, not when it runs).
+// Exit status: 0 slept, 2 usage error or no number in FILE.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: station-sleep FILE\n");
+        return 2;
+    }
+    std::FILE* file = std::fopen(argv[1], "r");
+    if (!file)
+        return 2;
+    unsigned long ms = 0;
+    const int read = std::fscanf(file, "%lu", &ms);
+    std::fclose(file);
+    if (read != 1)
+        return 2;
+    ::Sleep(static_cast<DWORD>(ms));
+    return 0;
+}
