@@ -12,14 +12,16 @@ BOOL DrawPreviewPicture(HDC dc, const CImage& picture, const RECT& client)
 {
     const int width = picture.GetWidth();
     const int height = picture.GetHeight();
-    const PreviewBlit blit = PlacePreview(width, height, client.left, client.top, client.right, client.bottom);
+    const PreviewBlit blit =
+        PlacePreview(width, height, client.left, client.top, client.right, client.bottom);
     // QR.bmp stores the symbol's top module row first with a positive height, so as
     // loaded the picture stands mirrored top to bottom, which some decoders cannot read.
     // A negative source height takes the rows in the other order, from the bottom row
     // up: the symbol stands upright, in the same destination rectangle, pixel for pixel.
     // The origin of a mirrored side is its first pixel, inclusive: the bottom row is
     // height - 1 (from height the picture would lose its last row and shift by one).
-    return picture.StretchBlt(dc, blit.x, blit.y, blit.width, blit.height, 0, height - 1, width, -height, SRCCOPY);
+    return picture.StretchBlt(dc, blit.x, blit.y, blit.width, blit.height, 0, height - 1, width,
+                              -height, SRCCOPY);
 }
 
 bool CPreviewCtrl::Load(const char* fileName)
@@ -58,11 +60,11 @@ void CPreviewCtrl::OnPaint()
     // The background as the static control paints it (the brush the dialog gives for
     // it), around the picture but not under it, so that a repaint does not flicker
     // through the background where the symbol stands.
-    const PreviewBlit blit = PlacePreview(m_picture.GetWidth(), m_picture.GetHeight(), client.left, client.top,
-                                          client.right, client.bottom);
-    HBRUSH brush = reinterpret_cast<HBRUSH>(::SendMessageA(::GetParent(m_hWnd), WM_CTLCOLORSTATIC,
-                                                           reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
-                                                           reinterpret_cast<LPARAM>(m_hWnd)));
+    const PreviewBlit blit = PlacePreview(m_picture.GetWidth(), m_picture.GetHeight(), client.left,
+                                          client.top, client.right, client.bottom);
+    HBRUSH brush = reinterpret_cast<HBRUSH>(::SendMessageA(
+        ::GetParent(m_hWnd), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+        reinterpret_cast<LPARAM>(m_hWnd)));
     const int saved = ::SaveDC(dc);
     ::ExcludeClipRect(dc, blit.x, blit.y, blit.x + blit.width, blit.y + blit.height);
     ::FillRect(dc, &client, brush ? brush : ::GetSysColorBrush(COLOR_3DFACE));

@@ -16,7 +16,10 @@ public:
     ScriptProcess() = default;
     explicit ScriptProcess(HANDLE process) : m_process(process) {}
     ~ScriptProcess() { Reset(); }
-    ScriptProcess(ScriptProcess&& other) noexcept : m_process(std::exchange(other.m_process, nullptr)) {}
+    ScriptProcess(ScriptProcess&& other) noexcept
+        : m_process(std::exchange(other.m_process, nullptr))
+    {
+    }
     ScriptProcess& operator=(ScriptProcess&& other) noexcept
     {
         if (this != &other) {
@@ -30,7 +33,10 @@ public:
 
     // True while the process exists and has not ended. A handle the system can no longer
     // wait on counts as ended.
-    bool Running() const { return m_process && ::WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+    bool Running() const
+    {
+        return m_process && ::WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT;
+    }
 
 private:
     void Reset()

@@ -33,8 +33,8 @@ namespace {
 constexpr char kReadScript[] = "ReadSN.cmd";
 constexpr char kFlashScript[] = "FlashSerialNumber.cmd";
 
-constexpr UINT kShowAfterReadMs = 1000;   // start-up: ReadSN.cmd has a second
-constexpr UINT kShowAfterEnterMs = 500;   // Enter: half a second
+constexpr UINT kShowAfterReadMs = 1000;  // start-up: ReadSN.cmd has a second
+constexpr UINT kShowAfterEnterMs = 500;  // Enter: half a second
 
 // Starts a station script from the current folder through the shell, hidden, without
 // arguments and without waiting, and hands back its process when the shell gives one.
@@ -121,7 +121,8 @@ void CTarvikDlg::OnTimer(UINT_PTR id)
 
 void CTarvikDlg::ShowWhenReadScriptEnds()
 {
-    if (NextShowStep(m_readScript.Running(), ::GetTickCount64() - m_showDueTick) == ShowStep::wait) {
+    if (NextShowStep(m_readScript.Running(), ::GetTickCount64() - m_showDueTick) ==
+        ShowStep::wait) {
         SetTimer(TIMER_WAIT_READ, kReadScriptPollMs);
         return;
     }
@@ -144,7 +145,8 @@ void CTarvikDlg::OnBnClickedShow()
     // memory raises std::bad_alloc, which the handler guard reports.
     const std::unique_ptr<char[]> payload =
         std::make_unique<char[]>(static_cast<std::size_t>(length) + 1);
-    if (BuildPayload(this, payload.get(), length) && WriteSymbolBitmap(payload.get()) && PaintPreview())
+    if (BuildPayload(this, payload.get(), length) && WriteSymbolBitmap(payload.get()) &&
+        PaintPreview())
         preview.Keep();
     // A bitmap that could not be written is not reported: the operator sees an empty
     // preview, no symbol at all rather than the previous device's.

@@ -13,7 +13,8 @@ const MessageMapEntry CTarvikDlg::s_messageEntries[] = {
     msgmap::OnBnClicked<IDC_SHOW_BUTTON, &CTarvikDlg::OnBnClickedShow>(),
     msgmap::OnWmTimer<&CTarvikDlg::OnTimer>(),
 };
-const MessageMap CTarvikDlg::s_messageMap = msgmap::Chain(&CDialogEx::s_messageMap, s_messageEntries);
+const MessageMap CTarvikDlg::s_messageMap =
+    msgmap::Chain(&CDialogEx::s_messageMap, s_messageEntries);
 
 CTarvikDlg::CTarvikDlg(CWnd* parent)
     : CDialogEx(IDD, parent),

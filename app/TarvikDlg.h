@@ -19,8 +19,8 @@ public:
     enum { IDD = IDD_MAIN_DIALOG };
     // Timers of the dialog's window, each used one-shot.
     enum : UINT_PTR {
-        TIMER_SHOW = 1,  // runs the Show action
-        TIMER_READ = 2,  // starts ReadSN.cmd; armed by OnInitDialog
+        TIMER_SHOW = 1,       // runs the Show action
+        TIMER_READ = 2,       // starts ReadSN.cmd; armed by OnInitDialog
         TIMER_WAIT_READ = 3,  // the show timer fell due while ReadSN.cmd still ran: look again
     };
 
@@ -62,8 +62,8 @@ protected:
     // Icon IDI_APP_ICON at the system's standard icon size: the window's big and small
     // icon, the minimised picture and the drag icon. A shared icon: never destroyed.
     HICON m_hIcon;
-    CEdit m_editSerial;  // IDC_SERIAL_EDIT: the serial number
-    CStatic m_frame;     // IDC_FRAME
+    CEdit m_editSerial;      // IDC_SERIAL_EDIT: the serial number
+    CStatic m_frame;         // IDC_FRAME
     CPreviewCtrl m_preview;  // IDC_PREVIEW: where the symbol is drawn, and kept
     // The latest ReadSN.cmd started, while the shell gave its process; empty otherwise.
     ScriptProcess m_readScript;

@@ -56,14 +56,20 @@ void WriteInfo(std::size_t bytes, bool chinese)
     for (unsigned i = 0; text.size() < bytes; ++i) {
         int n;
         if (i % 8 == 7)
-            n = std::snprintf(line, sizeof line, "MACAddress=00-1A-2B-3C-%02X-%02X\r\n", i & 0xFF, (i >> 8) & 0xFF);
+            n = std::snprintf(line, sizeof line, "MACAddress=00-1A-2B-3C-%02X-%02X\r\n", i & 0xFF,
+                              (i >> 8) & 0xFF);
         else if (chinese)
-            n = std::snprintf(line, sizeof line, "Key%07u=\xC9\xE8\xB1\xB8\xD0\xC5\xCF\xA2 UUID-%08X \xB2\xE2\xCA\xD4\r\n", i, i * 2654435761u);
+            n = std::snprintf(
+                line, sizeof line,
+                "Key%07u=\xC9\xE8\xB1\xB8\xD0\xC5\xCF\xA2 UUID-%08X \xB2\xE2\xCA\xD4\r\n", i,
+                i * 2654435761u);
         else
-            n = std::snprintf(line, sizeof line, "Key%07u=Device information UUID-%08X value\r\n", i, i * 2654435761u);
+            n = std::snprintf(line, sizeof line, "Key%07u=Device information UUID-%08X value\r\n",
+                              i, i * 2654435761u);
         text.append(line, static_cast<std::size_t>(n));
     }
-    std::ofstream("Info.txt", std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::ofstream("Info.txt", std::ios::binary)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void BM_BuildPayload(benchmark::State& state)
@@ -80,7 +86,8 @@ void BM_BuildPayload(benchmark::State& state)
             state.SkipWithError("BuildPayload failed");
         benchmark::DoNotOptimize(length);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size("Info.txt")));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size("Info.txt")));
     state.SetLabel(chinese ? "cp936" : "cp1252");
 }
 BENCHMARK(BM_BuildPayload)
@@ -100,8 +107,13 @@ void BM_WriteSymbolBitmap(benchmark::State& state)
             state.SkipWithError("WriteSymbolBitmap failed");
     state.SetLabel("version " + std::to_string(info.version));
 }
-BENCHMARK(BM_WriteSymbolBitmap)->Arg(7)->Arg(100)->Arg(1268)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteSymbolBitmap)
+    ->Arg(7)
+    ->Arg(100)
+    ->Arg(1268)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

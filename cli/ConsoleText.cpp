@@ -3,9 +3,9 @@
 #include <cerrno>
 
 #ifdef _WIN32
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #endif
 
 bool WriteUtf8Text(const std::string& text, std::FILE* out)
@@ -21,7 +21,8 @@ bool WriteUtf8Text(const std::string& text, std::FILE* out)
             MultiByteToWideChar(CP_UTF8, 0, text.data(), size, &wide[0], units);
         std::fflush(out);  // whatever went through the stream comes first
         DWORD written = 0;
-        if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) {
+        if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                           nullptr)) {
             errno = EIO;
             return false;
         }

@@ -27,8 +27,10 @@ std::vector<unsigned char> ReadWholeFile(const char* path)
     const std::uint64_t length = file.GetLength();
     // The largest picture the reader takes is 64 Mi pixels of 4 bytes, with its headers.
     if (length > kMostGreyPixels * 4 + 4096)
-        throw CInvalidArgException(CString((std::string(path) + ": a file of " + std::to_string(length) +
-                                            " bytes is larger than any picture read here").c_str()));
+        throw CInvalidArgException(
+            CString((std::string(path) + ": a file of " + std::to_string(length) +
+                     " bytes is larger than any picture read here")
+                        .c_str()));
     std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
     std::size_t got = 0;
     while (got < bytes.size()) {
@@ -41,7 +43,7 @@ std::vector<unsigned char> ReadWholeFile(const char* path)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 const char kDecodeHelp[] =
     "  decode [FILE]  read the symbol in FILE (a BMP; default QR.bmp) and print the\n"
@@ -86,13 +88,15 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
         std::fprintf(stderr, "tarvik-label: %s: %u QR symbols found; the first is printed\n", path,
                      static_cast<unsigned>(symbols.size()));
 
-    const std::string text = fields ? PayloadFields(symbols[0].data(), symbols[0].size()) : symbols[0];
+    const std::string text =
+        fields ? PayloadFields(symbols[0].data(), symbols[0].size()) : symbols[0];
 #ifdef _WIN32
     _setmode(_fileno(out), _O_BINARY);  // the payload ends in LF CR, byte for byte
 #endif
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
-        std::fprintf(stderr, "tarvik-label: cannot write the payload: %s\n", std::strerror(errno ? errno : EIO));
+        std::fprintf(stderr, "tarvik-label: cannot write the payload: %s\n",
+                     std::strerror(errno ? errno : EIO));
         return 1;
     }
     return 0;

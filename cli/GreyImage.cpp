@@ -24,7 +24,7 @@ constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiBitfields = 3;
 
-} // namespace
+}  // namespace
 
 bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image, std::string& why)
 {
@@ -36,7 +36,8 @@ bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
     const unsigned char* info = bytes + kFileHeaderBytes;
     const std::uint32_t infoSize = Get32(info);
     if (infoSize < 40 || infoSize > size - kFileHeaderBytes) {
-        why = "a BMP info header of " + std::to_string(infoSize) + " bytes is not read (40 and more are)";
+        why = "a BMP info header of " + std::to_string(infoSize) +
+              " bytes is not read (40 and more are)";
         return false;
     }
     const std::int32_t width = static_cast<std::int32_t>(Get32(info + 4));
@@ -90,7 +91,8 @@ bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
         if (colours == 0 || colours > 256)
             colours = 256;
         const std::size_t table = kFileHeaderBytes + infoSize;
-        if (table + 4 * std::size_t(colours) > size || table + 4 * std::size_t(colours) > pixelOffset) {
+        if (table + 4 * std::size_t(colours) > size ||
+            table + 4 * std::size_t(colours) > pixelOffset) {
             why = "a BMP whose colour table is cut off";
             return false;
         }
@@ -99,7 +101,8 @@ bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
             palette[i] = Grey(entry[0], entry[1], entry[2]);
         }
     }
-    const std::uint64_t stride = (std::uint64_t(bits) * static_cast<std::uint64_t>(width) + 31) / 32 * 4;
+    const std::uint64_t stride =
+        (std::uint64_t(bits) * static_cast<std::uint64_t>(width) + 31) / 32 * 4;
     const std::uint64_t pixelBytes = stride * static_cast<std::uint64_t>(height);
     if (pixelOffset > size || pixelBytes > size - pixelOffset) {
         why = "the BMP's pixels are cut off: " + std::to_string(pixelBytes) + " bytes from byte " +
@@ -115,7 +118,8 @@ bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
         // A bottom-up BMP stores the picture's last row first.
         const std::int64_t stored = topDown ? y : height - 1 - y;
         const unsigned char* row = bytes + pixelOffset + static_cast<std::size_t>(stored) * stride;
-        unsigned char* grey = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        unsigned char* grey =
+            image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (std::int32_t x = 0; x < width; ++x) {
             const unsigned char* pixel = row + static_cast<std::size_t>(x) * bytesPerPixel;
             if (bits == 8) {
@@ -124,7 +128,8 @@ bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
                 grey[x] = Grey(pixel[0], pixel[1], pixel[2]);
             } else {
                 const std::uint32_t value = Get32(pixel);
-                grey[x] = Grey(value >> shift[0] & 0xFF, value >> shift[1] & 0xFF, value >> shift[2] & 0xFF);
+                grey[x] = Grey(value >> shift[0] & 0xFF, value >> shift[1] & 0xFF,
+                               value >> shift[2] & 0xFF);
             }
         }
     }
@@ -136,11 +141,14 @@ GreyImage WithWhiteBorder(const GreyImage& image, int border)
     GreyImage framed;
     framed.width = image.width + 2 * border;
     framed.height = image.height + 2 * border;
-    framed.pixels.assign(static_cast<std::size_t>(framed.width) * static_cast<std::size_t>(framed.height), 0xFF);
+    framed.pixels.assign(
+        static_cast<std::size_t>(framed.width) * static_cast<std::size_t>(framed.height), 0xFF);
     for (int y = 0; y < image.height; ++y)
-        std::memcpy(framed.pixels.data() + (static_cast<std::size_t>(y + border) * static_cast<std::size_t>(framed.width) +
+        std::memcpy(framed.pixels.data() + (static_cast<std::size_t>(y + border) *
+                                                static_cast<std::size_t>(framed.width) +
                                             static_cast<std::size_t>(border)),
-                    image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width),
+                    image.pixels.data() +
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width),
                     static_cast<std::size_t>(image.width));
     return framed;
 }

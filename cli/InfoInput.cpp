@@ -34,7 +34,7 @@ private:
     std::uint64_t m_total = 0;  // bytes read so far
 };
 
-} // namespace
+}  // namespace
 
 int WriteInfoPayloadFrom(const char* name, IPayloadSink& sink)
 {

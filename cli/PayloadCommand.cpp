@@ -58,7 +58,7 @@ private:
     int m_error = 0;           // errno of the first failed write, 0 while none failed
 };
 
-} // namespace
+}  // namespace
 
 int RunPayloadCommand(const Options& options)
 {

@@ -55,7 +55,8 @@ public:
         } else {
             got = std::fread(buffer, 1, count, m_stream);
             if (got < count && std::ferror(m_stream))
-                throw CFileException(CFileException::CauseFromOsError(errno), errno, "standard input");
+                throw CFileException(CFileException::CauseFromOsError(errno), errno,
+                                     "standard input");
         }
         m_read += got;
         return got;
@@ -112,14 +113,15 @@ bool PayloadFrom(const char* infoPath, SymbolPayloadSink& sink)
         // Its message names the file and the cause.
         std::fprintf(stderr, "tarvik-label: cannot read %s\n", e.GetErrorMessage().GetString());
     } catch (const CException& e) {
-        std::fprintf(stderr, "tarvik-label: cannot read %s: %s\n", name, e.GetErrorMessage().GetString());
+        std::fprintf(stderr, "tarvik-label: cannot read %s: %s\n", name,
+                     e.GetErrorMessage().GetString());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "tarvik-label: cannot read %s: out of memory\n", name);
     }
     return false;
 }
 
-} // namespace
+}  // namespace
 
 const char kPreviewHelp[] =
     "  preview        draw the symbol on the terminal with a quiet zone, as qrencode\n"
@@ -143,7 +145,8 @@ int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner*
         }
         if (!built) {
             if (!noticing.Shown())
-                std::fprintf(stderr, "tarvik-label: Info.txt is empty: there is no payload to draw\n");
+                std::fprintf(stderr,
+                             "tarvik-label: Info.txt is empty: there is no payload to draw\n");
             return 1;
         }
         payload.resize(static_cast<std::size_t>(size));
@@ -164,10 +167,12 @@ int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner*
             std::fprintf(stderr, "tarvik-label: out of memory encoding the payload of %llu bytes\n",
                          static_cast<unsigned long long>(length));
         else
-            std::fprintf(stderr,
-                         "tarvik-label: the payload of %llu bytes does not fit a QR symbol at level H "
-                         "(at most %u bytes of 8-bit text, or 3057 digits)\n",
-                         static_cast<unsigned long long>(length), static_cast<unsigned>(kMostBytesInASymbol));
+            std::fprintf(
+                stderr,
+                "tarvik-label: the payload of %llu bytes does not fit a QR symbol at level H "
+                "(at most %u bytes of 8-bit text, or 3057 digits)\n",
+                static_cast<unsigned long long>(length),
+                static_cast<unsigned>(kMostBytesInASymbol));
         return 1;
     }
     if (!WriteUtf8Text(RenderTerminalSymbol(symbol->data, symbol->width, invert), out)) {

@@ -54,7 +54,7 @@ private:
     }
 };
 
-} // namespace
+}  // namespace
 
 int RunShowCommand(const Options& options)
 {
@@ -97,7 +97,8 @@ int RunShowCommand(const Options& options)
     case SymbolFailure::tooLong:
         Report(shownName + " not written: the payload of " + std::to_string(payload.Length()) +
                " bytes does not fit a QR symbol; a level-H symbol holds at most " +
-               std::to_string(kMostCharactersInASymbol) + " characters (digits only), "
+               std::to_string(kMostCharactersInASymbol) +
+               " characters (digits only), "
                "1273 bytes of other text");
         break;
     case SymbolFailure::noMemory:
@@ -105,12 +106,12 @@ int RunShowCommand(const Options& options)
         break;
     case SymbolFailure::output:
         Report(shownName + " not written: " +
-               CFileException(info.fileCause, info.osError, shownName.c_str()).GetErrorMessage().GetString());
+               CFileException(info.fileCause, info.osError, shownName.c_str())
+                   .GetErrorMessage()
+                   .GetString());
         break;
     case SymbolFailure::noPayload:
-    case SymbolFailure::none:
-        Report(shownName + " not written: there is no payload");
-        break;
+    case SymbolFailure::none: Report(shownName + " not written: there is no payload"); break;
     }
     return kExitFailed;
 }

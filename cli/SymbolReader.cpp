@@ -35,11 +35,20 @@ struct ZbarFunctions {
 const ZbarFunctions* Zbar(std::string&)
 {
     static const ZbarFunctions functions = {
-        zbar::zbar_image_scanner_create, zbar::zbar_image_scanner_destroy, zbar::zbar_image_scanner_set_config,
-        zbar::zbar_image_create,         zbar::zbar_image_destroy,         zbar::zbar_image_set_format,
-        zbar::zbar_image_set_size,       zbar::zbar_image_set_data,        zbar::zbar_scan_image,
-        zbar::zbar_image_first_symbol,   zbar::zbar_symbol_next,           zbar::zbar_symbol_get_type,
-        zbar::zbar_symbol_get_data,      zbar::zbar_symbol_get_data_length,
+        zbar::zbar_image_scanner_create,
+        zbar::zbar_image_scanner_destroy,
+        zbar::zbar_image_scanner_set_config,
+        zbar::zbar_image_create,
+        zbar::zbar_image_destroy,
+        zbar::zbar_image_set_format,
+        zbar::zbar_image_set_size,
+        zbar::zbar_image_set_data,
+        zbar::zbar_scan_image,
+        zbar::zbar_image_first_symbol,
+        zbar::zbar_symbol_next,
+        zbar::zbar_symbol_get_type,
+        zbar::zbar_symbol_get_data,
+        zbar::zbar_symbol_get_data_length,
     };
     return &functions;
 }
@@ -100,7 +109,7 @@ const ZbarFunctions* Zbar(std::string& why)
 }
 #endif
 
-} // namespace
+}  // namespace
 
 bool ReadQrSymbols(const GreyImage& image, std::vector<std::string>& symbols, std::string& why)
 {
@@ -120,8 +129,9 @@ bool ReadQrSymbols(const GreyImage& image, std::vector<std::string>& symbols, st
         void operator()(zbar::zbar_image_t* zimage) const { z->imageDestroy(zimage); }
     };
     const std::unique_ptr<zbar::zbar_image_scanner_t, ScannerDeleter> scanner(z->scannerCreate(),
-                                                                               ScannerDeleter{z});
-    const std::unique_ptr<zbar::zbar_image_t, ImageDeleter> zimage(z->imageCreate(), ImageDeleter{z});
+                                                                              ScannerDeleter{z});
+    const std::unique_ptr<zbar::zbar_image_t, ImageDeleter> zimage(z->imageCreate(),
+                                                                   ImageDeleter{z});
     if (!scanner || !zimage) {
         why = "zbar cannot start (out of memory)";
         return false;
@@ -132,15 +142,18 @@ bool ReadQrSymbols(const GreyImage& image, std::vector<std::string>& symbols, st
     z->scannerSetConfig(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
 
     z->imageSetFormat(zimage.get(), zbar_fourcc('Y', '8', '0', '0'));
-    z->imageSetSize(zimage.get(), static_cast<unsigned>(image.width), static_cast<unsigned>(image.height));
+    z->imageSetSize(zimage.get(), static_cast<unsigned>(image.width),
+                    static_cast<unsigned>(image.height));
     // No cleanup handler: the pixels stay the caller's. zbar counts them in an unsigned
     // long, 32 bits on Windows: a picture the reader takes has far fewer than 2^32.
-    z->imageSetData(zimage.get(), image.pixels.data(), static_cast<unsigned long>(image.pixels.size()), nullptr);
+    z->imageSetData(zimage.get(), image.pixels.data(),
+                    static_cast<unsigned long>(image.pixels.size()), nullptr);
     if (z->scanImage(scanner.get(), zimage.get()) < 0) {
         why = "zbar failed to scan the picture";
         return false;
     }
-    for (const zbar::zbar_symbol_t* symbol = z->imageFirstSymbol(zimage.get()); symbol; symbol = z->symbolNext(symbol))
+    for (const zbar::zbar_symbol_t* symbol = z->imageFirstSymbol(zimage.get()); symbol;
+         symbol = z->symbolNext(symbol))
         if (z->symbolGetType(symbol) == zbar::ZBAR_QRCODE)
             symbols.emplace_back(z->symbolGetData(symbol), z->symbolGetDataLength(symbol));
     return true;

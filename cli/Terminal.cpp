@@ -1,8 +1,8 @@
 #include "Terminal.h"
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
+#include <io.h>
 #else
 #include <clocale>
 #include <iconv.h>
@@ -62,7 +62,7 @@ private:
 
 #endif
 
-} // namespace
+}  // namespace
 
 std::string SystemText(const char* text936)
 {
@@ -70,7 +70,8 @@ std::string SystemText(const char* text936)
     // Through UTF-16 to the ANSI code page; on a Chinese station (936) nothing changes.
     const std::wstring wide = Widen(text936, 936);
     const int length = static_cast<int>(wide.size());
-    const int count = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    const int count =
+        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
     if (wide.empty() || count <= 0)
         return text936;
     std::string ansi(static_cast<std::size_t>(count), '\0');
@@ -98,8 +99,8 @@ void WriteText(std::FILE* stream, const std::string& text)
         const std::wstring wide = Widen(text, CP_ACP);
         std::fflush(stream);  // what went out through the stream first stays first
         DWORD written = 0;
-        if (!wide.empty() &&
-            ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+        if (!wide.empty() && ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()),
+                                             &written, nullptr))
             return;
     }
 #endif

@@ -10,7 +10,7 @@ const char kUpperHalf[] = "\xE2\x96\x80";
 const char kLowerHalf[] = "\xE2\x96\x84";
 const char kEmpty[] = " ";
 
-} // namespace
+}  // namespace
 
 std::string RenderTerminalSymbol(const unsigned char* modules, int width, bool invert)
 {
@@ -35,7 +35,8 @@ std::string RenderTerminalSymbol(const unsigned char* modules, int width, bool i
     for (int line = 0; line < kTerminalQuietZoneModules / 2; ++line)
         text += quietLine;
     for (int y = 0; y < width; y += 2) {
-        const unsigned char* upper = modules + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const unsigned char* upper =
+            modules + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         const unsigned char* lower = y + 1 < width ? upper + width : nullptr;  // below: quiet zone
         text += quietSide;
         for (int x = 0; x < width; ++x) {

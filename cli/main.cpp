@@ -165,29 +165,27 @@ std::string OptionName(int value)
     return std::string("-") + static_cast<char>(value);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
     std::vector<const char*> folders;  // -C, entered in order once the line is read
     std::vector<int> fileOptions;      // -i, -o, -s, as given
-    opterr = 0;  // our own one-line messages instead of getopt's
+    opterr = 0;                        // our own one-line messages instead of getopt's
     for (;;) {
         const int previous = optind;
         const int c = getopt_long(argc, argv, ":C:i:o:s:hV", kLongOptions, nullptr);
         if (c == -1)
             break;
         switch (c) {
-        case 'C':
-            folders.push_back(optarg);
-            break;
+        case 'C': folders.push_back(optarg); break;
         case kCodePageOption: {
             char* end = nullptr;
             errno = 0;
             const unsigned long number = std::strtoul(optarg, &end, 10);
-            if (!*optarg || *end || errno != 0 || !CCodePage::IsSupported(static_cast<unsigned>(number)) ||
-                number > 65535)
+            if (!*optarg || *end || errno != 0 ||
+                !CCodePage::IsSupported(static_cast<unsigned>(number)) || number > 65535)
                 return UsageError(std::string("unknown code page '") + optarg +
                                   "' (known: 874, 932, 936, 949, 950, 1250 to 1258, 65001)");
             CCodePage::SetAnsi(static_cast<unsigned>(number));
@@ -221,15 +219,15 @@ int main(int argc, char** argv)
         case 'V':
             WriteText(stdout, std::string(kProgram) + " " TARVIK_VERSION "\n");
             return kExitDone;
-        case ':':
-            return UsageError("option " + OptionName(optopt) + " needs a value");
+        case ':': return UsageError("option " + OptionName(optopt) + " needs a value");
         default: {
             // An unknown option, or a value given to one that takes none.
             const char* word = previous < argc ? argv[previous] : "";
             if (optopt == 'h' || optopt == 'V')
                 return UsageError("option " + OptionName(optopt) + " takes no value");
             if (optopt != 0 && word[0] == '-' && word[1] != '-')
-                return UsageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+                return UsageError(std::string("unknown option '-") + static_cast<char>(optopt) +
+                                  "'");
             return UsageError(std::string("unknown option '") + word + "'");
         }
         }
@@ -245,7 +243,9 @@ int main(int argc, char** argv)
     if (!command)
         return UsageError("unknown command '" + name + "' (" + CommandNames() + ")");
     for (int o : fileOptions)
-        if (!std::strchr(command->fileOptions, o == kInvertOption ? 'v' : o == kFieldsOption ? 'f' : o))
+        if (!std::strchr(command->fileOptions, o == kInvertOption   ? 'v'
+                                               : o == kFieldsOption ? 'f'
+                                                                    : o))
             return UsageError("option " + OptionName(o) + " does not go with " + name);
     const int operands = argc - optind;
     if (operands < command->leastOperands)

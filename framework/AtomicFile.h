@@ -50,7 +50,7 @@ private:
     CString m_replaced;   // the file replaced: the target, or the file its links lead to
     CString m_temporary;  // the file being written; empty once committed or discarded
 #ifdef _WIN32
-    void* m_handle;       // HANDLE of the temporary file
+    void* m_handle;  // HANDLE of the temporary file
 #else
     int m_fd;
 #endif

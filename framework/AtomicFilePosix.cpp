@@ -45,7 +45,8 @@ CString FileToReplace(const CString& target)
     }
     if (!S_ISLNK(st.st_mode))
         return target;
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target, nullptr), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target, nullptr),
+                                                               &std::free);
     if (!resolved)
         Fail(errno, target);
     return CString(resolved.get());
@@ -63,7 +64,8 @@ void RefuseIfNotRegular(const CString& file, const CString& target)
         Fail(errno, target);
     }
     if (!S_ISREG(st.st_mode))
-        throw CFileException(S_ISDIR(st.st_mode) ? CFileException::accessDenied : CFileException::invalidFile,
+        throw CFileException(S_ISDIR(st.st_mode) ? CFileException::accessDenied
+                                                 : CFileException::invalidFile,
                              S_ISDIR(st.st_mode) ? EISDIR : 0, target);
 }
 
@@ -95,10 +97,9 @@ void SweepLeftovers(const CString& folder)
     }
 }
 
-} // namespace
+}  // namespace
 
-CAtomicFile::CAtomicFile(const char* targetName)
-    : m_target(targetName), m_fd(-1)
+CAtomicFile::CAtomicFile(const char* targetName) : m_target(targetName), m_fd(-1)
 {
     m_replaced = FileToReplace(m_target);
     RefuseIfNotRegular(m_replaced, m_target);
@@ -143,8 +144,8 @@ void CAtomicFile::Reserve(std::size_t bytes)
     if (bytes == 0)
         return;
     // KEEP_SIZE: blocks only, so that the file never holds bytes nobody wrote.
-    if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0
-        && errno != EOPNOTSUPP && errno != ENOSYS)
+    if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
         Fail(errno, m_target);
 #else
     static_cast<void>(bytes);  // no portable way to reserve without writing

@@ -73,7 +73,8 @@ void SweepLeftovers(const CString& folderPrefix)
         return;
     do {
         unsigned long pid = 0;
-        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+                0 ||
             !ParseTemporaryName(found.cFileName, 0xFFFFFFFFul, pid))
             continue;
         if (ProcessHasEnded(pid))
@@ -95,8 +96,8 @@ constexpr DWORD kRetryPauses[] = {25, 50, 100, 150, 200};
 
 // The attributes a replaced file keeps (read-only never reaches here: such a file is
 // not replaced).
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // The full path of name. ReplaceFileA is given full paths: Wine's (8.0) fails with
 // ERROR_DIRECTORY on a bare file name, and a full path means the same file on Windows.
@@ -125,8 +126,9 @@ CString FullPathOf(const CString& name)
 // stray rfc*.tmp beside a file it could not replace). Returns the error, or 0.
 DWORD HoldersError(const CString& path)
 {
-    const HANDLE probe = ::CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE probe =
+        ::CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE)
         return ::GetLastError();
     ::CloseHandle(probe);
@@ -143,7 +145,8 @@ bool ReplaceExisting(const CString& path, const CString& replacement)
         return false;
     }
     const DWORD before = ::GetFileAttributesA(path);
-    if (!::ReplaceFileA(path, replacement, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+    if (!::ReplaceFileA(path, replacement, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                        nullptr))
         return false;
     // ReplaceFileA carries the attributes over on Windows; Wine's (8.0) does not. Set
     // again only when they differ, so on Windows this does nothing. A failure here is
@@ -155,7 +158,7 @@ bool ReplaceExisting(const CString& path, const CString& replacement)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 CAtomicFile::CAtomicFile(const char* targetName)
     : m_target(targetName), m_handle(INVALID_HANDLE_VALUE)
@@ -173,7 +176,8 @@ CAtomicFile::CAtomicFile(const char* targetName)
     // Same folder, so the move never crosses volumes; CREATE_NEW, so no other file is
     // ever taken over; share mode 0, so nobody reads the file while it is half written.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const CString name = MakeTemporaryName(m_replaced, ::GetCurrentProcessId(), counter.fetch_add(1));
+        const CString name =
+            MakeTemporaryName(m_replaced, ::GetCurrentProcessId(), counter.fetch_add(1));
         const HANDLE handle = ::CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
@@ -252,7 +256,8 @@ void CAtomicFile::Commit(bool durable)
         }
         error = ::GetLastError();
         const bool appeared = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-        if ((!IsSharingError(error) && !appeared) || attempt == static_cast<int>(std::size(kRetryPauses)))
+        if ((!IsSharingError(error) && !appeared) ||
+            attempt == static_cast<int>(std::size(kRetryPauses)))
             fail(error);
         ::Sleep(kRetryPauses[attempt]);
     }

@@ -28,19 +28,20 @@ public:
 
     std::uint64_t GetLength() const;                    // bytes
     std::size_t Read(void* buffer, std::size_t count);  // up to count bytes, fewer only at the end
-    void Write(const void* buffer, std::size_t count);  // all count bytes, or raises (short: diskFull)
+    void Write(const void* buffer,
+               std::size_t count);  // all count bytes, or raises (short: diskFull)
     std::uint64_t Seek(std::int64_t offset, unsigned from);  // returns the new position
-    void SetLength(std::uint64_t length);               // moves the end of the file there
-    void Flush();                                       // to the disk, not only the cache
-    void Close();                                       // raises if the system reports an error
+    void SetLength(std::uint64_t length);                    // moves the end of the file there
+    void Flush();                                            // to the disk, not only the cache
+    void Close();  // raises if the system reports an error
     const CString& GetFilePath() const { return m_fileName; }
     bool IsOpen() const;
 
 private:
     CString m_fileName;  // as the caller gave it
 #ifdef _WIN32
-    void* m_handle;      // HANDLE; INVALID_HANDLE_VALUE when closed
+    void* m_handle;  // HANDLE; INVALID_HANDLE_VALUE when closed
 #else
-    int m_fd;            // -1 when closed
+    int m_fd;  // -1 when closed
 #endif
 };

@@ -10,8 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-CFile::CFile(const char* fileName, unsigned openFlags)
-    : m_fileName(fileName), m_fd(-1)
+CFile::CFile(const char* fileName, unsigned openFlags) : m_fileName(fileName), m_fd(-1)
 {
     const unsigned access = openFlags & 0x3;
     const int mode = access == modeReadWrite ? O_RDWR : access == modeWrite ? O_WRONLY : O_RDONLY;
@@ -22,7 +21,8 @@ CFile::CFile(const char* fileName, unsigned openFlags)
         ThrowLastFileError(m_fileName);
     const auto fail = [&](int error) {
         ::close(fd);
-        throw CFileException(error != 0 ? CFileException::CauseFromOsError(error) : CFileException::invalidFile,
+        throw CFileException(error != 0 ? CFileException::CauseFromOsError(error)
+                                        : CFileException::invalidFile,
                              error, m_fileName);
     };
     // Only a regular file has a length and an end: a FIFO would block the first read,

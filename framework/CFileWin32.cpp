@@ -36,7 +36,7 @@ DWORD AccessFor(unsigned openFlags)
     }
 }
 
-} // namespace
+}  // namespace
 
 CFile::CFile(const char* fileName, unsigned openFlags)
     : m_fileName(fileName), m_handle(INVALID_HANDLE_VALUE)

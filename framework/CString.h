@@ -21,7 +21,9 @@ struct CFrameworkAllocator {
     using value_type = T;
     CFrameworkAllocator() = default;
     template <class U>
-    CFrameworkAllocator(const CFrameworkAllocator<U>&) noexcept {}
+    CFrameworkAllocator(const CFrameworkAllocator<U>&) noexcept
+    {
+    }
     T* allocate(std::size_t n)
     {
         if (n > static_cast<std::size_t>(-1) / sizeof(T))
@@ -33,9 +35,15 @@ struct CFrameworkAllocator {
     }
     void deallocate(T* p, std::size_t) noexcept { ::operator delete(p); }
     template <class U>
-    bool operator==(const CFrameworkAllocator<U>&) const noexcept { return true; }
+    bool operator==(const CFrameworkAllocator<U>&) const noexcept
+    {
+        return true;
+    }
     template <class U>
-    bool operator!=(const CFrameworkAllocator<U>&) const noexcept { return false; }
+    bool operator!=(const CFrameworkAllocator<U>&) const noexcept
+    {
+        return false;
+    }
 };
 
 // The implicit move assignment cannot throw: every CFrameworkAllocator compares equal, so
@@ -46,23 +54,31 @@ public:
     using Bytes = std::basic_string<char, std::char_traits<char>, CFrameworkAllocator<char>>;
 
     CString() = default;
-    CString(const char* psz);                   // up to the first NUL; null gives ""
-    CString(const char* bytes, int length);     // exactly length bytes, NULs included
+    CString(const char* psz);                // up to the first NUL; null gives ""
+    CString(const char* bytes, int length);  // exactly length bytes, NULs included
     CString(char ch, int repeat = 1);
-    explicit CString(Bytes&& bytes);            // takes the bytes over; past INT_MAX raises
+    explicit CString(Bytes&& bytes);  // takes the bytes over; past INT_MAX raises
 
     int GetLength() const { return static_cast<int>(m_bytes.size()); }
     bool IsEmpty() const { return m_bytes.empty(); }
     void Empty() { m_bytes.clear(); }
     const char* GetString() const { return m_bytes.c_str(); }
     operator const char*() const { return m_bytes.c_str(); }
-    char GetAt(int i) const;                    // i in [0, length); else raises
+    char GetAt(int i) const;  // i in [0, length); else raises
     char operator[](int i) const { return GetAt(i); }
 
     CString& operator=(const char* psz);
-    CString& operator+=(const CString& s) { Append(s.m_bytes.data(), s.GetLength()); return *this; }
+    CString& operator+=(const CString& s)
+    {
+        Append(s.m_bytes.data(), s.GetLength());
+        return *this;
+    }
     CString& operator+=(const char* psz);
-    CString& operator+=(char ch) { Append(&ch, 1); return *this; }
+    CString& operator+=(char ch)
+    {
+        Append(&ch, 1);
+        return *this;
+    }
     void Append(const char* bytes, int length);
     friend CString operator+(const CString& a, const CString& b);
     friend CString operator+(const CString& a, const char* b);
@@ -76,13 +92,13 @@ public:
     int Find(const char* sub, int start = 0) const;
     int Find(char ch, int start = 0) const;
 
-    CString Left(int n) const;                  // n <= 0: ""; n >= length: all
+    CString Left(int n) const;  // n <= 0: ""; n >= length: all
     CString Right(int n) const;
     CString Mid(int first) const;
-    CString Mid(int first, int n) const;        // negative first or n count as 0;
-                                                // first + n past INT_MAX raises
+    CString Mid(int first, int n) const;  // negative first or n count as 0;
+                                          // first + n past INT_MAX raises
 
-    CString& TrimRight();                       // white space: 0x09 to 0x0D and 0x20
+    CString& TrimRight();  // white space: 0x09 to 0x0D and 0x20
     CString& TrimLeft();
     CString& Trim() { return TrimRight().TrimLeft(); }
 
@@ -103,7 +119,10 @@ public:
     char* GetBuffer(int minLength = 0);
     void ReleaseBuffer(int newLength = -1);
 
-    static bool IsWhiteSpace(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
+    static bool IsWhiteSpace(unsigned char b)
+    {
+        return b == ' ' || (b >= 0x09 && b <= 0x0D);
+    }
 
 private:
     static int CheckedLength(std::size_t n);

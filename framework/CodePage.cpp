@@ -17,19 +17,18 @@ void MarkLeadBytes(bool* lead, unsigned first, unsigned last)
         lead[b] = true;
 }
 
-} // namespace
+}  // namespace
 
-CCodePage::CCodePage(unsigned number)
-    : m_number(number), m_doubleByte(false), m_lead{}
+CCodePage::CCodePage(unsigned number) : m_number(number), m_doubleByte(false), m_lead{}
 {
     switch (number) {
-    case 932: // Shift_JIS
+    case 932:  // Shift_JIS
         MarkLeadBytes(m_lead, 0x81, 0x9F);
         MarkLeadBytes(m_lead, 0xE0, 0xFC);
         break;
-    case 936: // GBK
-    case 949: // Unified Hangul Code
-    case 950: // Big5
+    case 936:  // GBK
+    case 949:  // Unified Hangul Code
+    case 950:  // Big5
         MarkLeadBytes(m_lead, 0x81, 0xFE);
         break;
     default:
@@ -66,12 +65,22 @@ unsigned CCodePage::SystemAnsiNumber()
 bool CCodePage::IsSupported(unsigned number)
 {
     switch (number) {
-    case 874: case 932: case 936: case 949: case 950:
-    case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
-    case 65001:
-        return true;
-    default:
-        return false;
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1250:
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254:
+    case 1255:
+    case 1256:
+    case 1257:
+    case 1258:
+    case 65001: return true;
+    default: return false;
     }
 }
 
@@ -101,18 +110,17 @@ unsigned CCodePage::AnsiNumberForLocale(const char* localeName)
         return modifier == "latin" ? 1250 : 1251;
     if (language == "uz" || language == "az")
         return modifier == "cyrillic" ? 1251 : 1254;
-    struct Entry { const char* language; unsigned number; };
+    struct Entry {
+        const char* language;
+        unsigned number;
+    };
     static const Entry table[] = {
-        {"ja", 932}, {"ko", 949}, {"th", 874}, {"vi", 1258},
-        {"cs", 1250}, {"sk", 1250}, {"pl", 1250}, {"hu", 1250}, {"sl", 1250}, {"hr", 1250},
-        {"ro", 1250}, {"sq", 1250}, {"bs", 1250},
-        {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"mk", 1251}, {"kk", 1251},
-        {"ky", 1251}, {"tt", 1251}, {"mn", 1251}, {"ba", 1251}, {"tg", 1251},
-        {"el", 1253},
-        {"tr", 1254},
-        {"he", 1255}, {"iw", 1255}, {"yi", 1255},
-        {"ar", 1256}, {"fa", 1256}, {"ur", 1256},
-        {"et", 1257}, {"lv", 1257}, {"lt", 1257},
+        {"ja", 932},  {"ko", 949},  {"th", 874},  {"vi", 1258}, {"cs", 1250}, {"sk", 1250},
+        {"pl", 1250}, {"hu", 1250}, {"sl", 1250}, {"hr", 1250}, {"ro", 1250}, {"sq", 1250},
+        {"bs", 1250}, {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"mk", 1251},
+        {"kk", 1251}, {"ky", 1251}, {"tt", 1251}, {"mn", 1251}, {"ba", 1251}, {"tg", 1251},
+        {"el", 1253}, {"tr", 1254}, {"he", 1255}, {"iw", 1255}, {"yi", 1255}, {"ar", 1256},
+        {"fa", 1256}, {"ur", 1256}, {"et", 1257}, {"lv", 1257}, {"lt", 1257},
     };
     for (const Entry& e : table)
         if (language == e.language)
@@ -130,7 +138,7 @@ CCodePage& AnsiSlot()
     return page;
 }
 
-} // namespace
+}  // namespace
 
 const CCodePage& CCodePage::Ansi()
 {

@@ -34,7 +34,9 @@ public:
     };
 
     CFileException(Cause cause, long osError, CString fileName)
-        : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {}
+        : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName))
+    {
+    }
 
     // Names the file and the cause, e.g. "FlashSerialNumber.cmd: the file is in use
     // by another process (os error 32)".

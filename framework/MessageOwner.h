@@ -9,7 +9,8 @@ public:
 
     // text: NUL-terminated, in code page 936 as the system stores its texts.
     // caption: null for the application's name.
-    virtual int MessageBox(const char* text, const char* caption = nullptr, unsigned type = mbOk) = 0;
+    virtual int MessageBox(const char* text, const char* caption = nullptr,
+                           unsigned type = mbOk) = 0;
 
 protected:
     ~IMessageOwner() = default;

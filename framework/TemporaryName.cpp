@@ -26,7 +26,7 @@ bool ParseDecimal(const char* text, const char* stop, unsigned long largest, uns
     return true;
 }
 
-} // namespace
+}  // namespace
 
 CString MakeTemporaryName(const char* target, unsigned long pid, unsigned n)
 {

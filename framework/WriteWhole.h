@@ -8,7 +8,8 @@
 #include <cstddef>
 
 #ifdef _WIN32
-void WriteWhole(void* handle, const void* buffer, std::size_t count, const CString& fileName);  // HANDLE
+void WriteWhole(void* handle, const void* buffer, std::size_t count,
+                const CString& fileName);  // HANDLE
 #else
 void WriteWhole(int fd, const void* buffer, std::size_t count, const CString& fileName);
 #endif

@@ -30,14 +30,10 @@ std::string Bytes(const CString& s)
 int Number(FuzzedDataProvider& in, int length)
 {
     switch (in.ConsumeIntegralInRange<int>(0, 7)) {
-    case 5:
-        return INT_MAX - in.ConsumeIntegralInRange<int>(0, length + 2);
-    case 6:
-        return INT_MIN + in.ConsumeIntegralInRange<int>(0, 2);
-    case 7:
-        return in.ConsumeIntegral<int>();
-    default:
-        return in.ConsumeIntegralInRange<int>(-3, length + 3);
+    case 5: return INT_MAX - in.ConsumeIntegralInRange<int>(0, length + 2);
+    case 6: return INT_MIN + in.ConsumeIntegralInRange<int>(0, 2);
+    case 7: return in.ConsumeIntegral<int>();
+    default: return in.ConsumeIntegralInRange<int>(-3, length + 3);
     }
 }
 
@@ -52,7 +48,8 @@ std::string Piece(FuzzedDataProvider& in, const std::string& s)
     } else {
         piece = in.ConsumeRandomLengthString(8);
     }
-    return std::string(piece.c_str());  // NOLINT(readability-redundant-string-cstr): cut at the first NUL
+    return std::string(
+        piece.c_str());  // NOLINT(readability-redundant-string-cstr): cut at the first NUL
 }
 
 void SameText(const CString& actual, const std::string& expected, const char* what)
@@ -67,7 +64,7 @@ void SameNumber(long long actual, long long expected, const char* what)
         fuzz::Fail(what, std::to_string(expected), std::to_string(actual));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -86,14 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 0: {
                 const std::string sub = Piece(in, model);
                 const int start = Number(in, length);
-                SameNumber(real.Find(sub.c_str(), start), oracle::Find(model, sub, start, page), "Find");
+                SameNumber(real.Find(sub.c_str(), start), oracle::Find(model, sub, start, page),
+                           "Find");
                 break;
             }
             case 1: {
                 const char ch = static_cast<char>(in.ConsumeIntegral<std::uint8_t>());
                 const int start = Number(in, length);
                 // A NUL is no character of a C string: it is never found.
-                const int expected = ch == '\0' ? -1 : oracle::Find(model, std::string(1, ch), start, page);
+                const int expected =
+                    ch == '\0' ? -1 : oracle::Find(model, std::string(1, ch), start, page);
                 SameNumber(real.Find(ch, start), expected, "Find(char)");
                 break;
             }
@@ -147,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::string oldText = Piece(in, model);
                 const std::string newText = Piece(in, model);
                 const int expected = oracle::Replace(model, oldText, newText, page);
-                SameNumber(real.Replace(oldText.c_str(), newText.c_str()), expected, "Replace: count");
+                SameNumber(real.Replace(oldText.c_str(), newText.c_str()), expected,
+                           "Replace: count");
                 SameText(real, model, "Replace");
                 break;
             }

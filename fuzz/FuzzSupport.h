@@ -31,7 +31,8 @@ inline std::string Quoted(const std::string& bytes)
             afterEscape = false;
         } else {
             char hex[8];
-            static_cast<void>(std::snprintf(hex, sizeof hex, "\\x%02X", b));  // 4 bytes and a NUL fit
+            static_cast<void>(
+                std::snprintf(hex, sizeof hex, "\\x%02X", b));  // 4 bytes and a NUL fit
             out += hex;
             afterEscape = true;
         }
@@ -39,11 +40,12 @@ inline std::string Quoted(const std::string& bytes)
     return out + "\"";
 }
 
-[[noreturn]] inline void Fail(const char* what, const std::string& expected, const std::string& actual)
+[[noreturn]] inline void Fail(const char* what, const std::string& expected,
+                              const std::string& actual)
 {
     // A report that cannot be written: the crash that follows still says it failed.
-    static_cast<void>(std::fprintf(stderr, "MISMATCH: %s\n  expected %s\n  actual   %s\n", what, Quoted(expected).c_str(),
-                 Quoted(actual).c_str()));
+    static_cast<void>(std::fprintf(stderr, "MISMATCH: %s\n  expected %s\n  actual   %s\n", what,
+                                   Quoted(expected).c_str(), Quoted(actual).c_str()));
     std::abort();
 }
 
@@ -55,4 +57,4 @@ inline void Check(bool ok, const char* what)
     }
 }
 
-} // namespace fuzz
+}  // namespace fuzz

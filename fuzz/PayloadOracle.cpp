@@ -37,7 +37,7 @@ void WalkLines(const std::string& text, unsigned page, Each each, Last last)
     last(rest);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> AllLines(const std::string& text, unsigned page)
 {
@@ -78,4 +78,4 @@ std::string MakePayload(const std::string& text, unsigned page)
     return s;
 }
 
-} // namespace oracle
+}  // namespace oracle

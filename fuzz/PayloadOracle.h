@@ -23,4 +23,4 @@ std::vector<std::string> SplitInfoLines(const std::string& text, unsigned page);
 
 std::string MakePayload(const std::string& text, unsigned page);
 
-} // namespace oracle
+}  // namespace oracle

@@ -32,12 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t fileSize = size - 1;
     // The text model ends at the first NUL; MakePayload is given the whole file.
     const void* nul = std::memchr(file, '\0', fileSize);
-    const std::string text(file, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - file) : fileSize);
+    const std::string text(
+        file, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - file) : fileSize);
 
     try {
         const CString payload = MakePayload(file, fileSize);
         const std::string expected = oracle::MakePayload(text, page);
-        const std::string actual(payload.GetString(), static_cast<std::size_t>(payload.GetLength()));
+        const std::string actual(payload.GetString(),
+                                 static_cast<std::size_t>(payload.GetLength()));
         if (actual != expected)
             fuzz::Fail("MakePayload", expected, actual);
 
@@ -69,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t chunkBytes = 1 + data[0] / 8u;
         const std::uint64_t length = WritePayload(source, sink, chunkBytes);
         if (sink.payload != expected)
-            fuzz::Fail(("WritePayload in chunks of " + std::to_string(chunkBytes)).c_str(), expected, sink.payload);
+            fuzz::Fail(("WritePayload in chunks of " + std::to_string(chunkBytes)).c_str(),
+                       expected, sink.payload);
         fuzz::Check(length == sink.payload.size(), "WritePayload: the length returned");
 
         std::vector<CString> lines;
@@ -77,14 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<std::string> expectedLines = oracle::SplitInfoLines(text, page);
         fuzz::Check(lines.size() == expectedLines.size(), "SplitInfoLines: number of lines");
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string line(lines[i].GetString(), static_cast<std::size_t>(lines[i].GetLength()));
+            const std::string line(lines[i].GetString(),
+                                   static_cast<std::size_t>(lines[i].GetLength()));
             if (line != expectedLines[i])
                 fuzz::Fail("SplitInfoLines: a line", expectedLines[i], line);
         }
 
         for (const std::string& line : oracle::AllLines(text, page)) {
             if (IsReportableLine(CString(line.c_str())) != oracle::IsReportableLine(line, page))
-                fuzz::Fail("IsReportableLine", line, oracle::IsReportableLine(line, page) ? "true" : "false");
+                fuzz::Fail("IsReportableLine", line,
+                           oracle::IsReportableLine(line, page) ? "true" : "false");
         }
     } catch (const CException& e) {
         fuzz::Fail("an exception from the payload code", "", e.GetErrorMessage().GetString());

@@ -8,7 +8,8 @@ namespace oracle {
 
 const std::string kSerialMarker = "=\"Serial Number:";
 
-std::string PatchScriptText(const std::string& script, const std::string& serialNumber, unsigned page)
+std::string PatchScriptText(const std::string& script, const std::string& serialNumber,
+                            unsigned page)
 {
     const int a = Find(script, kSerialMarker, 0, page);
     if (a < 0)
@@ -43,4 +44,4 @@ bool IsAcceptableSerialNumber(const std::string& serialNumber, unsigned page)
     return true;
 }
 
-} // namespace oracle
+}  // namespace oracle

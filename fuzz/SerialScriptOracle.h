@@ -13,7 +13,8 @@ extern const std::string kSerialMarker;
 
 // The script's text after the patch: with no marker, or no double quote after it (an
 // empty old token), the text as it was. serialNumber goes in byte for byte.
-std::string PatchScriptText(const std::string& script, const std::string& serialNumber, unsigned page);
+std::string PatchScriptText(const std::string& script, const std::string& serialNumber,
+                            unsigned page);
 
 // A serial number the token can carry: no character of its own that is a double quote,
 // a control byte (below 0x20, or 0x7F) or one of % ! & | < > ^; no double-byte
@@ -22,4 +23,4 @@ std::string PatchScriptText(const std::string& script, const std::string& serial
 // second byte).
 bool IsAcceptableSerialNumber(const std::string& serialNumber, unsigned page);
 
-} // namespace oracle
+}  // namespace oracle

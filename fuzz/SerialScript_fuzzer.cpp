@@ -28,15 +28,19 @@ std::string Bytes(const CString& s)
     return std::string(s.GetString(), static_cast<std::size_t>(s.GetLength()));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
     const unsigned page = fuzz::CodePageFor(in.ConsumeIntegral<std::uint8_t>());
     CCodePage::SetAnsi(page);
-    const std::string serial = in.ConsumeRandomLengthString(64).c_str();  // NOLINT(readability-redundant-string-cstr): cut at the first NUL
-    const std::string script = in.ConsumeRemainingBytesAsString().c_str();  // NOLINT(readability-redundant-string-cstr): cut at the first NUL
+    const std::string serial =
+        in.ConsumeRandomLengthString(64)
+            .c_str();  // NOLINT(readability-redundant-string-cstr): cut at the first NUL
+    const std::string script =
+        in.ConsumeRemainingBytesAsString()
+            .c_str();  // NOLINT(readability-redundant-string-cstr): cut at the first NUL
 
     try {
         const std::string expected = oracle::PatchScriptText(script, serial, page);
@@ -44,24 +48,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CString out = untouched;
         const bool changed = PatchScriptText(CString(script.c_str()), CString(serial.c_str()), out);
         if (changed) {
-            fuzz::Check(expected != script, "PatchScriptText reports a change the model does not make");
+            fuzz::Check(expected != script,
+                        "PatchScriptText reports a change the model does not make");
             if (Bytes(out) != expected)
                 fuzz::Fail("PatchScriptText", expected, Bytes(out));
         } else {
             if (expected != script)
                 fuzz::Fail("PatchScriptText reports nothing to change", expected, script);
-            fuzz::Check(out == untouched, "PatchScriptText wrote out while reporting nothing to change");
+            fuzz::Check(out == untouched,
+                        "PatchScriptText wrote out while reporting nothing to change");
         }
 
         const bool acceptable = IsAcceptableSerialNumber(CString(serial.c_str()));
-        fuzz::Check(acceptable == oracle::IsAcceptableSerialNumber(serial, page), "IsAcceptableSerialNumber");
+        fuzz::Check(acceptable == oracle::IsAcceptableSerialNumber(serial, page),
+                    "IsAcceptableSerialNumber");
         if (acceptable && changed) {
             CString again = untouched;
             // The patched script patched again, on purpose.
             // NOLINTNEXTLINE(readability-suspicious-call-argument)
             if (PatchScriptText(out, CString(serial.c_str()), again))
-                fuzz::Fail("a second patch with the same serial number changes the script", Bytes(out),
-                           Bytes(again));
+                fuzz::Fail("a second patch with the same serial number changes the script",
+                           Bytes(out), Bytes(again));
         }
     } catch (const CException& e) {
         fuzz::Fail("an exception from the patcher", "", e.GetErrorMessage().GetString());

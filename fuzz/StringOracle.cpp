@@ -19,14 +19,11 @@ std::size_t At(int position)
 bool IsLeadByte(unsigned page, unsigned char b)
 {
     switch (page) {
-    case 932:
-        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
     case 936:
     case 949:
-    case 950:
-        return b >= 0x81 && b <= 0xFE;
-    default:
-        return false;
+    case 950: return b >= 0x81 && b <= 0xFE;
+    default: return false;
     }
 }
 
@@ -160,4 +157,4 @@ int ReplaceChar(std::string& s, char oldChar, char newChar, unsigned page)
     return count;
 }
 
-} // namespace oracle
+}  // namespace oracle

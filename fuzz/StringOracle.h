@@ -49,4 +49,4 @@ int Replace(std::string& s, const std::string& oldText, const std::string& newTe
 // Replaces each single-byte character equal to oldChar by newChar; returns the count.
 int ReplaceChar(std::string& s, char oldChar, char newChar, unsigned page);
 
-} // namespace oracle
+}  // namespace oracle

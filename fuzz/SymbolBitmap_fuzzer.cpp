@@ -6,8 +6,8 @@
 //
 // Input: a flag byte (bit 0: a QR.bmp is there before the call; bit 1: stretch the
 // payload by repeating it to the length in the next two bytes, below 4,096, so that
-// payloads around and past the largest symbol's capacity come up often), then the payload's bytes (up to the first NUL,
-// as the payload is a C string).
+// payloads around and past the largest symbol's capacity come up often), then the payload's bytes
+// (up to the first NUL, as the payload is a C string).
 
 #include "SymbolBitmap.h"
 
@@ -40,7 +40,8 @@ class InWorkFolder {
 public:
     InWorkFolder() : m_previous(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        fuzz::Check(m_previous >= 0 && ::chdir(g_folder.c_str()) == 0, "the work folder can be entered");
+        fuzz::Check(m_previous >= 0 && ::chdir(g_folder.c_str()) == 0,
+                    "the work folder can be entered");
     }
     ~InWorkFolder()
     {
@@ -121,7 +122,8 @@ void CheckPicture(const std::string& file, const QRcode& symbol)
     unsigned char headers[54];
     FillBitmapHeaders(g, headers);
     fuzz::Check(g.fileBytes == file.size(), "GeometryForModules gives the file's size");
-    fuzz::Check(std::memcmp(file.data(), headers, 54) == 0, "QR.bmp starts with FillBitmapHeaders' bytes");
+    fuzz::Check(std::memcmp(file.data(), headers, 54) == 0,
+                "QR.bmp starts with FillBitmapHeaders' bytes");
 
     fuzz::Check(file[0] == 'B' && file[1] == 'M', "bfType");
     fuzz::Check(Get32(file, 2) == 54 + pixelBytes, "bfSize");
@@ -144,8 +146,10 @@ void CheckPicture(const std::string& file, const QRcode& symbol)
             row.replace(std::size_t{3} * column, 3, 3, dark ? '\x00' : '\xFF');
         }
         for (std::uint32_t line = 8 * y; line < 8 * y + 8; ++line) {
-            if (std::memcmp(pixels + static_cast<std::size_t>(line) * stride, row.data(), stride) != 0) {
-                static_cast<void>(std::fprintf(stderr, "pixel row %u\n", line));  // the check below fails anyway
+            if (std::memcmp(pixels + static_cast<std::size_t>(line) * stride, row.data(), stride) !=
+                0) {
+                static_cast<void>(
+                    std::fprintf(stderr, "pixel row %u\n", line));  // the check below fails anyway
                 fuzz::Check(false, "QR.bmp's pixels are the symbol's modules");
             }
         }
@@ -156,7 +160,7 @@ struct QRcodeDeleter {
     void operator()(QRcode* code) const { QRcode_free(code); }
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -182,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 1;
     std::size_t stretchTo = 0;
     if ((flags & 2) && size >= 3) {
-        stretchTo = (static_cast<std::size_t>(data[1]) | static_cast<std::size_t>(data[2]) << 8) % 4096;
+        stretchTo =
+            (static_cast<std::size_t>(data[1]) | static_cast<std::size_t>(data[2]) << 8) % 4096;
         at = 3;
     }
     std::string payload(reinterpret_cast<const char*>(data + at), size - at);
@@ -213,7 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::Fail("a file left beside QR.bmp", kTarget, name);
 
     if (!symbol) {
-        fuzz::Check(result == 0, "WriteSymbolBitmap reports success for a payload the encoder refuses");
+        fuzz::Check(result == 0,
+                    "WriteSymbolBitmap reports success for a payload the encoder refuses");
         if (flags & 1)
             fuzz::Check(ReadAll(kTarget) == before, "a failed write left QR.bmp as it was");
         else

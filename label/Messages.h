@@ -7,7 +7,8 @@ inline constexpr char kInfoReadFailedText[] =
     "\xC7\xEB\xD6\xD8\xD0\xC2\xB3\xA2\xCA\xD4!";
 
 // "请输入序列号!": please enter the serial number.
-inline constexpr char kEnterSerialNumberText[] = "\xC7\xEB\xCA\xE4\xC8\xEB\xD0\xF2\xC1\xD0\xBA\xC5!";
+inline constexpr char kEnterSerialNumberText[] =
+    "\xC7\xEB\xCA\xE4\xC8\xEB\xD0\xF2\xC1\xD0\xBA\xC5!";
 
 // "序列号不能包含双引号、控制字符、% ! & | < > ^ 或本机字符集以外的字符!": the serial
 // number may not contain a double quote, a control character, % ! & | < > ^, or a

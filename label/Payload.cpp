@@ -92,7 +92,8 @@ struct BlockMarks {
     std::uint64_t leads;   // bytes of lead-byte value, wherever they stand
 };
 
-BlockMarks MarkBytewise(const unsigned char* p, const ByteClasses& classes, bool withMarked, bool withLeads)
+BlockMarks MarkBytewise(const unsigned char* p, const ByteClasses& classes, bool withMarked,
+                        bool withLeads)
 {
     BlockMarks marks{0, 0};
     for (int k = 0; k < 64; ++k) {
@@ -123,19 +124,24 @@ BlockMarks MarkBlock(const char* block, const ByteClasses& classes)
         const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q + 1));
         const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q + 2));
         const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q + 3));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, eq)),
-            _mm_or_si128(_mm_or_si128(starts(v, v1, v2, v3, kMacAddress), starts(v, v1, v2, v3, kUuid)),
-                         starts(v, v1, v2, v3, kSerialNumber)));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                      _mm_cmpeq_epi8(v, eq)),
+                         _mm_or_si128(_mm_or_si128(starts(v, v1, v2, v3, kMacAddress),
+                                                   starts(v, v1, v2, v3, kUuid)),
+                                      starts(v, v1, v2, v3, kSerialNumber)));
         marks.marked |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * q);
         if (classes.leadRanges == 0 || classes.leadRanges > 2)
             continue;
         unsigned leads = 0;
         for (int r = 0; r < classes.leadRanges; ++r) {
             // b in [first, last] exactly when b - first, wrapping, is at most last - first.
-            const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(classes.leadFirst[r])));
-            const __m128i width = _mm_set1_epi8(static_cast<char>(classes.leadLast[r] - classes.leadFirst[r]));
-            leads |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, width), shifted)));
+            const __m128i shifted =
+                _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(classes.leadFirst[r])));
+            const __m128i width =
+                _mm_set1_epi8(static_cast<char>(classes.leadLast[r] - classes.leadFirst[r]));
+            leads |= static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, width), shifted)));
         }
         marks.leads |= std::uint64_t(leads) << (16 * q);
     }
@@ -165,7 +171,8 @@ std::uint64_t SecondBytes(std::uint64_t leads, std::uint64_t& carry)
     return (even ^ (sum << 1)) & follows;
 }
 
-bool MatchAt(const char* text, std::size_t i, std::size_t size, const char* word, std::size_t length)
+bool MatchAt(const char* text, std::size_t i, std::size_t size, const char* word,
+             std::size_t length)
 {
     if (size - i < length)
         return false;
@@ -210,7 +217,8 @@ void MoveRun(char*& out, const char* from, std::size_t count)
 // boundaries, and the first other byte either is the line's LF or belongs to the value.
 bool HasValue(const char* text, std::size_t i, std::size_t size)
 {
-    while (i < size && text[i] != '\n' && CString::IsWhiteSpace(static_cast<unsigned char>(text[i])))
+    while (i < size && text[i] != '\n' &&
+           CString::IsWhiteSpace(static_cast<unsigned char>(text[i])))
         ++i;
     return i < size && text[i] != '\n';
 }
@@ -223,8 +231,8 @@ bool HasValue(const char* text, std::size_t i, std::size_t size)
 // anyLine says a line was written before, and advances out. Bytes at or after the
 // scan's position are never written.
 template <bool Emit, class OnLine>
-void ScanLines(const char* text, std::size_t end, bool atEnd, const ByteClasses& classes, char*& out,
-               bool& anyLine, OnLine&& onLine)
+void ScanLines(const char* text, std::size_t end, bool atEnd, const ByteClasses& classes,
+               char*& out, bool& anyLine, OnLine&& onLine)
 {
     std::size_t lineStart = 0;
     std::size_t moved = 0;   // with Emit: the first byte not yet moved to out or dropped
@@ -297,7 +305,8 @@ void ScanLines(const char* text, std::size_t end, bool atEnd, const ByteClasses&
                 }
                 break;
             case 'M':
-                hasMacAddress = hasMacAddress || MatchAt(text, j, end, kMacAddress, kMacAddressLength);
+                hasMacAddress =
+                    hasMacAddress || MatchAt(text, j, end, kMacAddress, kMacAddressLength);
                 break;
             case 'U':
             case 'S': {
@@ -312,8 +321,7 @@ void ScanLines(const char* text, std::size_t end, bool atEnd, const ByteClasses&
                 }
                 break;
             }
-            default:
-                break;
+            default: break;
             }
         }
     }
@@ -327,7 +335,8 @@ void ScanLines(const char* text, std::size_t end, bool atEnd, const ByteClasses&
 // character of its own, or 0. text[0, from) holds no such LF. An LF byte is the second
 // byte of a character when an odd run of lead-byte values stands right before it:
 // the byte after any other byte starts a character, and so does text[0].
-std::size_t WholeLinesEnd(const char* text, std::size_t from, std::size_t held, const ByteClasses& classes)
+std::size_t WholeLinesEnd(const char* text, std::size_t from, std::size_t held,
+                          const ByteClasses& classes)
 {
     std::size_t k = held;  // no LF of its own at k or after
     while (k > from) {
@@ -335,7 +344,8 @@ std::size_t WholeLinesEnd(const char* text, std::size_t from, std::size_t held, 
 #if defined(__SSE2__)
         if (k - from >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k - 16));
-            const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+            const unsigned hits =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
             if (hits == 0) {
                 k -= 16;
                 continue;
@@ -533,7 +543,7 @@ void ShowReadFailure(IMessageOwner* owner)
         owner->MessageBox(kInfoReadFailedText, nullptr, IMessageOwner::mbOk);
 }
 
-} // namespace
+}  // namespace
 
 std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink, std::size_t chunkBytes)
 {
@@ -542,8 +552,8 @@ std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink, std::size
     const std::uint64_t textBytes = source.Left();
     ChunkBuffer buffer(static_cast<std::size_t>(
         std::max<std::uint64_t>(1, std::min<std::uint64_t>(chunkBytes, textBytes))));
-    std::size_t held = 0;      // bytes of text in the buffer: the start of a line
-    bool textEnded = false;    // the source's end or a NUL reached
+    std::size_t held = 0;    // bytes of text in the buffer: the start of a line
+    bool textEnded = false;  // the source's end or a NUL reached
     bool sourceEnded = false;
     bool anyLine = false;      // a reportable line was handed on
     std::uint64_t length = 0;  // bytes handed on
@@ -582,7 +592,8 @@ std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink, std::size
     }
     // What follows a NUL is read all the same: the file is read whole.
     while (!sourceEnded)
-        sourceEnded = source.Read(buffer.Text(), buffer.Capacity()) < buffer.Capacity() || source.Left() == 0;
+        sourceEnded =
+            source.Read(buffer.Text(), buffer.Capacity()) < buffer.Capacity() || source.Left() == 0;
     return length;
 }
 
@@ -608,8 +619,9 @@ void SplitInfoLines(const CString& text, std::vector<CString>& lines)
     const char* bytes = text.GetString();
     char* noOutput = nullptr;
     bool noLine = false;
-    ScanLines<false>(bytes, static_cast<std::size_t>(text.GetLength()), true, ByteClasses(CCodePage::Ansi()),
-                     noOutput, noLine, [&](std::size_t begin, std::size_t end, bool reportable) {
+    ScanLines<false>(bytes, static_cast<std::size_t>(text.GetLength()), true,
+                     ByteClasses(CCodePage::Ansi()), noOutput, noLine,
+                     [&](std::size_t begin, std::size_t end, bool reportable) {
                          if (reportable)
                              lines.push_back(CString(bytes + begin, static_cast<int>(end - begin)));
                      });

@@ -15,7 +15,7 @@ void AppendKey(std::string& out, const char* key, std::size_t size)
         out.append(key, size);
 }
 
-} // namespace
+}  // namespace
 
 std::string PayloadFields(const char* payload, std::size_t size)
 {
@@ -26,7 +26,8 @@ std::string PayloadFields(const char* payload, std::size_t size)
         return out;
     const char* const end = payload + size;
     for (const char* entry = payload;;) {
-        const char* entryEnd = static_cast<const char*>(std::memchr(entry, '#', static_cast<std::size_t>(end - entry)));
+        const char* entryEnd = static_cast<const char*>(
+            std::memchr(entry, '#', static_cast<std::size_t>(end - entry)));
         if (!entryEnd)
             entryEnd = end;
         const std::size_t entrySize = static_cast<std::size_t>(entryEnd - entry);

@@ -32,7 +32,7 @@ CString ReadScript(CFile& file)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 bool IsAcceptableSerialNumber(const CString& serialNumber)
 {
@@ -129,7 +129,8 @@ bool PatchScriptText(const CString& script, const CString& serialNumber, CString
     return true;
 }
 
-int PatchSerialScript(const CString& serialNumber, const char* fileName, SerialPatchOutcome* outcome)
+int PatchSerialScript(const CString& serialNumber, const char* fileName,
+                      SerialPatchOutcome* outcome)
 {
     if (!IsAcceptableSerialNumber(serialNumber))
         throw CInvalidArgException(kSerialNumberRefusedText);
@@ -150,7 +151,8 @@ int PatchSerialScript(const CString& serialNumber, const char* fileName, SerialP
         // Nothing to change: the script is left as it is, not even rewritten.
         script.Close();
         if (outcome)
-            *outcome = HasSerialToken(text) ? SerialPatchOutcome::unchanged : SerialPatchOutcome::noToken;
+            *outcome =
+                HasSerialToken(text) ? SerialPatchOutcome::unchanged : SerialPatchOutcome::noToken;
         return 1;
     }
 

@@ -28,7 +28,7 @@ void Put32(unsigned char* at, std::uint32_t value)
     Put16(at + 2, value >> 16);
 }
 
-} // namespace
+}  // namespace
 
 SymbolBitmapGeometry GeometryForModules(int modules)
 {
@@ -100,7 +100,8 @@ int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Output& output)
     const auto stride = static_cast<std::size_t>(g.stride);
     for (int y = 0; y < g.modules; ++y) {
         unsigned char* row = pixels.get() + static_cast<std::size_t>(y) * kPixelsPerModule * stride;
-        const unsigned char* modules = symbol->data + static_cast<std::size_t>(y) * static_cast<std::size_t>(g.modules);
+        const unsigned char* modules =
+            symbol->data + static_cast<std::size_t>(y) * static_cast<std::size_t>(g.modules);
         for (int x = 0; x < g.modules; ++x)
             if (modules[x] & 1)
                 std::memset(row + x * moduleBytes, 0x00, moduleBytes);
@@ -126,7 +127,7 @@ int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Output& output)
         return fail(SymbolFailure::output);
     }
     if (info)
-        *info = SymbolInfo{symbol->version, g.modules, g.fileBytes, SymbolFailure::none,
+        *info = SymbolInfo{symbol->version,      g.modules, g.fileBytes, SymbolFailure::none,
                            CFileException::none, 0};
     return 1;
 }
@@ -160,7 +161,7 @@ private:
     ISymbolBitmapSink& m_sink;
 };
 
-} // namespace
+}  // namespace
 
 int WriteSymbolBitmap(const char* payload, SymbolInfo* info, const char* fileName)
 {

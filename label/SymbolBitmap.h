@@ -11,9 +11,9 @@
 
 // Sizes of the bitmap of a symbol `modules` a side.
 struct SymbolBitmapGeometry {
-    int modules;            // modules a side, 21 to 177
-    int side;               // pixels a side: 8 x modules, 168 to 1,416
-    int stride;             // bytes a pixel row: 24 x modules, never padded
+    int modules;               // modules a side, 21 to 177
+    int side;                  // pixels a side: 8 x modules, 168 to 1,416
+    int stride;                // bytes a pixel row: 24 x modules, never padded
     std::uint32_t pixelBytes;  // stride x side
     std::uint32_t fileBytes;   // 54 + pixelBytes
 };
@@ -28,19 +28,19 @@ inline constexpr char kSymbolBitmapFileName[] = "QR.bmp";
 
 // Why a write returned 0.
 enum class SymbolFailure {
-    none,      // it succeeded
-    noPayload, // a null or empty payload
-    tooLong,   // the payload does not fit a level-H symbol of version 40
-    noMemory,  // the encoder or the pixel buffer found no memory
-    output,    // the file (or the sink) could not be written: fileCause, osError
+    none,       // it succeeded
+    noPayload,  // a null or empty payload
+    tooLong,    // the payload does not fit a level-H symbol of version 40
+    noMemory,   // the encoder or the pixel buffer found no memory
+    output,     // the file (or the sink) could not be written: fileCause, osError
 };
 
 // What a write made, or why it made nothing: for the command-line tool's report.
 struct SymbolInfo {
-    int version;            // 1 to 40; on success only
-    int modules;            // modules a side; on success only
+    int version;  // 1 to 40; on success only
+    int modules;  // modules a side; on success only
     std::uint32_t fileBytes;
-    SymbolFailure failure;  // none on success
+    SymbolFailure failure;            // none on success
     CFileException::Cause fileCause;  // with output: the cause the file raised
     long osError;                     // with output: errno or GetLastError, 0 if none
 };

@@ -44,4 +44,4 @@ TEST_F(AtomicFileTest, RoomTheDiskCannotGiveIsAFullDisk)
 }
 #endif
 
-} // namespace
+}  // namespace

@@ -25,7 +25,8 @@ TEST_F(CFileTest, MissingFileRaisesNamingTheFileAndCreatesNothing)
             EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
             EXPECT_NE(e.m_lOsError, 0);
             EXPECT_STREQ(e.m_strFileName.GetString(), "absent.txt");
-            EXPECT_NE(std::string(e.GetErrorMessage().GetString()).find("absent.txt"), std::string::npos);
+            EXPECT_NE(std::string(e.GetErrorMessage().GetString()).find("absent.txt"),
+                      std::string::npos);
         }
         EXPECT_FALSE(FileExists("absent.txt"));
     }
@@ -105,7 +106,8 @@ TEST_F(CFileTest, WhatIsNotARegularFileIsRefusedAtOnce)
                     // A folder opened for writing is refused by open itself (EISDIR).
                     const bool named = std::string(e.m_strFileName.GetString()) == c.name &&
                                        message.find(c.name) == 0;
-                    return static_cast<int>(named && e.m_cause == c.cause ? kRefusedNamingIt : kOtherFailure);
+                    return static_cast<int>(named && e.m_cause == c.cause ? kRefusedNamingIt
+                                                                          : kOtherFailure);
                 }
             });
             EXPECT_EQ(status, kRefusedNamingIt) << "-1: the open hung (killed by the alarm)";
@@ -117,4 +119,4 @@ TEST_F(CFileTest, WhatIsNotARegularFileIsRefusedAtOnce)
 }
 #endif
 
-} // namespace
+}  // namespace

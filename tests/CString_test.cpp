@@ -26,12 +26,14 @@ TEST(CodePage, LeadBytesOfEachDoubleBytePage)
         unsigned char byte;
         bool lead;
     } cases[] = {
-        {936, 0x80, false}, {936, 0x81, true}, {936, 0xFE, true}, {936, 0xFF, false}, {936, 0x41, false},
-        {932, 0x81, true},  {932, 0x9F, true}, {932, 0xA0, false}, {932, 0xE0, true}, {932, 0xFC, true},
-        {932, 0xFD, false}, {949, 0x81, true}, {950, 0xFE, true},  {1252, 0x81, false}, {1252, 0xE0, false},
+        {936, 0x80, false}, {936, 0x81, true},   {936, 0xFE, true},   {936, 0xFF, false},
+        {936, 0x41, false}, {932, 0x81, true},   {932, 0x9F, true},   {932, 0xA0, false},
+        {932, 0xE0, true},  {932, 0xFC, true},   {932, 0xFD, false},  {949, 0x81, true},
+        {950, 0xFE, true},  {1252, 0x81, false}, {1252, 0xE0, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CCodePage(c.page).IsLeadByte(c.byte), c.lead) << c.page << " byte " << int(c.byte);
+        EXPECT_EQ(CCodePage(c.page).IsLeadByte(c.byte), c.lead)
+            << c.page << " byte " << int(c.byte);
     EXPECT_FALSE(CCodePage(1252).IsDoubleByte());
     EXPECT_TRUE(CCodePage(936).IsDoubleByte());
 }
@@ -44,11 +46,11 @@ TEST(CString, FindFollowsItsEdgeRules)
         int start;
         int expected;
     } cases[] = {
-        {"bc", 0, 1}, {"bc", 2, 4}, {"bc", 5, -1}, {"abc", 3, 3}, {"x", 0, -1},
-        {"a", -1, -1},  // negative start
-        {"a", 7, -1},   // past the length
-        {"", 2, 2},     // an empty sub matches at start
-        {"", 6, 6},     // ... also at the very end
+        {"bc", 0, 1},  {"bc", 2, 4}, {"bc", 5, -1},
+        {"abc", 3, 3}, {"x", 0, -1}, {"a", -1, -1},  // negative start
+        {"a", 7, -1},                                // past the length
+        {"", 2, 2},                                  // an empty sub matches at start
+        {"", 6, 6},                                  // ... also at the very end
         {"", 7, -1},
     };
     for (const Case& c : cases)
@@ -73,7 +75,8 @@ TEST(CString, LeftRightMidClampTheirCounts)
         int n;
         const char* expected;
     } mids[] = {
-        {1, 2, "bc"}, {-5, 2, "ab"}, {2, -1, ""}, {4, 10, "ef"}, {6, 1, ""}, {7, 1, ""}, {0, 6, "abcdef"},
+        {1, 2, "bc"}, {-5, 2, "ab"}, {2, -1, ""},      {4, 10, "ef"},
+        {6, 1, ""},   {7, 1, ""},    {0, 6, "abcdef"},
     };
     for (const Case& c : mids)
         EXPECT_EQ(Bytes(s.Mid(c.first, c.n)), c.expected) << c.first << "," << c.n;
@@ -105,12 +108,12 @@ TEST(CString, ReplaceScansLeftToRightAndResumesAfterTheInsertedText)
     } cases[] = {
         {"UUUID", "UUID", "U", "UU", 1},
         {"UUIDUUID", "UUID", "U", "UU", 2},
-        {"aaaa", "aa", "a", "aa", 2},        // non-overlapping, no rescan of the result
+        {"aaaa", "aa", "a", "aa", 2},           // non-overlapping, no rescan of the result
         {"abab", "ab", "abab", "abababab", 2},  // resumes after what it inserted
         {"a\r\nb\r", "\r", "", "a\nb", 2},
         {"x=y=z", "=", "/", "x/y/z", 2},
-        {"Abc", "abc", "X", "Abc", 0},      // case-sensitive
-        {"abc", "", "X", "abc", 0},          // an empty old does nothing
+        {"Abc", "abc", "X", "Abc", 0},  // case-sensitive
+        {"abc", "", "X", "abc", 0},     // an empty old does nothing
     };
     for (const Case& c : cases) {
         CString s(c.text);
@@ -149,12 +152,13 @@ TEST(CString, ConstructionAndBuffers)
 TEST(CString, DoubleByteCharactersAreNeverSplit)
 {
     CodePageScope page(936);
-    const CString text = Of("\x81\x0A" "a\x0A");
+    const CString text = Of("\x81\x0A"
+                            "a\x0A");
     EXPECT_EQ(text.Find("\n"), 3);  // 81 0A holds no line end
     EXPECT_EQ(Of("\x81UUID").Find("UUID"), -1) << "81 55 is one character";
     EXPECT_EQ(Of("\x81UUUID").Find("UUID"), 2);
     EXPECT_EQ(Of("\x81\x81UUID").Find("UUID"), 2);  // two lead bytes make one character
-    EXPECT_EQ(Of("ab\x81").Find("\x81"), 2);         // a lead byte at the end stands alone
+    EXPECT_EQ(Of("ab\x81").Find("\x81"), 2);        // a lead byte at the end stands alone
 
     CString replaced = Of("\x81=a=\x81\r\r");
     EXPECT_EQ(replaced.Replace("=", "/"), 1);
@@ -171,4 +175,4 @@ TEST(CString, DoubleByteCharactersAreNeverSplit)
     }
 }
 
-} // namespace
+}  // namespace

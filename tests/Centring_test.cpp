@@ -28,8 +28,18 @@ TEST(Centring, CentresAndKeepsInsideTheWorkArea)
         {"owner off the left and top", {0, 0, 300, 100}, {-200, -150, 100, 50}, screen, 0, 0},
         {"owner below the bottom", {0, 0, 300, 100}, {400, 1000, 700, 1100}, screen, 400, 924},
         {"larger than the work area", {0, 0, 1400, 1100}, screen, screen, 0, 0},
-        {"work area not at the origin", {0, 0, 200, 100}, {1280, 0, 2560, 1024}, {1280, 0, 2560, 1000}, 1820, 462},
-        {"negative middle truncates toward zero", {0, 0, 101, 51}, {-301, -201, 0, 0}, {-1000, -1000, 0, 0}, -200, -125},
+        {"work area not at the origin",
+         {0, 0, 200, 100},
+         {1280, 0, 2560, 1024},
+         {1280, 0, 2560, 1000},
+         1820,
+         462},
+        {"negative middle truncates toward zero",
+         {0, 0, 101, 51},
+         {-301, -201, 0, 0},
+         {-1000, -1000, 0, 0},
+         -200,
+         -125},
     };
     for (const CentringCase& c : cases) {
         const CentringPoint p = CentredOrigin(c.window, c.centreOn, c.workArea);

@@ -14,17 +14,24 @@ namespace {
 class CliTest : public InTempFolder {
 protected:
     // Runs tarvik-label with -C on the test's folder; standard error goes to err.txt.
-    int Run(const std::string& arguments, std::string* out = nullptr, const std::string& redirect = "2>err.txt")
+    int Run(const std::string& arguments, std::string* out = nullptr,
+            const std::string& redirect = "2>err.txt")
     {
-        return RunCommand(Tool() + " -C " + ShellQuote(Folder()) + " " + arguments + " " + redirect, out);
+        return RunCommand(Tool() + " -C " + ShellQuote(Folder()) + " " + arguments + " " + redirect,
+                          out);
     }
     static std::string Tool() { return ShellQuote(ProgramPath("tarvik-label")); }
-    static bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    static bool Contains(const std::string& text, const std::string& part)
+    {
+        return text.find(part) != std::string::npos;
+    }
 };
 
 TEST_F(CliTest, PayloadPrintsTheWorkedExampleByteForByte)
 {
-    WriteFileBytes("Info.txt", "UUID=12AB\r\nSerialNumber=  SN01 \r\nMACAddress=00-11\r\nNote=\r\n\r\nOther=a=b");
+    WriteFileBytes(
+        "Info.txt",
+        "UUID=12AB\r\nSerialNumber=  SN01 \r\nMACAddress=00-11\r\nNote=\r\n\r\nOther=a=b");
     std::string out;
     ASSERT_EQ(Run("payload", &out), 0);
     EXPECT_EQ(out, "U/12AB#S/  SN01 #Other/a/b\n\r");
@@ -40,7 +47,8 @@ TEST_F(CliTest, PayloadLongerThanWhatIsHeldBackComesWhole)
     const CString expected = MakePayload(text.data(), text.size());
     ASSERT_GT(expected.GetLength(), 1 << 20);
     ASSERT_EQ(Run("--codepage 1252 payload >out.txt"), 0);
-    EXPECT_TRUE(ReadFileBytes("out.txt") == std::string(expected.GetString(), static_cast<std::size_t>(expected.GetLength())));
+    EXPECT_TRUE(ReadFileBytes("out.txt") ==
+                std::string(expected.GetString(), static_cast<std::size_t>(expected.GetLength())));
     EXPECT_EQ(ReadFileBytes("err.txt"), "");
 }
 
@@ -49,7 +57,8 @@ TEST_F(CliTest, ShowWritesTheBitmapAndNamesTheSymbol)
     WriteFileBytes("Info.txt", "k=abc");  // "k/abc\n\r", 7 bytes: version 1
     ASSERT_EQ(Run("show"), 0);
     EXPECT_EQ(ReadFileBytes("QR.bmp").size(), 84726u);
-    EXPECT_EQ(ReadFileBytes("err.txt"), "QR.bmp: version 1, 21 modules a side, 84726 bytes written\n");
+    EXPECT_EQ(ReadFileBytes("err.txt"),
+              "QR.bmp: version 1, 21 modules a side, 84726 bytes written\n");
 }
 
 // --info, -o and --script name other files, in every spelling; "-" is a standard stream.
@@ -63,12 +72,9 @@ TEST_F(CliTest, NamedFilesAndStandardStreams)
         std::string expected;  // standard output
     };
     const std::vector<Case> cases = {
-        {"payload --info=dev.txt", "U/7\n\r"},
-        {"payload --info dev.txt", "U/7\n\r"},
-        {"payload -idev.txt", "U/7\n\r"},
-        {"--info=dev.txt payload", "U/7\n\r"},
-        {"payload --info=- <dev.txt", "U/7\n\r"},
-        {"payload -i - <dev.txt", "U/7\n\r"},
+        {"payload --info=dev.txt", "U/7\n\r"},    {"payload --info dev.txt", "U/7\n\r"},
+        {"payload -idev.txt", "U/7\n\r"},         {"--info=dev.txt payload", "U/7\n\r"},
+        {"payload --info=- <dev.txt", "U/7\n\r"}, {"payload -i - <dev.txt", "U/7\n\r"},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -78,7 +84,8 @@ TEST_F(CliTest, NamedFilesAndStandardStreams)
 
     ASSERT_EQ(Run("show --info=dev.txt -o label.bmp"), 0);
     EXPECT_EQ(ReadFileBytes("QR.bmp"), "old") << "the default output is left alone";
-    EXPECT_EQ(ReadFileBytes("err.txt"), "label.bmp: version 1, 21 modules a side, 84726 bytes written\n");
+    EXPECT_EQ(ReadFileBytes("err.txt"),
+              "label.bmp: version 1, 21 modules a side, 84726 bytes written\n");
     std::string bitmap;
     ASSERT_EQ(Run("show -o - --info=- <dev.txt", &bitmap), 0);
     EXPECT_TRUE(bitmap == ReadFileBytes("label.bmp")) << "standard output gets the file's bytes";
@@ -95,8 +102,9 @@ TEST_F(CliTest, OptionSpellings)
 {
     WriteFileBytes("Info.txt", "k=\x81UUID");
     const std::string folder = ShellQuote(Folder());
-    for (const std::string& line : {"-C" + folder + " --codepage=936 payload", "--directory=" + folder +
-                                    " payload --codepage 936", "payload -C " + folder + " --codepage=936"}) {
+    for (const std::string& line : {"-C" + folder + " --codepage=936 payload",
+                                    "--directory=" + folder + " payload --codepage 936",
+                                    "payload -C " + folder + " --codepage=936"}) {
         std::string out;
         EXPECT_EQ(RunCommand("cd / && " + Tool() + " " + line, &out), 0) << line;
         EXPECT_EQ(out, "k/\x81UUID\n\r") << line;
@@ -106,8 +114,9 @@ TEST_F(CliTest, OptionSpellings)
     EXPECT_EQ(out, "tarvik-label 1.0.0.1\n");
     out.clear();
     EXPECT_EQ(Run("--help", &out), 0);
-    for (const char* part : {"payload", "show", "patch SERIAL", "--info=FILE", "--output=FILE", "--script=FILE",
-                             "--codepage=CP", "--directory=DIR", "--version", "Exit status:", "2  usage error"})
+    for (const char* part :
+         {"payload", "show", "patch SERIAL", "--info=FILE", "--output=FILE", "--script=FILE",
+          "--codepage=CP", "--directory=DIR", "--version", "Exit status:", "2  usage error"})
         EXPECT_TRUE(Contains(out, part)) << part;
 }
 
@@ -150,25 +159,54 @@ TEST_F(CliTest, FailuresSayWhatAndWhy)
     const std::string tooLong = "k=" + std::string(1300, 'x');  // a payload of 1304 bytes
     struct Case {
         const char* name;
-        std::string info;     // Info.txt; "(none)" for no file
-        std::string script;   // FlashSerialNumber.cmd; "(none)" for no file
+        std::string info;    // Info.txt; "(none)" for no file
+        std::string script;  // FlashSerialNumber.cmd; "(none)" for no file
         std::string arguments;
         std::vector<std::string> says;
     };
     const std::vector<Case> cases = {
-        {"missing Info.txt", "(none)", "(none)", "payload",
+        {"missing Info.txt",
+         "(none)",
+         "(none)",
+         "payload",
          {"Info.txt \xE6\x96\x87\xE4\xBB\xB6", "Info.txt: the file was not found"}},
-        {"missing named file", "(none)", "(none)", "show --info=dev.txt", {"dev.txt: the file was not found"}},
+        {"missing named file",
+         "(none)",
+         "(none)",
+         "show --info=dev.txt",
+         {"dev.txt: the file was not found"}},
         {"empty Info.txt", "", "(none)", "payload", {"Info.txt is empty"}},
         {"empty Info.txt, show", "", "(none)", "show", {"Info.txt is empty"}},
-        {"empty standard input", "(none)", "(none)", "payload --info=- </dev/null", {"standard input is empty"}},
-        {"too long for a symbol", tooLong, "(none)", "show", {"payload of 1304 bytes", "at most 3057"}},
-        {"output cannot be written", "k=v", "(none)", "show -o nowhere/x.bmp",
+        {"empty standard input",
+         "(none)",
+         "(none)",
+         "payload --info=- </dev/null",
+         {"standard input is empty"}},
+        {"too long for a symbol",
+         tooLong,
+         "(none)",
+         "show",
+         {"payload of 1304 bytes", "at most 3057"}},
+        {"output cannot be written",
+         "k=v",
+         "(none)",
+         "show -o nowhere/x.bmp",
          {"nowhere/x.bmp not written: nowhere/x.bmp: the file was not found (os error 2)"}},
-        {"script without a token", "(none)", noToken, "patch SN2",
-         {"FlashSerialNumber.cmd holds no serial-number token", "nothing was patched, the script is untouched"}},
-        {"missing script", "(none)", "(none)", "patch SN2", {"FlashSerialNumber.cmd: the file was not found"}},
-        {"serial number with a quote", "(none)", "=\"Serial Number: 1\"", "patch 'a\"b'",
+        {"script without a token",
+         "(none)",
+         noToken,
+         "patch SN2",
+         {"FlashSerialNumber.cmd holds no serial-number token",
+          "nothing was patched, the script is untouched"}},
+        {"missing script",
+         "(none)",
+         "(none)",
+         "patch SN2",
+         {"FlashSerialNumber.cmd: the file was not found"}},
+        {"serial number with a quote",
+         "(none)",
+         "=\"Serial Number: 1\"",
+         "patch 'a\"b'",
          {"\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7"}},  // the system's refusal, in UTF-8
     };
     for (const Case& c : cases) {
@@ -178,8 +216,10 @@ TEST_F(CliTest, FailuresSayWhatAndWhy)
             WriteFileBytes("Info.txt", c.info);
         if (c.script != "(none)")
             WriteFileBytes("FlashSerialNumber.cmd", c.script);
-        EXPECT_EQ(RunCommand("LC_ALL=C.UTF-8 " + Tool() + " -C " + ShellQuote(Folder()) + " " + c.arguments +
-                             " 2>err.txt >/dev/null"), 1) << c.name;
+        EXPECT_EQ(RunCommand("LC_ALL=C.UTF-8 " + Tool() + " -C " + ShellQuote(Folder()) + " " +
+                             c.arguments + " 2>err.txt >/dev/null"),
+                  1)
+            << c.name;
         const std::string err = ReadFileBytes("err.txt");
         for (const std::string& part : c.says)
             EXPECT_TRUE(Contains(err, part)) << c.name << ": " << err;
@@ -197,7 +237,8 @@ TEST_F(CliTest, NamedFileHeldOpenIsRefused)
     WriteFileBytes("dev.txt", "k=v");
     CFile holder("dev.txt", CFile::modeRead);
     EXPECT_EQ(Run("payload --info=dev.txt"), 1);
-    EXPECT_TRUE(Contains(ReadFileBytes("err.txt"), "dev.txt: the file is in use by another process"))
+    EXPECT_TRUE(
+        Contains(ReadFileBytes("err.txt"), "dev.txt: the file is in use by another process"))
         << ReadFileBytes("err.txt");
 }
 
@@ -228,11 +269,14 @@ TEST_F(CliTest, DefaultCodePageFollowsTheLocalesLanguage)
     };
     for (const Case& c : cases) {
         std::string out;
-        EXPECT_EQ(RunCommand(std::string("env -u LC_ALL -u LC_CTYPE ") + c.environment + " " + Tool() + " -C " +
-                             ShellQuote(Folder()) + " payload", &out), 0) << c.environment;
+        EXPECT_EQ(RunCommand(std::string("env -u LC_ALL -u LC_CTYPE ") + c.environment + " " +
+                                 Tool() + " -C " + ShellQuote(Folder()) + " payload",
+                             &out),
+                  0)
+            << c.environment;
         EXPECT_EQ(out, c.expected) << c.environment;
     }
 }
 
-} // namespace
+}  // namespace
 #endif

@@ -12,17 +12,44 @@ TEST(CodePage, AnsiNumberFollowsTheLocalesLanguageAndTerritory)
         unsigned expected;
     };
     const Case cases[] = {
-        {"zh_CN.UTF-8", 936}, {"zh_SG.UTF-8", 936}, {"zh_CN.GB18030", 936}, {"zh", 936},
-        {"zh_TW.UTF-8", 950}, {"zh_HK.UTF-8", 950}, {"zh_MO.UTF-8", 950}, {"zh_TW.Big5", 950},
-        {"ja_JP.UTF-8", 932}, {"ja_JP.eucJP", 932}, {"ko_KR.UTF-8", 949},
-        {"en_US.UTF-8", 1252}, {"de_DE.ISO-8859-1", 1252}, {"fr_FR@euro", 1252}, {"pt_BR.UTF-8", 1252},
-        {"cs_CZ.UTF-8", 1250}, {"pl_PL.UTF-8", 1250}, {"hu_HU", 1250},
-        {"ru_RU.UTF-8", 1251}, {"uk_UA.KOI8-U", 1251}, {"bg_BG.UTF-8", 1251},
-        {"sr_RS.UTF-8", 1251}, {"sr_RS.UTF-8@latin", 1250}, {"uz_UZ.UTF-8@cyrillic", 1251},
-        {"el_GR.UTF-8", 1253}, {"tr_TR.UTF-8", 1254}, {"he_IL.UTF-8", 1255}, {"ar_EG.UTF-8", 1256},
-        {"et_EE.UTF-8", 1257}, {"lt_LT.UTF-8", 1257}, {"lv_LV.UTF-8", 1257}, {"vi_VN.UTF-8", 1258},
+        {"zh_CN.UTF-8", 936},
+        {"zh_SG.UTF-8", 936},
+        {"zh_CN.GB18030", 936},
+        {"zh", 936},
+        {"zh_TW.UTF-8", 950},
+        {"zh_HK.UTF-8", 950},
+        {"zh_MO.UTF-8", 950},
+        {"zh_TW.Big5", 950},
+        {"ja_JP.UTF-8", 932},
+        {"ja_JP.eucJP", 932},
+        {"ko_KR.UTF-8", 949},
+        {"en_US.UTF-8", 1252},
+        {"de_DE.ISO-8859-1", 1252},
+        {"fr_FR@euro", 1252},
+        {"pt_BR.UTF-8", 1252},
+        {"cs_CZ.UTF-8", 1250},
+        {"pl_PL.UTF-8", 1250},
+        {"hu_HU", 1250},
+        {"ru_RU.UTF-8", 1251},
+        {"uk_UA.KOI8-U", 1251},
+        {"bg_BG.UTF-8", 1251},
+        {"sr_RS.UTF-8", 1251},
+        {"sr_RS.UTF-8@latin", 1250},
+        {"uz_UZ.UTF-8@cyrillic", 1251},
+        {"el_GR.UTF-8", 1253},
+        {"tr_TR.UTF-8", 1254},
+        {"he_IL.UTF-8", 1255},
+        {"ar_EG.UTF-8", 1256},
+        {"et_EE.UTF-8", 1257},
+        {"lt_LT.UTF-8", 1257},
+        {"lv_LV.UTF-8", 1257},
+        {"vi_VN.UTF-8", 1258},
         {"th_TH.UTF-8", 874},
-        {"C", 1252}, {"POSIX", 1252}, {"C.UTF-8", 1252}, {"", 1252}, {"xx_YY.UTF-8", 1252},
+        {"C", 1252},
+        {"POSIX", 1252},
+        {"C.UTF-8", 1252},
+        {"", 1252},
+        {"xx_YY.UTF-8", 1252},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CCodePage::AnsiNumberForLocale(c.locale), c.expected) << c.locale;
@@ -36,4 +63,4 @@ TEST(CodePage, SupportedPagesAreWindowsAnsiPages)
         EXPECT_FALSE(CCodePage::IsSupported(number)) << number;
 }
 
-} // namespace
+}  // namespace

@@ -66,10 +66,11 @@ TEST_F(DecodeTest, ReadsBackWhatTheStationWroteByteForByte)
 // the payload, the bitmap and back to its reportable lines.
 TEST_F(DecodeTest, FieldsGiveBackTheReportableLines)
 {
-    WriteFileBytes("Info.txt",
-                   "UUID=4C4C4544-0054-5210-8056-C4C04F565632\r\nSerialNumber=TRV2024A00001\r\n"
-                   "MACAddress=00-1A-2B-3C-4D-5E\r\nManufacturer=Tarvik Demo Works\r\nModel=TK-100\r\n"
-                   "Firmware=1.0.7\r\nNote= \r\nBoardRevision=C\r\nName=\xD6\xD0\xCE\xC4\r\n");
+    WriteFileBytes(
+        "Info.txt",
+        "UUID=4C4C4544-0054-5210-8056-C4C04F565632\r\nSerialNumber=TRV2024A00001\r\n"
+        "MACAddress=00-1A-2B-3C-4D-5E\r\nManufacturer=Tarvik Demo Works\r\nModel=TK-100\r\n"
+        "Firmware=1.0.7\r\nNote= \r\nBoardRevision=C\r\nName=\xD6\xD0\xCE\xC4\r\n");
     RecordingOwner owner;
     std::int32_t length = 0;
     ASSERT_EQ(BuildPayload(&owner, nullptr, length), 1);
@@ -78,10 +79,9 @@ TEST_F(DecodeTest, FieldsGiveBackTheReportableLines)
     ASSERT_EQ(WriteSymbolBitmap(payload.c_str()), 1);
     std::string out, err;
     ASSERT_EQ(Decode("QR.bmp", true, out, err), 0) << err;
-    EXPECT_EQ(out,
-              "UUID=4C4C4544-0054-5210-8056-C4C04F565632\nSerialNumber=TRV2024A00001\n"
-              "Manufacturer=Tarvik Demo Works\nModel=TK-100\nFirmware=1.0.7\nBoardRevision=C\n"
-              "Name=\xD6\xD0\xCE\xC4\n");
+    EXPECT_EQ(out, "UUID=4C4C4544-0054-5210-8056-C4C04F565632\nSerialNumber=TRV2024A00001\n"
+                   "Manufacturer=Tarvik Demo Works\nModel=TK-100\nFirmware=1.0.7\nBoardRevision=C\n"
+                   "Name=\xD6\xD0\xCE\xC4\n");
 }
 
 // What the payload made ambiguous stays as the payload has it; only whole keys U and S
@@ -94,11 +94,12 @@ TEST(PayloadFields, UndoesOnlyWhatCanBeToldBack)
     } cases[] = {
         {"\n\r", ""},
         {"U/12AB#S/  SN01 #Other/a/b\n\r", "UUID=12AB\nSerialNumber=  SN01 \nOther=a/b\n"},
-        {"/x\n\r", "=x\n"},                         // an empty key
-        {"DeviceU/U#SS/1\n\r", "DeviceU=U\nSS=1\n"},  // abbreviations in longer keys and in values stay
-        {"k/a#b\n\r", "k=a\nb\n"},                   // a "#" in a value split it for the builder too
+        {"/x\n\r", "=x\n"},  // an empty key
+        {"DeviceU/U#SS/1\n\r",
+         "DeviceU=U\nSS=1\n"},      // abbreviations in longer keys and in values stay
+        {"k/a#b\n\r", "k=a\nb\n"},  // a "#" in a value split it for the builder too
         {"k/\xB0/\xA1#\n\r", "k=\xB0/\xA1\n\n"},
-        {"no end", "no end\n"},                      // not the builder's: taken as it is
+        {"no end", "no end\n"},  // not the builder's: taken as it is
     };
     for (const auto& c : cases)
         EXPECT_EQ(PayloadFields(c.payload.data(), c.payload.size()), c.fields) << c.payload;
@@ -110,17 +111,21 @@ TEST_F(DecodeTest, ReadsOtherBmpLayouts)
     const std::string payload = "U/0f6c1b2a#S/A1\n\r";
     ASSERT_EQ(WriteSymbolBitmap(payload.c_str()), 1);
     const std::string bmp = ReadFileBytes("QR.bmp");
-    const std::size_t side = static_cast<unsigned char>(bmp[18]) | static_cast<std::size_t>(static_cast<unsigned char>(bmp[19])) << 8;
+    const std::size_t side = static_cast<unsigned char>(bmp[18]) |
+                             static_cast<std::size_t>(static_cast<unsigned char>(bmp[19])) << 8;
     auto put32 = [](std::string& at, std::size_t offset, std::uint32_t value) {
         for (int i = 0; i < 4; ++i)
             at[offset + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
     };
-    auto pixel = [&](std::size_t x, std::size_t storedRow) { return bmp[54 + storedRow * side * 3 + x * 3]; };
+    auto pixel = [&](std::size_t x, std::size_t storedRow) {
+        return bmp[54 + storedRow * side * 3 + x * 3];
+    };
 
     // Top-down: the rows reversed and the height negative; the same picture.
     std::string topDown = bmp;
     for (std::size_t row = 0; row < side; ++row)
-        topDown.replace(54 + row * side * 3, side * 3, bmp, 54 + (side - 1 - row) * side * 3, side * 3);
+        topDown.replace(54 + row * side * 3, side * 3, bmp, 54 + (side - 1 - row) * side * 3,
+                        side * 3);
     put32(topDown, 22, static_cast<std::uint32_t>(-static_cast<std::int64_t>(side)));
     // 32 bits a pixel, blue green red and a byte left over.
     std::string wide = bmp.substr(0, 54);
@@ -153,17 +158,20 @@ TEST_F(DecodeTest, FailuresSayWhatAndWhy)
     const SymbolBitmapGeometry g = GeometryForModules(21);
     unsigned char headers[54];
     FillBitmapHeaders(g, headers);
-    WriteFileBytes("QR.bmp", std::string(reinterpret_cast<const char*>(headers), 54) + std::string(g.pixelBytes, '\xFF'));
+    WriteFileBytes("QR.bmp", std::string(reinterpret_cast<const char*>(headers), 54) +
+                                 std::string(g.pixelBytes, '\xFF'));
     WriteFileBytes("text.bmp", "UUID=1\r\n");
-    WriteFileBytes("short.bmp", std::string(reinterpret_cast<const char*>(headers), 54) + std::string(1000, '\xFF'));
+    WriteFileBytes("short.bmp", std::string(reinterpret_cast<const char*>(headers), 54) +
+                                    std::string(1000, '\xFF'));
     const struct {
         const char* path;
         const char* message;
     } cases[] = {
         {nullptr, "tarvik-label: QR.bmp: no QR symbol found in the picture\n"},
         {"text.bmp", "tarvik-label: text.bmp: not a BMP file\n"},
-        {"short.bmp", "tarvik-label: short.bmp: the BMP's pixels are cut off: 84672 bytes from byte 54 of a "
-                      "file of 1054\n"},
+        {"short.bmp",
+         "tarvik-label: short.bmp: the BMP's pixels are cut off: 84672 bytes from byte 54 of a "
+         "file of 1054\n"},
         {"missing.bmp", "tarvik-label: cannot read missing.bmp: the file was not found"},
     };
     for (const auto& c : cases) {
@@ -174,4 +182,4 @@ TEST_F(DecodeTest, FailuresSayWhatAndWhy)
     }
 }
 
-} // namespace
+}  // namespace

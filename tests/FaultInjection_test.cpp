@@ -22,8 +22,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
@@ -40,12 +40,12 @@ namespace {
 
 // What a write reported, as the exit status of the child that made it.
 enum Outcome : int {
-    kWritten = 0,          // 1 returned, or no exception
-    kRefused = 1,          // 0 returned, or CFileException: the failure is reported
-    kWrongException = 2,   // an exception other than CFileException
-    kSetupFailed = 3,      // the child could not set the fault up
+    kWritten = 0,         // 1 returned, or no exception
+    kRefused = 1,         // 0 returned, or CFileException: the failure is reported
+    kWrongException = 2,  // an exception other than CFileException
+    kSetupFailed = 3,     // the child could not set the fault up
     kNoUnprivilegedUser = 4,
-    kDidNotExit = -1,      // killed by a signal, or not started
+    kDidNotExit = -1,  // killed by a signal, or not started
 };
 
 // One file of the program and the call that writes it.
@@ -84,7 +84,8 @@ std::string ScriptWithSerial(const std::string& serialNumber)
 {
     std::string script = "@echo off\r\n";
     for (int i = 0; i < 1500; ++i)
-        script += "flash.exe /part " + std::to_string(i) + " SN=\"Serial Number: " + serialNumber + "\"\r\n";
+        script += "flash.exe /part " + std::to_string(i) + " SN=\"Serial Number: " + serialNumber +
+                  "\"\r\n";
     return script;
 }
 
@@ -109,7 +110,8 @@ protected:
 
         m_writers = {
             {"QR.bmp", "QR.bmp", false, oldPicture, newPicture, WriteBitmap},
-            {"FlashSerialNumber.cmd", kScript, true, ScriptWithSerial("123"), ScriptWithSerial("4567"), PatchScript},
+            {"FlashSerialNumber.cmd", kScript, true, ScriptWithSerial("123"),
+             ScriptWithSerial("4567"), PatchScript},
         };
     }
 
@@ -126,7 +128,8 @@ protected:
     {
         if (withOldFile) {
             EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{writer.target});
-            EXPECT_TRUE(ReadFileBytes(writer.target) == writer.before) << "the old file was changed";
+            EXPECT_TRUE(ReadFileBytes(writer.target) == writer.before)
+                << "the old file was changed";
         } else {
             EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{});
         }
@@ -146,7 +149,8 @@ protected:
             for (bool withOldFile : {true, false}) {
                 if (writer.mustExist && !withOldFile)
                     continue;
-                SCOPED_TRACE(std::string(writer.name) + (withOldFile ? ", old file there" : ", no old file"));
+                SCOPED_TRACE(std::string(writer.name) +
+                             (withOldFile ? ", old file there" : ", no old file"));
                 Prepare(writer, withOldFile);
                 body(writer, withOldFile);
                 Clear();
@@ -168,12 +172,14 @@ TEST_F(FaultInjectionTest, WritingCutShortAtEachStage)
         const std::size_t size = writer.after.size();
         const std::size_t limits[] = {0, 1, 7, 13, 14, 30, 53, 54, 55, 4096, size / 2, size - 1};
         for (std::size_t limit : limits) {
-            SCOPED_TRACE("file-size limit " + std::to_string(limit) + " of " + std::to_string(size));
+            SCOPED_TRACE("file-size limit " + std::to_string(limit) + " of " +
+                         std::to_string(size));
             const int status = InChild([&] {
                 // The write then fails with EFBIG instead; SIG_IGN for a valid signal
                 // cannot be refused.
                 static_cast<void>(::signal(SIGXFSZ, SIG_IGN));
-                const struct rlimit fileSize = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+                const struct rlimit fileSize = {static_cast<rlim_t>(limit),
+                                                static_cast<rlim_t>(limit)};
                 if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
                     return static_cast<int>(kSetupFailed);
                 return static_cast<int>(writer.write());
@@ -208,7 +214,8 @@ TEST_F(FaultInjectionTest, ReadOnlyFolder)
         }
         ASSERT_EQ(::chmod(Folder().c_str(), 0555), 0);
         const int status = InChild([&] {
-            return GiveUpRoot() ? static_cast<int>(writer.write()) : static_cast<int>(kNoUnprivilegedUser);
+            return GiveUpRoot() ? static_cast<int>(writer.write())
+                                : static_cast<int>(kNoUnprivilegedUser);
         });
         ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
         EXPECT_EQ(status, kRefused);
@@ -222,7 +229,8 @@ TEST_F(FaultInjectionTest, CurrentFolderVanishes)
 {
     for (const Writer& writer : m_writers) {
         for (bool withOldFile : {true, false}) {
-            SCOPED_TRACE(std::string(writer.name) + (withOldFile ? ", old file there" : ", no old file"));
+            SCOPED_TRACE(std::string(writer.name) +
+                         (withOldFile ? ", old file there" : ", no old file"));
             const fs::path station = fs::path(Folder()) / "station";
             fs::create_directory(station);
             if (withOldFile)
@@ -330,14 +338,16 @@ TEST_F(FaultInjectionTest, ScriptHeldByAnotherProcess)
     const Writer& writer = m_writers[1];
     Prepare(writer, true);
     {
-        OtherProcess station([] {
-            try {
-                static CFile held(kScript, CFile::modeRead);  // lives until the child exits
-                return 0;
-            } catch (const CFileException&) {
-                return -1;
-            }
-        }, [](int) { return 0; });
+        OtherProcess station(
+            [] {
+                try {
+                    static CFile held(kScript, CFile::modeRead);  // lives until the child exits
+                    return 0;
+                } catch (const CFileException&) {
+                    return -1;
+                }
+            },
+            [](int) { return 0; });
         ASSERT_TRUE(station.Holding());
         EXPECT_EQ(writer.write(), kRefused);
         ExpectUntouched(writer, true);
@@ -403,7 +413,8 @@ pid_t LeaveAKilledRun(const char* target)
         ::_exit(kSetupFailed);
     }
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status) ||
+        WTERMSIG(status) != SIGKILL)
         return -1;
     return pid;
 }
@@ -438,13 +449,13 @@ TEST_F(FaultInjectionTest, WhatIsReplacedKeepsWhatItIs)
              true,
              [&] {
                  EXPECT_TRUE(IsLinkTo(t, "scripts/real")) << "the link was replaced by a file";
-                 EXPECT_TRUE(ReadFileBytes("scripts/real") == after) << "the file it names kept its bytes";
+                 EXPECT_TRUE(ReadFileBytes("scripts/real") == after)
+                     << "the file it names kept its bytes";
                  EXPECT_EQ(ListFolder("scripts"), std::vector<std::string>{"real"});
                  EXPECT_EQ(ListFolder(Folder()), Sorted({t, "scripts"}));
              }},
             {"a link that names nothing", false,
-             [&] { ASSERT_EQ(::symlink("absent", t.c_str()), 0); },
-             false,
+             [&] { ASSERT_EQ(::symlink("absent", t.c_str()), 0); }, false,
              [&] {
                  EXPECT_TRUE(IsLinkTo(t, "absent"));
                  EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{t});
@@ -487,22 +498,18 @@ TEST_F(FaultInjectionTest, WhatIsReplacedKeepsWhatItIs)
                  EXPECT_EQ(st.st_uid, otherUser);
                  EXPECT_TRUE(ReadFileBytes(t) == after);
              }},
-            {"a FIFO", false,
-             [&] { ASSERT_EQ(::mkfifo(t.c_str(), 0666), 0); },
-             false,
+            {"a FIFO", false, [&] { ASSERT_EQ(::mkfifo(t.c_str(), 0666), 0); }, false,
              [&] {
                  EXPECT_TRUE(S_ISFIFO(StatOf(t).st_mode));
                  EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{t});
              }},
-            {"a link to /dev/zero", false,
-             [&] { ASSERT_EQ(::symlink("/dev/zero", t.c_str()), 0); },
+            {"a link to /dev/zero", false, [&] { ASSERT_EQ(::symlink("/dev/zero", t.c_str()), 0); },
              false,
              [&] {
                  EXPECT_TRUE(IsLinkTo(t, "/dev/zero"));
                  EXPECT_TRUE(S_ISCHR(StatOf("/dev/zero").st_mode));
              }},
-            {"a link to /dev/null", false,
-             [&] { ASSERT_EQ(::symlink("/dev/null", t.c_str()), 0); },
+            {"a link to /dev/null", false, [&] { ASSERT_EQ(::symlink("/dev/null", t.c_str()), 0); },
              false,
              [&] {
                  EXPECT_TRUE(IsLinkTo(t, "/dev/null"));
@@ -539,9 +546,13 @@ TEST_F(FaultInjectionTest, WhatIsReplacedKeepsWhatItIs)
                          leftover = name;
                  ASSERT_FALSE(leftover.empty()) << "the killed run left nothing";
                  const unsigned long dead = static_cast<unsigned long>(killedRun);
-                 WriteFileBytes(MakeTemporaryName(t.c_str(), static_cast<unsigned long>(::getpid()), 999999).GetString(),
-                                "a running writer's");
-                 WriteFileBytes(std::string(MakeTemporaryName(t.c_str(), dead, 1).GetString()) + ".bak", "not ours");
+                 WriteFileBytes(
+                     MakeTemporaryName(t.c_str(), static_cast<unsigned long>(::getpid()), 999999)
+                         .GetString(),
+                     "a running writer's");
+                 WriteFileBytes(std::string(MakeTemporaryName(t.c_str(), dead, 1).GetString()) +
+                                    ".bak",
+                                "not ours");
                  WriteFileBytes(t + ".~tarvik-0" + std::to_string(dead) + "-1", "not ours");
                  ASSERT_EQ(::mkdir(MakeTemporaryName("folder", dead, 2).GetString(), 0777), 0);
                  ASSERT_EQ(::symlink("absent", MakeTemporaryName("link", dead, 3).GetString()), 0);
@@ -551,8 +562,12 @@ TEST_F(FaultInjectionTest, WhatIsReplacedKeepsWhatItIs)
                  const unsigned long dead = static_cast<unsigned long>(killedRun);
                  EXPECT_TRUE(ReadFileBytes(t) == after);
                  EXPECT_EQ(ListFolder(Folder()),
-                           Sorted({t, MakeTemporaryName(t.c_str(), static_cast<unsigned long>(::getpid()), 999999).GetString(),
-                                   std::string(MakeTemporaryName(t.c_str(), dead, 1).GetString()) + ".bak",
+                           Sorted({t,
+                                   MakeTemporaryName(t.c_str(),
+                                                     static_cast<unsigned long>(::getpid()), 999999)
+                                       .GetString(),
+                                   std::string(MakeTemporaryName(t.c_str(), dead, 1).GetString()) +
+                                       ".bak",
                                    t + ".~tarvik-0" + std::to_string(dead) + "-1",
                                    MakeTemporaryName("folder", dead, 2).GetString(),
                                    MakeTemporaryName("link", dead, 3).GetString()}));
@@ -569,7 +584,8 @@ TEST_F(FaultInjectionTest, WhatIsReplacedKeepsWhatItIs)
                 ::alarm(20);
                 return static_cast<int>(writer.write());
             });
-            EXPECT_EQ(status, c.written ? kWritten : kRefused) << "-1: the write hung (killed by the alarm)";
+            EXPECT_EQ(status, c.written ? kWritten : kRefused)
+                << "-1: the write hung (killed by the alarm)";
             c.check();
             for (const std::string& name : ListFolder(Folder()))
                 EXPECT_TRUE(name != leftover) << "the killed run's leftover stayed";
@@ -578,6 +594,6 @@ TEST_F(FaultInjectionTest, WhatIsReplacedKeepsWhatItIs)
     }
 }
 
-} // namespace
+}  // namespace
 
-#endif // _WIN32
+#endif  // _WIN32

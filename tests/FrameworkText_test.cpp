@@ -47,18 +47,22 @@ TEST_F(FrameworkTextTest, WithoutASourceTheMessagesAreTheEnglishOnes)
         const char* expected;
     };
     const Case cases[] = {
-        {CFileException::fileNotFound, 2, "FlashSerialNumber.cmd: the file was not found (os error 2)"},
+        {CFileException::fileNotFound, 2,
+         "FlashSerialNumber.cmd: the file was not found (os error 2)"},
         {CFileException::accessDenied, 5, "FlashSerialNumber.cmd: access is denied (os error 5)"},
         {CFileException::sharingViolation, 32,
          "FlashSerialNumber.cmd: the file is in use by another process (os error 32)"},
-        {CFileException::genericException, 1117, "FlashSerialNumber.cmd: an unspecified error occurred (os error 1117)"},
+        {CFileException::genericException, 1117,
+         "FlashSerialNumber.cmd: an unspecified error occurred (os error 1117)"},
         {CFileException::diskFull, 0, "FlashSerialNumber.cmd: the disk is full"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Message(CFileException(c.cause, c.osError, CString("FlashSerialNumber.cmd"))), c.expected);
+        EXPECT_EQ(Message(CFileException(c.cause, c.osError, CString("FlashSerialNumber.cmd"))),
+                  c.expected);
     EXPECT_EQ(Message(CMemoryException()), "Out of memory.");
     EXPECT_EQ(Message(CInvalidArgException()), "Invalid argument.");
-    EXPECT_EQ(std::string(FrameworkText(IDS_FRAMEWORK_UNEXPECTED_ERROR)), "An unexpected error occurred.");
+    EXPECT_EQ(std::string(FrameworkText(IDS_FRAMEWORK_UNEXPECTED_ERROR)),
+              "An unexpected error occurred.");
     EXPECT_EQ(std::string(FrameworkText(IDS_FRAMEWORK_STRING_TOO_LONG)), "String too long.");
 }
 
@@ -66,11 +70,13 @@ TEST_F(FrameworkTextTest, EveryIdHasItsEnglishTextAndCauseTextStaysEnglish)
 {
     for (unsigned id = IDS_FRAMEWORK_FILE_CAUSE_FIRST; id <= IDS_FRAMEWORK_FILE_CAUSE_LAST; ++id) {
         EXPECT_STRNE(FrameworkEnglishText(id), "") << std::hex << id;
-        EXPECT_STREQ(CFileException::CauseText(static_cast<CFileException::Cause>(id - IDS_FRAMEWORK_FILE_CAUSE_FIRST)),
+        EXPECT_STREQ(CFileException::CauseText(
+                         static_cast<CFileException::Cause>(id - IDS_FRAMEWORK_FILE_CAUSE_FIRST)),
                      FrameworkEnglishText(id));
     }
-    for (int id : {IDS_FRAMEWORK_OS_ERROR, IDS_FRAMEWORK_OUT_OF_MEMORY, IDS_FRAMEWORK_INVALID_ARGUMENT,
-                   IDS_FRAMEWORK_STRING_TOO_LONG, IDS_FRAMEWORK_UNEXPECTED_ERROR})
+    for (int id :
+         {IDS_FRAMEWORK_OS_ERROR, IDS_FRAMEWORK_OUT_OF_MEMORY, IDS_FRAMEWORK_INVALID_ARGUMENT,
+          IDS_FRAMEWORK_STRING_TOO_LONG, IDS_FRAMEWORK_UNEXPECTED_ERROR})
         EXPECT_STRNE(FrameworkEnglishText(static_cast<unsigned>(id)), "") << std::hex << id;
     EXPECT_STREQ(FrameworkEnglishText(0xE000), "");
     // Clear of the application-title block 0xE000 to 0xE00F.
@@ -79,15 +85,19 @@ TEST_F(FrameworkTextTest, EveryIdHasItsEnglishTextAndCauseTextStaysEnglish)
 
 TEST_F(FrameworkTextTest, AnInstalledSourceSpeaksAndTheFileAndCodeStay)
 {
-    // "找不到该文件", "系统错误", "内存不足。" in code page 936, as a Chinese string table gives them.
-    g_texts[IDS_FRAMEWORK_FILE_CAUSE_FIRST + CFileException::fileNotFound] = "\xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xCE\xC4\xBC\xFE";
+    // "找不到该文件", "系统错误", "内存不足。" in code page 936, as a Chinese string table gives
+    // them.
+    g_texts[IDS_FRAMEWORK_FILE_CAUSE_FIRST + CFileException::fileNotFound] =
+        "\xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xCE\xC4\xBC\xFE";
     g_texts[IDS_FRAMEWORK_OS_ERROR] = "\xCF\xB5\xCD\xB3\xB4\xED\xCE\xF3";
     g_texts[IDS_FRAMEWORK_OUT_OF_MEMORY] = "\xC4\xDA\xB4\xE6\xB2\xBB\xD7\xE3\xA1\xA3";
     g_texts[IDS_FRAMEWORK_INVALID_ARGUMENT] = "";  // an empty text is no text
     SetFrameworkTextSource(&TestSource);
 
-    EXPECT_EQ(Message(CFileException(CFileException::fileNotFound, 2, CString("FlashSerialNumber.cmd"))),
-              "FlashSerialNumber.cmd: \xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xCE\xC4\xBC\xFE (\xCF\xB5\xCD\xB3\xB4\xED\xCE\xF3 2)");
+    EXPECT_EQ(
+        Message(CFileException(CFileException::fileNotFound, 2, CString("FlashSerialNumber.cmd"))),
+        "FlashSerialNumber.cmd: \xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xCE\xC4\xBC\xFE "
+        "(\xCF\xB5\xCD\xB3\xB4\xED\xCE\xF3 2)");
     EXPECT_EQ(Message(CMemoryException()), "\xC4\xDA\xB4\xE6\xB2\xBB\xD7\xE3\xA1\xA3");
     // What the source lacks stays English.
     EXPECT_EQ(Message(CFileException(CFileException::accessDenied, 5, CString("Info.txt"))),

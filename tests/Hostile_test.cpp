@@ -78,11 +78,14 @@ TEST_F(HostileInfoTest, StrangeFilesGiveAClearResult)
         {"0 bytes: nothing, and no message", 1252, "", 0, ""},
         {"only NULs", 1252, std::string(65536, '\0'), 1, kNothing},
         {"a NUL first, lines after it", 1252, std::string("\0UUID=1\nk=v\n", 12), 1, kNothing},
-        {"a NUL inside a value ends the text", 1252, std::string("k=ab\0cd\nx=y", 11), 1, "k/ab\n\r"},
+        {"a NUL inside a value ends the text", 1252, std::string("k=ab\0cd\nx=y", 11), 1,
+         "k/ab\n\r"},
         {"a million empty lines", 1252, std::string(1000000, '\n'), 1, kNothing},
         {"a million CR LF pairs", 1252, Repeat("\r\n", 1000000), 1, kNothing},
-        {"a million CRs alone: one line without an =", 1252, std::string(1000000, '\r'), 1, kNothing},
-        {"a million lines of white space after =", 1252, Repeat("k= \t\v\f\r\n", 1000000), 1, kNothing},
+        {"a million CRs alone: one line without an =", 1252, std::string(1000000, '\r'), 1,
+         kNothing},
+        {"a million lines of white space after =", 1252, Repeat("k= \t\v\f\r\n", 1000000), 1,
+         kNothing},
         {"a million MACAddress lines", 1252, Repeat("MACAddress=1\n", 1000000), 1, kNothing},
         // 936: a lead byte takes the next byte with it, whatever that byte is.
         {"a lone lead byte as the last byte of a value", 936, "k=\x81", 1, "k/\x81\n\r"},
@@ -91,8 +94,8 @@ TEST_F(HostileInfoTest, StrangeFilesGiveAClearResult)
         {"a lead byte takes the =: no value", 936, "\x81=x\nk=v", 1, "k/v\n\r"},
         {"a lead byte takes the U of UUID", 936, "\x81UUID=1", 1, "\x81UUID/1\n\r"},
         {"a lead byte takes the CR, which then stays", 936, "k=\x81\r\n", 1, "k/\x81\r\n\r"},
-        {"bytes that are no character of 936 pass as they are", 936, "k=\x80\xFF\x81\x7F\xFE\xFF", 1,
-         "k/\x80\xFF\x81\x7F\xFE\xFF\n\r"},
+        {"bytes that are no character of 936 pass as they are", 936, "k=\x80\xFF\x81\x7F\xFE\xFF",
+         1, "k/\x80\xFF\x81\x7F\xFE\xFF\n\r"},
         {"a lead byte takes a space: the value is not blank", 936, "k=\x81 \n", 1, "k/\x81 \n\r"},
         {"the same bytes in 1252 are characters of their own", 1252, "\x81=x\na=\x81\nb=c", 1,
          "\x81/x#a/\x81#b/c\n\r"},
@@ -169,7 +172,8 @@ TEST_F(HostileInfoTest, PayloadPastTheLongestLengthIsRefused)
         std::uint64_t written = 0;
         for (; written + line.size() <= size; written += line.size())
             ASSERT_EQ(std::fwrite(line.data(), 1, line.size(), file), line.size());
-        const std::string last = "k=" + std::string(static_cast<std::size_t>(size - written - 2), 'a');
+        const std::string last =
+            "k=" + std::string(static_cast<std::size_t>(size - written - 2), 'a');
         ASSERT_EQ(std::fwrite(last.data(), 1, last.size(), file), last.size());
         ASSERT_EQ(std::fclose(file), 0);
     }
@@ -232,10 +236,12 @@ protected:
 // Several megabytes of script, with the token, or only a piece of it, at the very end.
 TEST_F(HostileScriptTest, TokenAtTheVeryEndOfAnEightMebibyteScript)
 {
-    const std::string body = Repeat("echo filler line without the marker \"quoted\" = x\r\n", 170000);
+    const std::string body =
+        Repeat("echo filler line without the marker \"quoted\" = x\r\n", 170000);
     ASSERT_GT(body.size(), 8u << 20);
 
-    EXPECT_TRUE(Patch(body + "=\"Serial Number: 123\"", "4567") == body + "=\"Serial Number: 4567\"");
+    EXPECT_TRUE(Patch(body + "=\"Serial Number: 123\"", "4567") ==
+                body + "=\"Serial Number: 4567\"");
     // The marker and its closing quote are the last 17 bytes.
     EXPECT_TRUE(Patch(body + "=\"Serial Number:\"", "4567") == body + "=\"Serial Number: 4567\"");
     // The marker is the last 16 bytes, or the quote never comes: nothing to change.
@@ -252,7 +258,8 @@ TEST_F(HostileScriptTest, ThousandsOfTokens)
     const std::string same = "set A=\"Serial Number: 123\"\r\n";
     const std::string other = "set B=\"Serial Number: 999\"\r\n";
     const std::string script = Repeat(same + other, 10000);
-    EXPECT_TRUE(Patch(script, "4567") == Repeat("set A=\"Serial Number: 4567\"\r\n" + other, 10000));
+    EXPECT_TRUE(Patch(script, "4567") ==
+                Repeat("set A=\"Serial Number: 4567\"\r\n" + other, 10000));
 
     // Packed back to back, a hundred to a line (a line of all 20,000 would be too long
     // for cmd, and is refused as it is).
@@ -280,4 +287,4 @@ TEST_F(HostileScriptTest, LongestAndMegabyteSerialNumber)
     EXPECT_EQ(ReadFileBytes(kScript), script);
 }
 
-} // namespace
+}  // namespace

@@ -22,5 +22,6 @@ TEST(IconPosition, TruncatesTowardZero)
         {450, 48, 201},  // 403 / 2
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IconOrigin(c.client, c.icon), c.origin) << "client " << c.client << ", icon " << c.icon;
+        EXPECT_EQ(IconOrigin(c.client, c.icon), c.origin)
+            << "client " << c.client << ", icon " << c.icon;
 }

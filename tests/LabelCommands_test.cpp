@@ -27,8 +27,10 @@ protected:
     {
 #ifdef _WIN32
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        HANDLE out = ::CreateFileA("out.bin", GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
-        HANDLE err = ::CreateFileA("err.txt", GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+        HANDLE out =
+            ::CreateFileA("out.bin", GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+        HANDLE err =
+            ::CreateFileA("err.txt", GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
         const std::string program = TARVIK_BIN_DIR "/tarvik-label.exe";
         std::string commandLine = "\"" + program + "\" " + arguments;
         STARTUPINFOA startup{};
@@ -38,8 +40,8 @@ protected:
         startup.hStdOutput = out;
         startup.hStdError = err;
         PROCESS_INFORMATION info{};
-        const BOOL started = ::CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                              nullptr, &startup, &info);
+        const BOOL started = ::CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr,
+                                              TRUE, 0, nullptr, nullptr, &startup, &info);
         ::CloseHandle(out);
         ::CloseHandle(err);
         EXPECT_TRUE(started) << program << ": error " << ::GetLastError();
@@ -52,25 +54,30 @@ protected:
         ::CloseHandle(info.hThread);
         return static_cast<int>(status);
 #else
-        return RunCommand(ShellQuote(ProgramPath("tarvik-label")) + " " + arguments + " >out.bin 2>err.txt");
+        return RunCommand(ShellQuote(ProgramPath("tarvik-label")) + " " + arguments +
+                          " >out.bin 2>err.txt");
 #endif
     }
 };
 
 TEST_F(LabelCommandsTest, DecodeReadsBackWhatShowWrote)
 {
-    WriteFileBytes("Info.txt", "UUID=4C4C4544-0054\r\nSerialNumber=TRV2024A00001\r\nMACAddress=00-1A\r\n"
-                               "Name=\xD6\xD0\xCE\xC4\r\n");
+    WriteFileBytes("Info.txt",
+                   "UUID=4C4C4544-0054\r\nSerialNumber=TRV2024A00001\r\nMACAddress=00-1A\r\n"
+                   "Name=\xD6\xD0\xCE\xC4\r\n");
     const std::string payload = "U/4C4C4544-0054#S/TRV2024A00001#Name/\xD6\xD0\xCE\xC4\n\r";
     ASSERT_EQ(WriteSymbolBitmap(payload.c_str()), 1);
     ASSERT_EQ(Run("decode"), 0) << ReadFileBytes("err.txt");
     EXPECT_TRUE(ReadFileBytes("out.bin") == payload);
     ASSERT_EQ(Run("decode --fields QR.bmp"), 0);
-    EXPECT_EQ(ReadFileBytes("out.bin"), "UUID=4C4C4544-0054\nSerialNumber=TRV2024A00001\nName=\xD6\xD0\xCE\xC4\n");
+    EXPECT_EQ(ReadFileBytes("out.bin"),
+              "UUID=4C4C4544-0054\nSerialNumber=TRV2024A00001\nName=\xD6\xD0\xCE\xC4\n");
 
-    WriteFileBytes("white.bmp", ReadFileBytes("QR.bmp").substr(0, 54) + std::string(ReadFileBytes("QR.bmp").size() - 54, '\xFF'));
+    WriteFileBytes("white.bmp", ReadFileBytes("QR.bmp").substr(0, 54) +
+                                    std::string(ReadFileBytes("QR.bmp").size() - 54, '\xFF'));
     EXPECT_EQ(Run("decode white.bmp"), 1);
-    EXPECT_EQ(ReadFileBytes("err.txt"), "tarvik-label: white.bmp: no QR symbol found in the picture" kLineEnd);
+    EXPECT_EQ(ReadFileBytes("err.txt"),
+              "tarvik-label: white.bmp: no QR symbol found in the picture" kLineEnd);
     EXPECT_EQ(ReadFileBytes("out.bin"), "");
 }
 
@@ -81,12 +88,15 @@ TEST_F(LabelCommandsTest, PreviewIsQrencodesDrawing)
     WriteFileBytes("payload.bin", "U/77aa01ff#S/B2\n\r");
     for (const bool invert : {false, true}) {
         std::string expected;
-        ASSERT_EQ(RunCommand(std::string("qrencode -l H -t ") + (invert ? "UTF8i" : "UTF8") + " -o - < payload.bin",
-                             &expected), 0);
-        ASSERT_EQ(Run(std::string("preview --info - < station.txt") + (invert ? " --invert" : "")), 0);
+        ASSERT_EQ(RunCommand(std::string("qrencode -l H -t ") + (invert ? "UTF8i" : "UTF8") +
+                                 " -o - < payload.bin",
+                             &expected),
+                  0);
+        ASSERT_EQ(Run(std::string("preview --info - < station.txt") + (invert ? " --invert" : "")),
+                  0);
         EXPECT_EQ(ReadFileBytes("out.bin"), expected);
     }
 }
 #endif
 
-} // namespace
+}  // namespace

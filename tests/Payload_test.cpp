@@ -36,8 +36,8 @@ TEST(Payload, EdgeCasesInASingleBytePage)
         std::string text;
         std::string payload;
     } cases[] = {
-        {"\n\n\r\n", "\n\r"},                                 // only line ends
-        {"  \n\t\n", "\n\r"},                                 // only blank lines
+        {"\n\n\r\n", "\n\r"},  // only line ends
+        {"  \n\t\n", "\n\r"},  // only blank lines
         {"no equals here\nnor here", "\n\r"},
         {std::string("\0UUID=1", 7), "\n\r"},                 // first byte NUL
         {std::string("a=1\nb=2\0c=3\n", 12), "a/1#b/2\n\r"},  // nothing after the first NUL
@@ -48,13 +48,13 @@ TEST(Payload, EdgeCasesInASingleBytePage)
         {"MacAddress=1", "MacAddress/1\n\r"},                 // other case passes
         {"k=UUID\nk=UUUID\nk=UUIDUUID", "k/U#k/UU#k/UU\n\r"},
         {"SerialNumberSerialNumber=SerialNumber", "SS/S\n\r"},
-        {"UUID=1\rSerialNumber=2", "U/1S/2\n\r"},              // CR alone ends no line
+        {"UUID=1\rSerialNumber=2", "U/1S/2\n\r"},  // CR alone ends no line
         {"UUID=1\rMACAddress=2", "\n\r"},
-        {" UUID = 7", " U / 7\n\r"},                          // spaces kept
-        {"k=UU\rID", "k/UUID\n\r"},                           // CR removed after the abbreviations
-        {"k=a#b/c", "k/a#b/c\n\r"},                           // nothing escaped
-        {"k=1\nk=1", "k/1#k/1\n\r"},                          // duplicates kept
-        {"k=\xE9t\xE9", "k/\xE9t\xE9\n\r"},                   // bytes pass unconverted
+        {" UUID = 7", " U / 7\n\r"},         // spaces kept
+        {"k=UU\rID", "k/UUID\n\r"},          // CR removed after the abbreviations
+        {"k=a#b/c", "k/a#b/c\n\r"},          // nothing escaped
+        {"k=1\nk=1", "k/1#k/1\n\r"},         // duplicates kept
+        {"k=\xE9t\xE9", "k/\xE9t\xE9\n\r"},  // bytes pass unconverted
     };
     for (const Case& c : cases)
         EXPECT_EQ(PayloadOf(c.text), c.payload) << "text: " << c.text;
@@ -69,17 +69,17 @@ TEST(Payload, DoubleByteCharactersAreNeverSplit)
         std::string text;
         std::string payload;
     } cases[] = {
-        {"a=\x81\nb=2", "a/\x81\nb/2\n\r"},                 // 81 0A holds no line end
-        {"k=\x81UUID", "k/\x81UUID\n\r"},                   // 81 55 then "UID": no UUID
-        {"k=\x81\x81UUID", "k/\x81\x81U\n\r"},              // two lead bytes, then a real UUID
-        {"k\x81=1", "\n\r"},                                // the only "=" is a second byte
+        {"a=\x81\nb=2", "a/\x81\nb/2\n\r"},     // 81 0A holds no line end
+        {"k=\x81UUID", "k/\x81UUID\n\r"},       // 81 55 then "UID": no UUID
+        {"k=\x81\x81UUID", "k/\x81\x81U\n\r"},  // two lead bytes, then a real UUID
+        {"k\x81=1", "\n\r"},                    // the only "=" is a second byte
         {"k=\x81=", "k/\x81=\n\r"},
-        {"k=\x81\r", "k/\x81\r\n\r"},                       // 81 0D keeps its CR
+        {"k=\x81\r", "k/\x81\r\n\r"},  // 81 0D keeps its CR
         {"k=\x81 ", "k/\x81 \n\r"},
-        {"k=\x81MACAddress", "k/\x81MACAddress\n\r"},       // "M" is a second byte
+        {"k=\x81MACAddress", "k/\x81MACAddress\n\r"},  // "M" is a second byte
         {"k=\xD0\xF2MACAddress", "\n\r"},
-        {"k=\xC4\xE3\xBA\xC3", "k/\xC4\xE3\xBA\xC3\n\r"},   // real GBK text
-        {"k=v\x81", "k/v\x81\n\r"},                         // a lead byte at the very end
+        {"k=\xC4\xE3\xBA\xC3", "k/\xC4\xE3\xBA\xC3\n\r"},  // real GBK text
+        {"k=v\x81", "k/v\x81\n\r"},                        // a lead byte at the very end
     };
     for (const Case& c : cases)
         EXPECT_EQ(PayloadOf(c.text), c.payload) << "text: " << c.text;
@@ -178,9 +178,31 @@ std::string PayloadByDefinition(const std::string& bytes)
 // the scan, in a single-byte and a double-byte page.
 TEST(Payload, MatchesTheStepByStepDefinitionOnRandomTexts)
 {
-    const char* pieces[] = {"UUID", "SerialNumber", "MACAddress", "U", "S", "M", "=", "\r", "\n", "\r\n",
-                            " ", "\t", "#", "/", "abcdefghijklmnop", "\x81", "\xFE", "\x80", "\xFF",
-                            "\xD0\xF2", "\x81\n", "\x81=", "\x81U", "\x81\r", std::string(1, '\0').c_str()};
+    const char* pieces[] = {"UUID",
+                            "SerialNumber",
+                            "MACAddress",
+                            "U",
+                            "S",
+                            "M",
+                            "=",
+                            "\r",
+                            "\n",
+                            "\r\n",
+                            " ",
+                            "\t",
+                            "#",
+                            "/",
+                            "abcdefghijklmnop",
+                            "\x81",
+                            "\xFE",
+                            "\x80",
+                            "\xFF",
+                            "\xD0\xF2",
+                            "\x81\n",
+                            "\x81=",
+                            "\x81U",
+                            "\x81\r",
+                            std::string(1, '\0').c_str()};
     std::uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
     for (unsigned page : {1252u, 936u, 932u}) {
@@ -190,7 +212,8 @@ TEST(Payload, MatchesTheStepByStepDefinitionOnRandomTexts)
             const int count = static_cast<int>(next() % 40);
             for (int k = 0; k < count; ++k) {
                 const std::size_t which = next() % (sizeof pieces / sizeof pieces[0]);
-                text += which + 1 == sizeof pieces / sizeof pieces[0] ? std::string(1, '\0') : pieces[which];
+                text += which + 1 == sizeof pieces / sizeof pieces[0] ? std::string(1, '\0')
+                                                                      : pieces[which];
             }
             const std::string expected = PayloadByDefinition(text);
             ASSERT_EQ(PayloadOf(text), expected) << "page " << page << ", text: " << text;
@@ -274,8 +297,9 @@ TEST_F(BuildPayloadTest, AnUnreadableFileGivesTheMessage)
         EXPECT_FALSE(message.captionGiven);  // the application's name
         EXPECT_EQ(message.type, IMessageOwner::mbOk);
     }
-    EXPECT_EQ(std::string(kInfoReadFailedText),
-              "Info.txt \xCE\xC4\xBC\xFE\xB6\xC1\xC8\xA1\xCA\xA7\xB0\xDC,\xC7\xEB\xD6\xD8\xD0\xC2\xB3\xA2\xCA\xD4!");
+    EXPECT_EQ(std::string(kInfoReadFailedText), "Info.txt "
+                                                "\xCE\xC4\xBC\xFE\xB6\xC1\xC8\xA1\xCA\xA7\xB0\xDC,"
+                                                "\xC7\xEB\xD6\xD8\xD0\xC2\xB3\xA2\xCA\xD4!");
 }
 
 TEST_F(BuildPayloadTest, TheSecondCallNeverWritesPastTheBuffer)
@@ -350,4 +374,4 @@ TEST_F(BuildPayloadTest, StreamedOnceLikeTheTwoCalls)
     EXPECT_EQ(owner.messages[0].text, kInfoReadFailedText);
 }
 
-} // namespace
+}  // namespace

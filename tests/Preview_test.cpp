@@ -15,7 +15,8 @@ namespace {
 class PreviewTest : public InTempFolder {
 protected:
     // RunPreview's status; its standard output in out, its standard error in err.
-    int Preview(const char* infoPath, bool invert, std::string& out, std::string& err, IMessageOwner* owner = nullptr)
+    int Preview(const char* infoPath, bool invert, std::string& out, std::string& err,
+                IMessageOwner* owner = nullptr)
     {
         int status = 0;
         {
@@ -52,8 +53,8 @@ TEST(TerminalSymbol, HalfBlocksTwoRowsALine)
         EXPECT_EQ(lines[line], quiet) << line;
     // Rows 0 and 1, after the quiet zone: the finder's corner is dark over dark, then
     // dark over light along its top edge; its right edge dark over dark again.
-    EXPECT_EQ(lines[2].substr(0, 4 * 3 + 1 + 5 * 3 + 1), full + full + full + full + " " + lower + lower + lower +
-                                                            lower + lower + " ");
+    EXPECT_EQ(lines[2].substr(0, 4 * 3 + 1 + 5 * 3 + 1),
+              full + full + full + full + " " + lower + lower + lower + lower + lower + " ");
     // Row 20, the last, shares its line with the quiet zone below: the lower-left
     // finder's bottom edge is dark over light.
     EXPECT_EQ(lines[12].substr(0, 5 * 3), full + full + full + full + lower);
@@ -61,7 +62,8 @@ TEST(TerminalSymbol, HalfBlocksTwoRowsALine)
     const std::string inverted = RenderTerminalSymbol(symbol->data, symbol->width, true);
     EXPECT_EQ(inverted.substr(0, 30), std::string(29, ' ') + "\n");
     const std::size_t line2 = inverted.find('\n', 30) + 1;
-    EXPECT_EQ(inverted.substr(line2, 4 + 7 * 3), "    " + full + upper + upper + upper + upper + upper + full);
+    EXPECT_EQ(inverted.substr(line2, 4 + 7 * 3),
+              "    " + full + upper + upper + upper + upper + upper + full);
 }
 
 #ifndef _WIN32
@@ -75,8 +77,9 @@ TEST_F(PreviewTest, MatchesQrencodeByteForByte)
         const char* what;
         std::string info;
     } cases[] = {
-        {"the demo station", "UUID=4C4C4544-0054-5210-8056-C4C04F565632\r\nSerialNumber=TRV2024A00001\r\n"
-                             "MACAddress=00-1A-2B-3C-4D-5E\r\nModel=TK-100\r\n"},
+        {"the demo station",
+         "UUID=4C4C4544-0054-5210-8056-C4C04F565632\r\nSerialNumber=TRV2024A00001\r\n"
+         "MACAddress=00-1A-2B-3C-4D-5E\r\nModel=TK-100\r\n"},
         {"version 1", "k=abc"},
         {"GBK bytes", "Name=\xD6\xD0\xCE\xC4\xC9\xE8\xB1\xB8\nUUID=1f3e"},
         {"near version 40", "k=" + longest},
@@ -86,11 +89,14 @@ TEST_F(PreviewTest, MatchesQrencodeByteForByte)
         SCOPED_TRACE(c.what);
         WriteFileBytes("Info.txt", c.info);
         const CString payload = MakePayload(c.info.data(), c.info.size());
-        WriteFileBytes("payload.bin", std::string(payload.GetString(), static_cast<std::size_t>(payload.GetLength())));
+        WriteFileBytes("payload.bin", std::string(payload.GetString(),
+                                                  static_cast<std::size_t>(payload.GetLength())));
         for (const bool invert : {false, true}) {
             std::string expected, out, err;
             ASSERT_EQ(RunCommand(std::string("qrencode -l H -t ") + (invert ? "UTF8i" : "UTF8") +
-                                     " -o - < payload.bin", &expected), 0);
+                                     " -o - < payload.bin",
+                                 &expected),
+                      0);
             ASSERT_EQ(Preview(nullptr, invert, out, err), 0) << err;
             EXPECT_TRUE(out == expected) << out << "\nqrencode drew:\n" << expected;
             EXPECT_EQ(err, "");
@@ -111,7 +117,8 @@ TEST_F(PreviewTest, TheDrawingReadsBack)
     std::vector<std::string> rows;  // one char a module, '1' lit
     std::string upper, lower;
     for (std::size_t i = 0; i < text.size();) {
-        const std::string cell = text[i] == ' ' || text[i] == '\n' ? text.substr(i, 1) : text.substr(i, 3);
+        const std::string cell =
+            text[i] == ' ' || text[i] == '\n' ? text.substr(i, 1) : text.substr(i, 3);
         i += cell.size();
         if (cell == "\n") {
             rows.push_back(upper);
@@ -172,8 +179,9 @@ TEST_F(PreviewTest, FailuresSayWhatAndWhy)
         {nullptr, "tarvik-label: Info.txt is empty: there is no payload to draw\n"},
         {"Info.txt", "tarvik-label: Info.txt is empty: there is no payload to draw\n"},
         {"missing.txt", "tarvik-label: cannot read missing.txt: the file was not found"},
-        {"long.txt", "tarvik-label: the payload of 1304 bytes does not fit a QR symbol at level H (at most "
-                     "1273 bytes of 8-bit text, or 3057 digits)\n"},
+        {"long.txt",
+         "tarvik-label: the payload of 1304 bytes does not fit a QR symbol at level H (at most "
+         "1273 bytes of 8-bit text, or 3057 digits)\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Preview(c.path, false, out, err), 1);
@@ -182,4 +190,4 @@ TEST_F(PreviewTest, FailuresSayWhatAndWhy)
     }
 }
 
-} // namespace
+}  // namespace

@@ -21,7 +21,8 @@ TEST(ReadScriptWait, WaitsForARunningScriptOnlyWithinTheGrace)
         {"still running, one poll later", true, kReadScriptPollMs, ShowStep::wait},
         {"ended after some polls", false, 2000, ShowStep::show},
         {"still running just inside the grace", true, kReadScriptGraceMs - 1, ShowStep::wait},
-        {"still running when the grace is over: shown regardless", true, kReadScriptGraceMs, ShowStep::show},
+        {"still running when the grace is over: shown regardless", true, kReadScriptGraceMs,
+         ShowStep::show},
         {"a timer that came very late", true, 3 * kReadScriptGraceMs, ShowStep::show},
     };
     for (const Case& c : cases)

@@ -13,8 +13,8 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -81,12 +81,13 @@ const PatchCase kPatchCases[] = {
     // The token goes from 123 to 4567, so the file grows by one byte; every other byte,
     // the CR LF pairs included, stays.
     {"token rewritten, the rest kept",
-     "@echo off\r\nrem stamp the board\r\nflash.exe /sn SN=\"Serial Number: 123\" /verify\r\nexit /b %ERRORLEVEL%\r\n",
+     "@echo off\r\nrem stamp the board\r\nflash.exe /sn SN=\"Serial Number: 123\" /verify\r\nexit "
+     "/b %ERRORLEVEL%\r\n",
      "4567",
-     "@echo off\r\nrem stamp the board\r\nflash.exe /sn SN=\"Serial Number: 4567\" /verify\r\nexit /b %ERRORLEVEL%\r\n"},
-    {"two equal tokens, both rewritten",
-     "a=\"Serial Number: 123\"\r\nb=\"Serial Number: 123\"\r\n", "4567",
-     "a=\"Serial Number: 4567\"\r\nb=\"Serial Number: 4567\"\r\n"},
+     "@echo off\r\nrem stamp the board\r\nflash.exe /sn SN=\"Serial Number: 4567\" /verify\r\nexit "
+     "/b %ERRORLEVEL%\r\n"},
+    {"two equal tokens, both rewritten", "a=\"Serial Number: 123\"\r\nb=\"Serial Number: 123\"\r\n",
+     "4567", "a=\"Serial Number: 4567\"\r\nb=\"Serial Number: 4567\"\r\n"},
     {"a second token with another serial number kept",
      "a=\"Serial Number: 123\"\r\nb=\"Serial Number: 999\"\r\n", "4567",
      "a=\"Serial Number: 4567\"\r\nb=\"Serial Number: 999\"\r\n"},
@@ -108,7 +109,7 @@ const PatchCase kPatchCases[] = {
      "x=\"Serial Number: 4567\"\r\n"},
 };
 
-} // namespace
+}  // namespace
 
 // The same table in a single-byte and a double-byte code page: for ASCII scripts the
 // character stepping must not change anything.
@@ -182,8 +183,13 @@ TEST(SerialNumber, MeasuresTheLinesThatHoldTheToken)
 {
     CodePageScope ansi(936);
     const CString token("=\"Serial Number: 1\"");
-    EXPECT_EQ(LongestLineHolding("a\r\nbb=\"Serial Number: 1\"\r\nccccccccccccccccccccccccccccc\r\n", token), 21);
-    EXPECT_EQ(LongestLineHolding("\xD0\xF2\xD0\xF2\xD0\xF2\xD0\xF2=\"Serial Number: 1\"\r\nx=\"Serial Number: 1\"", token), 23);
+    EXPECT_EQ(LongestLineHolding(
+                  "a\r\nbb=\"Serial Number: 1\"\r\nccccccccccccccccccccccccccccc\r\n", token),
+              21);
+    EXPECT_EQ(LongestLineHolding(
+                  "\xD0\xF2\xD0\xF2\xD0\xF2\xD0\xF2=\"Serial Number: 1\"\r\nx=\"Serial Number: 1\"",
+                  token),
+              23);
     EXPECT_EQ(LongestLineHolding("=\"Serial Number: 2\"\r\n", token), 0);
 }
 
@@ -212,7 +218,8 @@ TEST_F(SerialScriptTest, AcceptsAndRefusesSerialNumbersByWhatTheyHold)
     const std::string tail = "\"\"\r\necho done\r\n";
     const std::string script = head + "123" + tail;
     // Characters that the token's line leaves to the serial number.
-    const int room = kCmdLineLimit - static_cast<int>(std::strlen("set \"FLASH_ARGS=/sn=\"Serial Number: \"\""));
+    const int room =
+        kCmdLineLimit - static_cast<int>(std::strlen("set \"FLASH_ARGS=/sn=\"Serial Number: \"\""));
     std::string gbkAtTheLimit;
     for (int i = 0; i < room; ++i)
         gbkAtTheLimit += "\xD0\xF2";  // 序: one character, two bytes
@@ -225,19 +232,23 @@ TEST_F(SerialScriptTest, AcceptsAndRefusesSerialNumbersByWhatTheyHold)
         const char* refusal;  // null: accepted
     } cases[] = {
         {"letters, digits, _ / . -", "SN-2024_01/A.B", nullptr},
-        {"GBK", "\xC9\xE8\xB1\xB8-SN01", nullptr},  // 设备-SN01
+        {"GBK", "\xC9\xE8\xB1\xB8-SN01", nullptr},                            // 设备-SN01
         {"GBK whose second bytes are | and ^", "\x81\x7C\x81\x5E", nullptr},  // 亅乛
         {"spaces", " SN 01 ", nullptr},
         {"# + ( ) @", "#1+(2)@3", nullptr},
-        {"as long as cmd's line allows", CString(std::string(static_cast<std::size_t>(room), 'A').c_str()),
-         nullptr},
+        {"as long as cmd's line allows",
+         CString(std::string(static_cast<std::size_t>(room), 'A').c_str()), nullptr},
         {"as many GBK characters as cmd's line allows", gbkAtTheLimit.c_str(), nullptr},
         {"double quote", "12\"34", refused},
         {"CR LF", "12\r\n34", refused},
         {"tab", "\t1234", refused},
         {"DEL", "1234\x7F", refused},
         {"escape sequence", "\x1B[0m1234", refused},
-        {"NUL", CString("12\0" "34", 5), refused},
+        {"NUL",
+         CString("12\0"
+                 "34",
+                 5),
+         refused},
         {"%", "100%", refused},
         {"%NAME%", "%COMSPEC%", refused},
         {"!NAME!", "!COMSPEC!", refused},
@@ -251,7 +262,8 @@ TEST_F(SerialScriptTest, AcceptsAndRefusesSerialNumbersByWhatTheyHold)
         {"a lead byte before &", "\xD0&1", refused},
         {"one character more than cmd's line allows",
          CString(std::string(static_cast<std::size_t>(room) + 1, 'A').c_str()), tooLong},
-        {"one GBK character more than cmd's line allows", (gbkAtTheLimit + "\xD0\xF2").c_str(), tooLong},
+        {"one GBK character more than cmd's line allows", (gbkAtTheLimit + "\xD0\xF2").c_str(),
+         tooLong},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,7 +347,7 @@ int UnprivilegedPatchStatus(const CString& serialNumber)
     return GiveUpRoot() ? PatchStatus(serialNumber) : kNoUnprivilegedUser;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SerialScriptTest, ScriptKeepsItsPermissionBits)
 {
@@ -419,7 +431,8 @@ struct ToolResult {
 // out as UTF-8. arguments: shell words, quoted by the caller.
 ToolResult RunLabelTool(const std::string& arguments)
 {
-    const std::string command = "LC_ALL=C.UTF-8 '" TARVIK_BIN_DIR "/tarvik-label' " + arguments + " 2>&1";
+    const std::string command =
+        "LC_ALL=C.UTF-8 '" TARVIK_BIN_DIR "/tarvik-label' " + arguments + " 2>&1";
     ToolResult result{-1, ""};
     FILE* pipe = ::popen(command.c_str(), "r");  // NOLINT(cert-env33-c): runs the tool under test
     if (!pipe) {
@@ -445,7 +458,7 @@ const char kSerialNumberTooLongUtf8[] =
     "\u5E8F\u5217\u53F7\u592A\u957F:FlashSerialNumber.cmd \u4E2D\u7684\u4E00\u884C"
     "\u4E0D\u80FD\u8D85\u8FC7 8191 \u4E2A\u5B57\u7B26!";
 
-} // namespace
+}  // namespace
 
 TEST_F(SerialScriptTest, CommandLinePatchesAndReportsWhyNot)
 {

@@ -84,7 +84,8 @@ TEST_F(SymbolBitmapTest, PixelsFollowTheModulesTopRowFirst)
     struct Deleter {
         void operator()(QRcode* c) const { QRcode_free(c); }
     };
-    std::unique_ptr<QRcode, Deleter> symbol(QRcode_encodeString(payload, 0, QR_ECLEVEL_H, QR_MODE_8, 1));
+    std::unique_ptr<QRcode, Deleter> symbol(
+        QRcode_encodeString(payload, 0, QR_ECLEVEL_H, QR_MODE_8, 1));
     ASSERT_TRUE(symbol);
     const SymbolBitmapGeometry g = GeometryForModules(symbol->width);
     ASSERT_EQ(pixels.size(), g.pixelBytes);
@@ -167,4 +168,4 @@ TEST_F(SymbolBitmapTest, ZbarReadsThePayloadBack)
 }
 #endif
 
-} // namespace
+}  // namespace

@@ -17,10 +17,10 @@ TEST(TemporaryNameTest, OnlyOurExactNamesAreOurs)
         {"QR.bmp.~tarvik-4242-7", 4242},
         {"FlashSerialNumber.cmd.~tarvik-1-0", 1},
         {"a.~tarvik-2147483647-4294967295", 2147483647},
-        {"x.~tarvik-1-2.~tarvik-33-4", 33},   // the last tag counts
-        {".~tarvik-4242-7", 0},               // no target name before the tag
-        {"QR.bmp.~tarvik-0-7", 0},            // pid 0: no process, or our own group
-        {"QR.bmp.~tarvik-04242-7", 0},        // leading zeros: not a name we make
+        {"x.~tarvik-1-2.~tarvik-33-4", 33},  // the last tag counts
+        {".~tarvik-4242-7", 0},              // no target name before the tag
+        {"QR.bmp.~tarvik-0-7", 0},           // pid 0: no process, or our own group
+        {"QR.bmp.~tarvik-04242-7", 0},       // leading zeros: not a name we make
         {"QR.bmp.~tarvik-4242-07", 0},
         {"QR.bmp.~tarvik--4242-7", 0},
         {"QR.bmp.~tarvik-+4242-7", 0},
@@ -32,8 +32,8 @@ TEST(TemporaryNameTest, OnlyOurExactNamesAreOurs)
         {"QR.bmp.~tarvik-4242-7-1", 0},
         {"QR.bmp.~TARVIK-4242-7", 0},
         {"QR.bmp~tarvik-4242-7", 0},
-        {"QR.bmp.~tarvik-2147483648-7", 0},   // past the largest pid
-        {"QR.bmp.~tarvik-1-4294967296", 0},   // past the largest counter
+        {"QR.bmp.~tarvik-2147483648-7", 0},  // past the largest pid
+        {"QR.bmp.~tarvik-1-4294967296", 0},  // past the largest counter
         {"QR.bmp.~tarvik-99999999999999999999-7", 0},
         {"QR.bmp", 0},
         {"", 0},
@@ -48,4 +48,4 @@ TEST(TemporaryNameTest, OnlyOurExactNamesAreOurs)
     }
 }
 
-} // namespace
+}  // namespace

@@ -115,7 +115,8 @@ int InChild(const std::function<int()>& body)
 bool GiveUpRoot()
 {
     const uid_t nobody = 65534;
-    return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0);
+    return ::geteuid() != 0 ||
+           (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0);
 }
 
 int RunCommand(const std::string& command, std::string* out)

@@ -42,14 +42,17 @@ public:
 
 private:
     std::FILE* m_stream;
-    int m_saved;           // a copy of the stream's own descriptor, put back at the end
-    std::FILE* m_file;     // the file the descriptor points to meanwhile
+    int m_saved;        // a copy of the stream's own descriptor, put back at the end
+    std::FILE* m_file;  // the file the descriptor points to meanwhile
 };
 
 // Sets the ANSI code page for one scope and puts the previous one back.
 class CodePageScope {
 public:
-    explicit CodePageScope(unsigned number) : m_previous(CCodePage::Ansi().Number()) { CCodePage::SetAnsi(number); }
+    explicit CodePageScope(unsigned number) : m_previous(CCodePage::Ansi().Number())
+    {
+        CCodePage::SetAnsi(number);
+    }
     ~CodePageScope() { CCodePage::SetAnsi(m_previous); }
     CodePageScope(const CodePageScope&) = delete;
     CodePageScope& operator=(const CodePageScope&) = delete;

@@ -12,14 +12,14 @@ bool WideToAnsiExactly(const std::wstring& text, CString& out)
         return false;  // beyond what a CString of the converted bytes could hold
     const int units = static_cast<int>(text.size());
     BOOL usedDefault = FALSE;
-    const int bytes =
-        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), units, nullptr, 0, nullptr, &usedDefault);
+    const int bytes = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), units,
+                                            nullptr, 0, nullptr, &usedDefault);
     if (bytes <= 0 || usedDefault)
         return false;
     CString converted;
     char* buffer = converted.GetBuffer(bytes);
-    const int written =
-        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), units, buffer, bytes, nullptr, &usedDefault);
+    const int written = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), units,
+                                              buffer, bytes, nullptr, &usedDefault);
     converted.ReleaseBuffer(written > 0 ? written : 0);
     if (written != bytes || usedDefault)
         return false;

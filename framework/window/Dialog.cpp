@@ -42,7 +42,8 @@ private:
     {
         char name[sizeof kDialogClass + 1] = {};
         const int length = ::GetClassNameA(window, name, static_cast<int>(sizeof name));
-        return length == static_cast<int>(sizeof kDialogClass) - 1 && std::strcmp(name, kDialogClass) == 0;
+        return length == static_cast<int>(sizeof kDialogClass) - 1 &&
+               std::strcmp(name, kDialogClass) == 0;
     }
 
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
@@ -73,7 +74,8 @@ thread_local CWnd* CreationHook::t_pending = nullptr;
 // dialog window is hidden and destroyed, so that the activation never goes elsewhere.
 class ModalSession {
 public:
-    explicit ModalSession(HWND owner) : m_owner(owner), m_enableOwner(owner && ::IsWindowEnabled(owner))
+    explicit ModalSession(HWND owner)
+        : m_owner(owner), m_enableOwner(owner && ::IsWindowEnabled(owner))
     {
         if (m_enableOwner)
             ::EnableWindow(m_owner, FALSE);
@@ -87,7 +89,8 @@ public:
             ::SetActiveWindow(m_owner);
         if (alive) {
             ::SetWindowPos(m_dialog, nullptr, 0, 0, 0, 0,
-                           SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                           SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER |
+                               SWP_NOACTIVATE);
             ::DestroyWindow(m_dialog);
         }
     }
@@ -113,7 +116,9 @@ const MessageMap CDialog::s_messageMap = msgmap::Chain(&CWnd::s_messageMap, s_me
 
 const MessageMap CDialogEx::s_messageMap = msgmap::Chain(&CDialog::s_messageMap);
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent)
+{
+}
 
 CDialog::~CDialog()
 {
@@ -143,9 +148,9 @@ INT_PTR CDialog::DoModal()
         // A Unicode dialog, so that its controls are Unicode windows too: an edit then
         // holds what was typed into it as UTF-16, and a character outside the ANSI code
         // page can be noticed when the text is read (AnsiText.h) instead of being "?".
-        session.SetDialog(::CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nIDTemplate),
-                                               session.Owner(), &CDialog::DialogProc,
-                                               reinterpret_cast<LPARAM>(this)));
+        session.SetDialog(::CreateDialogParamW(
+            AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nIDTemplate), session.Owner(),
+            &CDialog::DialogProc, reinterpret_cast<LPARAM>(this)));
     }
     if (!m_hWnd)
         return -1;  // no template, a refused creation, or destroyed during its initialisation
@@ -205,8 +210,8 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM, LPARAM l
     auto* dialog = reinterpret_cast<CDialog*>(lParam);
     RECT before;
     ::GetWindowRect(window, &before);
-    const INT_PTR focusDefault =
-        GuardHandler(window, INT_PTR(TRUE), [&] { return static_cast<INT_PTR>(dialog->OnInitDialog()); });
+    const INT_PTR focusDefault = GuardHandler(
+        window, INT_PTR(TRUE), [&] { return static_cast<INT_PTR>(dialog->OnInitDialog()); });
     RECT after;
     ::GetWindowRect(window, &after);
     if (dialog->m_hWnd && !::IsWindowVisible(window) && ::EqualRect(&before, &after))
@@ -221,7 +226,9 @@ BOOL CDialog::OnInitDialog()
     return TRUE;
 }
 
-void CDialog::DoDataExchange(CDataExchange*) {}
+void CDialog::DoDataExchange(CDataExchange*)
+{
+}
 
 void CDialog::OnOK()
 {

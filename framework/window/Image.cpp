@@ -48,13 +48,14 @@ BOOL CImage::StretchBlt(HDC dest, int x, int y, int width, int height, DWORD rop
     return StretchBlt(dest, x, y, width, height, 0, 0, m_width, m_height, rop);
 }
 
-BOOL CImage::StretchBlt(HDC dest, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
-                        int srcHeight, DWORD rop) const
+BOOL CImage::StretchBlt(HDC dest, int x, int y, int width, int height, int srcX, int srcY,
+                        int srcWidth, int srcHeight, DWORD rop) const
 {
     HDC source = GetDC();
     BOOL done = FALSE;
     if (source)
-        done = ::StretchBlt(dest, x, y, width, height, source, srcX, srcY, srcWidth, srcHeight, rop);
+        done =
+            ::StretchBlt(dest, x, y, width, height, source, srcX, srcY, srcWidth, srcHeight, rop);
     if (!IsNull())
         ReleaseDC();
     return done;

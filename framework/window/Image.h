@@ -44,8 +44,8 @@ public:
     // A negative size on one side only mirrors the picture along that axis (StretchBlt's
     // rule, the origin then being the first pixel taken): source origin y on the bottom
     // row, GetHeight() - 1, with height -GetHeight() takes the rows bottom first.
-    BOOL StretchBlt(HDC dest, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
-                    DWORD rop = SRCCOPY) const;
+    BOOL StretchBlt(HDC dest, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
+                    int srcHeight, DWORD rop = SRCCOPY) const;
 
 private:
     UniqueBitmap m_bitmap;

@@ -88,31 +88,52 @@ LRESULT CallReturningHandle(CWnd& wnd, WPARAM, LPARAM)
 
 // WM_SYSCOMMAND: void OnSysCommand(UINT id, LPARAM lParam)
 template <auto M>
-constexpr MessageMapEntry OnWmSysCommand() noexcept { return {WM_SYSCOMMAND, 0, 0, &CallSysCommand<M>}; }
+constexpr MessageMapEntry OnWmSysCommand() noexcept
+{
+    return {WM_SYSCOMMAND, 0, 0, &CallSysCommand<M>};
+}
 
 // WM_PAINT: void OnPaint()
 template <auto M>
-constexpr MessageMapEntry OnWmPaint() noexcept { return {WM_PAINT, 0, 0, &CallNoArguments<M>}; }
+constexpr MessageMapEntry OnWmPaint() noexcept
+{
+    return {WM_PAINT, 0, 0, &CallNoArguments<M>};
+}
 
 // WM_QUERYDRAGICON: HCURSOR OnQueryDragIcon()
 template <auto M>
-constexpr MessageMapEntry OnWmQueryDragIcon() noexcept { return {WM_QUERYDRAGICON, 0, 0, &CallReturningHandle<M>}; }
+constexpr MessageMapEntry OnWmQueryDragIcon() noexcept
+{
+    return {WM_QUERYDRAGICON, 0, 0, &CallReturningHandle<M>};
+}
 
 // WM_TIMER: void OnTimer(UINT_PTR id)
 template <auto M>
-constexpr MessageMapEntry OnWmTimer() noexcept { return {WM_TIMER, 0, 0, &CallTimer<M>}; }
+constexpr MessageMapEntry OnWmTimer() noexcept
+{
+    return {WM_TIMER, 0, 0, &CallTimer<M>};
+}
 
 // WM_COMMAND with the given notification code from the given control: void OnX()
 template <UINT Code, UINT Id, auto M>
-constexpr MessageMapEntry OnControl() noexcept { return {WM_COMMAND, Code, Id, &CallNoArguments<M>}; }
+constexpr MessageMapEntry OnControl() noexcept
+{
+    return {WM_COMMAND, Code, Id, &CallNoArguments<M>};
+}
 
 // BN_CLICKED from a button: void OnX()
 template <UINT Id, auto M>
-constexpr MessageMapEntry OnBnClicked() noexcept { return OnControl<BN_CLICKED, Id, M>(); }
+constexpr MessageMapEntry OnBnClicked() noexcept
+{
+    return OnControl<BN_CLICKED, Id, M>();
+}
 
 // A command (menu, accelerator or button click, all code 0 = BN_CLICKED): void OnX()
 template <UINT Id, auto M>
-constexpr MessageMapEntry OnCommand() noexcept { return OnControl<0, Id, M>(); }
+constexpr MessageMapEntry OnCommand() noexcept
+{
+    return OnControl<0, Id, M>();
+}
 
 template <std::size_t N>
 constexpr MessageMap Chain(const MessageMap* base, const MessageMapEntry (&entries)[N]) noexcept
@@ -120,6 +141,9 @@ constexpr MessageMap Chain(const MessageMap* base, const MessageMapEntry (&entri
     return MessageMap{base, entries, N};
 }
 
-constexpr MessageMap Chain(const MessageMap* base) noexcept { return MessageMap{base, nullptr, 0}; }
+constexpr MessageMap Chain(const MessageMap* base) noexcept
+{
+    return MessageMap{base, nullptr, 0};
+}
 
 }  // namespace msgmap

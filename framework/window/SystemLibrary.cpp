@@ -7,9 +7,10 @@ void RestrictDllSearchToSystem()
     using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
     // kernel32 is a known DLL and loaded in every process: no search is involved here.
     HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
-    const auto setDefault = kernel ? reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(
-                                         ::GetProcAddress(kernel, "SetDefaultDllDirectories")))
-                                   : nullptr;
+    const auto setDefault =
+        kernel ? reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(
+                     ::GetProcAddress(kernel, "SetDefaultDllDirectories")))
+               : nullptr;
     if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
         return;
     // The older way: the current folder (the station's) leaves the search order. The

@@ -38,7 +38,8 @@ public:
     F Proc(const char* function) const
     {
         // Through void (*)(): a cast between unrelated function types otherwise warns.
-        return m_module ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(::GetProcAddress(m_module, function)))
+        return m_module ? reinterpret_cast<F>(
+                              reinterpret_cast<void (*)()>(::GetProcAddress(m_module, function)))
                         : nullptr;
     }
 

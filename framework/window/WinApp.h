@@ -38,11 +38,11 @@ public:
     // this framework reads and writes no settings.
     void SetRegistryKey(const char* company);
 
-    HINSTANCE m_hInstance;            // the executable's module
-    const char* m_pszAppName;         // never null; m_strAppName's bytes
-    const char* m_pszRegistryKey;     // null until SetRegistryKey; m_strRegistryKey's bytes
-    CWnd* m_pMainWnd = nullptr;       // the main window while it exists; cleared when its
-                                      // window is destroyed or its object goes
+    HINSTANCE m_hInstance;         // the executable's module
+    const char* m_pszAppName;      // never null; m_strAppName's bytes
+    const char* m_pszRegistryKey;  // null until SetRegistryKey; m_strRegistryKey's bytes
+    CWnd* m_pMainWnd = nullptr;    // the main window while it exists; cleared when its
+                                   // window is destroyed or its object goes
     DWORD m_dwRestartManagerSupportFlags = 0;  // restartManagerSupport... bits
 
 private:

@@ -17,7 +17,8 @@ constexpr char kObjectProperty[] = "Tarvik.CWnd";
 class CurrentMessageScope {
 public:
     CurrentMessageScope(CWnd& wnd, UINT message, WPARAM wParam, LPARAM lParam)
-        : m_wnd(wnd), m_message(wnd.m_currentMessage), m_wParam(wnd.m_currentWParam), m_lParam(wnd.m_currentLParam)
+        : m_wnd(wnd), m_message(wnd.m_currentMessage), m_wParam(wnd.m_currentWParam),
+          m_lParam(wnd.m_currentLParam)
     {
         wnd.m_currentMessage = message;
         wnd.m_currentWParam = wParam;
@@ -98,8 +99,8 @@ HWND CWnd::UnsubclassWindow()
         return nullptr;
     // Only our own procedure is replaced: a window subclassed again after us keeps the
     // later procedure (which will pass messages to ours, which passes them on unhandled).
-    const LONG_PTR current =
-        m_unicode ? ::GetWindowLongPtrW(window, GWLP_WNDPROC) : ::GetWindowLongPtrA(window, GWLP_WNDPROC);
+    const LONG_PTR current = m_unicode ? ::GetWindowLongPtrW(window, GWLP_WNDPROC)
+                                       : ::GetWindowLongPtrA(window, GWLP_WNDPROC);
     if (current == reinterpret_cast<LONG_PTR>(&CWnd::WndProc)) {
         const LONG_PTR super = reinterpret_cast<LONG_PTR>(m_pfnSuper);
         if (m_unicode)
@@ -126,8 +127,8 @@ int CWnd::MessageBox(const char* text, const char* caption, unsigned type)
 
 HICON CWnd::SetIcon(HICON icon, BOOL big)
 {
-    return reinterpret_cast<HICON>(
-        ::SendMessageA(m_hWnd, WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+    return reinterpret_cast<HICON>(::SendMessageA(m_hWnd, WM_SETICON, big ? ICON_BIG : ICON_SMALL,
+                                                  reinterpret_cast<LPARAM>(icon)));
 }
 
 void CWnd::GetWindowText(CString& text) const
@@ -156,7 +157,8 @@ void CWnd::CenterWindow()
         owner = nullptr;
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    ::GetMonitorInfoA(::MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    ::GetMonitorInfoA(::MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTONEAREST),
+                      &monitor);
     RECT window;
     ::GetWindowRect(m_hWnd, &window);
     RECT centreOn = monitor.rcWork;
@@ -164,7 +166,8 @@ void CWnd::CenterWindow()
         ::GetWindowRect(owner, &centreOn);
     const auto box = [](const RECT& r) { return CentringBox{r.left, r.top, r.right, r.bottom}; };
     const CentringPoint origin = CentredOrigin(box(window), box(centreOn), box(monitor.rcWork));
-    ::SetWindowPos(m_hWnd, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(m_hWnd, nullptr, origin.x, origin.y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL CWnd::PreTranslateMessage(MSG*)
@@ -182,7 +185,8 @@ LRESULT CALLBACK CWnd::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     LRESULT result = 0;
     {
         CurrentMessageScope scope(*wnd, message, wParam, lParam);
-        result = GuardHandler(window, LRESULT(0), [&] { return wnd->WindowProc(message, wParam, lParam); });
+        result = GuardHandler(window, LRESULT(0),
+                              [&] { return wnd->WindowProc(message, wParam, lParam); });
     }
     if (message == WM_PAINT && ::GetUpdateRect(window, nullptr, FALSE)) {
         // A paint handler that failed before it validated: without this the system

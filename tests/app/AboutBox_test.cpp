@@ -33,12 +33,8 @@ void Close(HWND about, CloseBy how)
     case CloseBy::escapeKey:
         ::PostMessageA(::GetFocus() ? ::GetFocus() : about, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
         break;
-    case CloseBy::okButton:
-        ::PostMessageA(::GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
-        break;
-    case CloseBy::closeButton:
-        ::PostMessageA(about, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
+    case CloseBy::okButton: ::PostMessageA(::GetDlgItem(about, IDOK), BM_CLICK, 0, 0); break;
+    case CloseBy::closeButton: ::PostMessageA(about, WM_SYSCOMMAND, SC_CLOSE, 0); break;
     }
 }
 
@@ -69,23 +65,29 @@ TEST_F(DialogTest, AboutCommandsOpenTheBoxOverTheDisabledDialogAndClosingItRetur
     UiScript script;
     script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); });
     for (const Case& c : cases) {
-        const std::string what = "command " + std::to_string(c.command) + ", closed by " + Name(c.closeBy);
+        const std::string what =
+            "command " + std::to_string(c.command) + ", closed by " + Name(c.closeBy);
         script
-            .Then(what + ": open", [&dialog, c] {
-                ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, c.command, 0);
-                return true;
-            })
-            .Then(what + ": About box shown", [] { return FindThreadWindow(kAboutCaption) != nullptr; })
-            .Then(what + ": look and close", [&dialog, c, what] {
-                HWND about = FindThreadWindow(kAboutCaption);
-                EXPECT_EQ(::GetWindow(about, GW_OWNER), dialog.m_hWnd) << what;
-                EXPECT_FALSE(::IsWindowEnabled(dialog.m_hWnd)) << what << ": the main dialog is not disabled";
-                EXPECT_TRUE(CentredOver(about, dialog.m_hWnd)) << what;
-                EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(about, IDOK))) << what;
-                Close(about, c.closeBy);
-                return true;
-            })
-            .Then(what + ": About box gone", [] { return FindThreadWindow(kAboutCaption) == nullptr; })
+            .Then(what + ": open",
+                  [&dialog, c] {
+                      ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, c.command, 0);
+                      return true;
+                  })
+            .Then(what + ": About box shown",
+                  [] { return FindThreadWindow(kAboutCaption) != nullptr; })
+            .Then(what + ": look and close",
+                  [&dialog, c, what] {
+                      HWND about = FindThreadWindow(kAboutCaption);
+                      EXPECT_EQ(::GetWindow(about, GW_OWNER), dialog.m_hWnd) << what;
+                      EXPECT_FALSE(::IsWindowEnabled(dialog.m_hWnd))
+                          << what << ": the main dialog is not disabled";
+                      EXPECT_TRUE(CentredOver(about, dialog.m_hWnd)) << what;
+                      EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(about, IDOK))) << what;
+                      Close(about, c.closeBy);
+                      return true;
+                  })
+            .Then(what + ": About box gone",
+                  [] { return FindThreadWindow(kAboutCaption) == nullptr; })
             .Then(what + ": back to the main dialog", [&dialog, what] {
                 EXPECT_TRUE(::IsWindowEnabled(dialog.m_hWnd)) << what;
                 EXPECT_TRUE(::IsWindowVisible(dialog.m_hWnd)) << what;
@@ -106,23 +108,27 @@ TEST_F(DialogTest, OtherSystemCommandsKeepTheSystemsHandling)
         return true;
     };
     script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-        .Then("commands just outside the range", [&] {
-            ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, 0x000F, 0);
-            ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, 0x0020, 0);
-            return true;
-        })
+        .Then("commands just outside the range",
+              [&] {
+                  ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, 0x000F, 0);
+                  ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, 0x0020, 0);
+                  return true;
+              })
         .Wait(150)
         .Then("no About box", noAbout)
-        .Then("minimise", [&] {
-            ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-            return true;
-        })
+        .Then("minimise",
+              [&] {
+                  ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                  return true;
+              })
         .Then("minimised", [&] { return ::IsIconic(dialog.m_hWnd) != FALSE; })
-        .Then("restore", [&] {
-            ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
-            return true;
-        })
-        .Then("restored", [&] { return !::IsIconic(dialog.m_hWnd) && ::IsWindowVisible(dialog.m_hWnd); })
+        .Then("restore",
+              [&] {
+                  ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+                  return true;
+              })
+        .Then("restored",
+              [&] { return !::IsIconic(dialog.m_hWnd) && ::IsWindowVisible(dialog.m_hWnd); })
         .Then("no About box after those", noAbout)
         .Then("close", CloseThroughSystemMenu(dialog));
     EXPECT_EQ(RunMain(dialog, script), IDCANCEL) << "SC_CLOSE ends the dialog as Cancel";

@@ -6,8 +6,8 @@
 
 namespace {
 
-CallLog* g_log = nullptr;   // the log that the hooks write to
-ImportHook* g_hooks[16];    // by the indexes below, for Original()
+CallLog* g_log = nullptr;  // the log that the hooks write to
+ImportHook* g_hooks[16];   // by the indexes below, for Original()
 
 enum HookIndex {
     hookSetTimer,
@@ -61,7 +61,8 @@ BOOL WINAPI HookKillTimer(HWND window, UINT_PTR id)
 HMENU WINAPI HookGetSystemMenu(HWND window, BOOL revert)
 {
     HMENU menu = Original<decltype(&::GetSystemMenu)>(hookGetSystemMenu)(window, revert);
-    g_log->Add({"GetSystemMenu", window, static_cast<UINT_PTR>(revert), reinterpret_cast<UINT_PTR>(menu), 0, "", ""});
+    g_log->Add({"GetSystemMenu", window, static_cast<UINT_PTR>(revert),
+                reinterpret_cast<UINT_PTR>(menu), 0, "", ""});
     return menu;
 }
 
@@ -88,7 +89,8 @@ LRESULT WINAPI HookSendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM
 BOOL WINAPI HookDrawIcon(HDC dc, int x, int y, HICON icon)
 {
     g_log->Add({"DrawIcon", nullptr, static_cast<UINT_PTR>(static_cast<INT_PTR>(x)),
-                static_cast<UINT_PTR>(static_cast<INT_PTR>(y)), reinterpret_cast<UINT_PTR>(icon), "", ""});
+                static_cast<UINT_PTR>(static_cast<INT_PTR>(y)), reinterpret_cast<UINT_PTR>(icon),
+                "", ""});
     return Original<decltype(&::DrawIcon)>(hookDrawIcon)(dc, x, y, icon);
 }
 
@@ -98,8 +100,8 @@ decltype(&::InitCommonControlsEx) g_initCommonControlsEx = nullptr;
 
 BOOL WINAPI HookInitCommonControlsEx(const INITCOMMONCONTROLSEX* controls)
 {
-    g_log->Add({"InitCommonControlsEx", nullptr, controls ? controls->dwSize : 0, controls ? controls->dwICC : 0, 0,
-                "", ""});
+    g_log->Add({"InitCommonControlsEx", nullptr, controls ? controls->dwSize : 0,
+                controls ? controls->dwICC : 0, 0, "", ""});
     return g_initCommonControlsEx(controls);
 }
 
@@ -108,7 +110,8 @@ BOOL WINAPI HookInitCommonControlsEx(const INITCOMMONCONTROLSEX* controls)
 FARPROC WINAPI HookGetProcAddress(HMODULE module, LPCSTR name)
 {
     const FARPROC found = Original<decltype(&::GetProcAddress)>(hookGetProcAddress)(module, name);
-    if (!found || !HIWORD(reinterpret_cast<UINT_PTR>(name)) || std::strcmp(name, "InitCommonControlsEx") != 0)
+    if (!found || !HIWORD(reinterpret_cast<UINT_PTR>(name)) ||
+        std::strcmp(name, "InitCommonControlsEx") != 0)
         return found;
     g_initCommonControlsEx =
         reinterpret_cast<decltype(&::InitCommonControlsEx)>(reinterpret_cast<void (*)()>(found));
@@ -126,16 +129,20 @@ HMODULE WINAPI HookLoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags)
 // b = flags.
 HRESULT WINAPI HookRegisterApplicationRestart(PCWSTR commandLine, DWORD flags)
 {
-    g_log->Add({"RegisterApplicationRestart", nullptr, commandLine != nullptr, flags, 0, Utf8(commandLine), ""});
-    return Original<decltype(&::RegisterApplicationRestart)>(hookRegisterApplicationRestart)(commandLine, flags);
+    g_log->Add({"RegisterApplicationRestart", nullptr, commandLine != nullptr, flags, 0,
+                Utf8(commandLine), ""});
+    return Original<decltype(&::RegisterApplicationRestart)>(hookRegisterApplicationRestart)(
+        commandLine, flags);
 }
 
 // CreateDialogParamW: window = the owner, a = the template id, b = the module.
-HWND WINAPI HookCreateDialogParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure, LPARAM param)
+HWND WINAPI HookCreateDialogParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure,
+                                   LPARAM param)
 {
-    g_log->Add({"CreateDialogParamW", owner, reinterpret_cast<UINT_PTR>(name), reinterpret_cast<UINT_PTR>(module), 0,
-                "", ""});
-    return Original<decltype(&::CreateDialogParamW)>(hookCreateDialogParamW)(module, name, owner, procedure, param);
+    g_log->Add({"CreateDialogParamW", owner, reinterpret_cast<UINT_PTR>(name),
+                reinterpret_cast<UINT_PTR>(module), 0, "", ""});
+    return Original<decltype(&::CreateDialogParamW)>(hookCreateDialogParamW)(module, name, owner,
+                                                                             procedure, param);
 }
 
 // SetWindowLongPtrA and SetWindowLongPtrW, only GWLP_WNDPROC: a = the window's control
@@ -177,21 +184,29 @@ CallLog::CallLog()
     const Entry entries[] = {
         {hookSetTimer, "user32.dll", "SetTimer", reinterpret_cast<void*>(&HookSetTimer)},
         {hookKillTimer, "user32.dll", "KillTimer", reinterpret_cast<void*>(&HookKillTimer)},
-        {hookGetSystemMenu, "user32.dll", "GetSystemMenu", reinterpret_cast<void*>(&HookGetSystemMenu)},
+        {hookGetSystemMenu, "user32.dll", "GetSystemMenu",
+         reinterpret_cast<void*>(&HookGetSystemMenu)},
         {hookAppendMenuA, "user32.dll", "AppendMenuA", reinterpret_cast<void*>(&HookAppendMenuA)},
-        {hookSendMessageA, "user32.dll", "SendMessageA", reinterpret_cast<void*>(&HookSendMessageA)},
+        {hookSendMessageA, "user32.dll", "SendMessageA",
+         reinterpret_cast<void*>(&HookSendMessageA)},
         {hookDrawIcon, "user32.dll", "DrawIcon", reinterpret_cast<void*>(&HookDrawIcon)},
-        {hookGetProcAddress, "kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(&HookGetProcAddress)},
-        {hookLoadLibraryExA, "kernel32.dll", "LoadLibraryExA", reinterpret_cast<void*>(&HookLoadLibraryExA)},
+        {hookGetProcAddress, "kernel32.dll", "GetProcAddress",
+         reinterpret_cast<void*>(&HookGetProcAddress)},
+        {hookLoadLibraryExA, "kernel32.dll", "LoadLibraryExA",
+         reinterpret_cast<void*>(&HookLoadLibraryExA)},
         {hookRegisterApplicationRestart, "kernel32.dll", "RegisterApplicationRestart",
          reinterpret_cast<void*>(&HookRegisterApplicationRestart)},
-        {hookCreateDialogParamW, "user32.dll", "CreateDialogParamW", reinterpret_cast<void*>(&HookCreateDialogParamW)},
-        {hookSetWindowLongPtrA, "user32.dll", "SetWindowLongPtrA", reinterpret_cast<void*>(&HookSetWindowLongPtrA)},
-        {hookSetWindowLongPtrW, "user32.dll", "SetWindowLongPtrW", reinterpret_cast<void*>(&HookSetWindowLongPtrW)},
+        {hookCreateDialogParamW, "user32.dll", "CreateDialogParamW",
+         reinterpret_cast<void*>(&HookCreateDialogParamW)},
+        {hookSetWindowLongPtrA, "user32.dll", "SetWindowLongPtrA",
+         reinterpret_cast<void*>(&HookSetWindowLongPtrA)},
+        {hookSetWindowLongPtrW, "user32.dll", "SetWindowLongPtrW",
+         reinterpret_cast<void*>(&HookSetWindowLongPtrW)},
         {hookMessageBoxA, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&HookMessageBoxA)},
     };
     for (const Entry& entry : entries) {
-        m_hooks.push_back(std::make_unique<ImportHook>(entry.dll, entry.function, entry.replacement));
+        m_hooks.push_back(
+            std::make_unique<ImportHook>(entry.dll, entry.function, entry.replacement));
         g_hooks[entry.index] = m_hooks.back().get();
     }
 }

@@ -15,8 +15,8 @@ struct Call {
     UINT_PTR a;            // the call's further arguments, as listed in CallLog.cpp
     UINT_PTR b;
     UINT_PTR c;
-    std::string text;      // a text argument, or ""
-    std::string caption;   // MessageBoxA's caption
+    std::string text;     // a text argument, or ""
+    std::string caption;  // MessageBoxA's caption
 };
 
 class CallLog {

@@ -34,7 +34,8 @@ protected:
     void SetUp() override
     {
         InTempFolder::SetUp();
-        WriteFileBytes("Info.txt", "UUID=4C4C4544-0054-4410-8052-B4C04F565431\nSerialNumber=TST0001\n");
+        WriteFileBytes("Info.txt",
+                       "UUID=4C4C4544-0054-4410-8052-B4C04F565431\nSerialNumber=TST0001\n");
     }
     void TearDown() override
     {
@@ -64,14 +65,14 @@ inline std::vector<MenuItem> DialogTest::SystemMenuOfMainDialog(INT_PTR* result)
     std::vector<MenuItem> items;
     UiScript script;
     script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-        .Then("read the menu", [&] {
-            items = MenuItems(::GetSystemMenu(dialog.m_hWnd, FALSE));
-            return true;
-        })
+        .Then("read the menu",
+              [&] {
+                  items = MenuItems(::GetSystemMenu(dialog.m_hWnd, FALSE));
+                  return true;
+              })
         .Then("close", CloseThroughSystemMenu(dialog));
     const INT_PTR ended = RunMain(dialog, script);
     if (result)
         *result = ended;
     return items;
 }
-

@@ -104,7 +104,8 @@ TEST_F(ImageTest, LoadsABitmapFileAndBlitsTheWholeOfIt)
     EXPECT_TRUE(image.StretchBlt(surface.Dc(), 0, 0, 4, 2, SRCCOPY));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(surface.Pixel(x, y), pixels[static_cast<std::size_t>(y * 4 + x)]) << x << "," << y;
+            EXPECT_EQ(surface.Pixel(x, y), pixels[static_cast<std::size_t>(y * 4 + x)])
+                << x << "," << y;
 
     // Stretched to twice the size: every source pixel becomes a 2 x 2 block.
     Surface twice(8, 4);
@@ -178,7 +179,7 @@ bool OwnerMessage::s_shown = false;
 TEST_F(DialogTest, WindowTextAndOwnerMessagesKeepTheAnsiBytes)
 {
     ASSERT_EQ(::GetACP(), 936u) << "the test runs in the station's code page";
-    const std::string serial = "\xD0\xF2\xC1\xD0\xBA\xC5 A-1";        // "序列号 A-1"
+    const std::string serial = "\xD0\xF2\xC1\xD0\xBA\xC5 A-1";                   // "序列号 A-1"
     const char message[] = "\xC7\xEB\xCA\xE4\xC8\xEB\xD0\xF2\xC1\xD0\xBA\xC5!";  // "请输入序列号!"
     CallLog log;
     ProbeDlg dialog;
@@ -190,22 +191,24 @@ TEST_F(DialogTest, WindowTextAndOwnerMessagesKeepTheAnsiBytes)
     OwnerMessage::s_shown = false;
     UiScript script;
     script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-        .Then("write and read the edit", [&] {
-            window = dialog.m_hWnd;
-            dialog.m_editSerial.GetWindowText(before);
-            dialog.m_editSerial.SetWindowText(serial.c_str());
-            dialog.m_editSerial.GetWindowText(read);
-            ::SetTimer(nullptr, 0, 1, &OwnerMessage::Show);
-            return true;
-        })
-        .Then("the box", [&] {
-            HWND box = FindMessageBox(window);
-            if (!box)
-                return false;
-            boxText = WindowText(::GetDlgItem(box, 0xFFFF));
-            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
-            return true;
-        })
+        .Then("write and read the edit",
+              [&] {
+                  window = dialog.m_hWnd;
+                  dialog.m_editSerial.GetWindowText(before);
+                  dialog.m_editSerial.SetWindowText(serial.c_str());
+                  dialog.m_editSerial.GetWindowText(read);
+                  ::SetTimer(nullptr, 0, 1, &OwnerMessage::Show);
+                  return true;
+              })
+        .Then("the box",
+              [&] {
+                  HWND box = FindMessageBox(window);
+                  if (!box)
+                      return false;
+                  boxText = WindowText(::GetDlgItem(box, 0xFFFF));
+                  ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+                  return true;
+              })
         .Then("the call returned", [] { return OwnerMessage::s_shown; })
         .Then("close", CloseThroughSystemMenu(dialog));
     RunMain(dialog, script);
@@ -251,12 +254,13 @@ LRESULT CALLBACK ImeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return ::DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND WINAPI CreateDialogAfterAnImeWindow(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure,
-                                         LPARAM param)
+HWND WINAPI CreateDialogAfterAnImeWindow(HINSTANCE module, LPCWSTR name, HWND owner,
+                                         DLGPROC procedure, LPARAM param)
 {
     g_imeWindow = ::CreateWindowExA(0, "IME", "Default IME", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                     ::GetModuleHandleA(nullptr), nullptr);
-    return g_createDialog->Original<decltype(&::CreateDialogParamW)>()(module, name, owner, procedure, param);
+    return g_createDialog->Original<decltype(&::CreateDialogParamW)>()(module, name, owner,
+                                                                       procedure, param);
 }
 
 // A case's text for failure messages, in UTF-8.
@@ -289,7 +293,8 @@ TEST_F(DialogTest, BindsItsOwnWindowWhenAnotherIsCreatedFirst)
     std::string boundClass;
     INT_PTR result = 0;
     {
-        ImportHook hook("user32.dll", "CreateDialogParamW", reinterpret_cast<void*>(&CreateDialogAfterAnImeWindow));
+        ImportHook hook("user32.dll", "CreateDialogParamW",
+                        reinterpret_cast<void*>(&CreateDialogAfterAnImeWindow));
         g_createDialog = &hook;
         CAboutDlg about;
         UiScript script;
@@ -304,7 +309,8 @@ TEST_F(DialogTest, BindsItsOwnWindowWhenAnotherIsCreatedFirst)
     ASSERT_NE(g_imeWindow, nullptr) << "the IME window was made first";
     EXPECT_EQ(boundClass, "#32770") << "the dialog object holds the dialog's window";
     EXPECT_EQ(CWnd::FromHandlePermanent(g_imeWindow), nullptr) << "the IME window is nobody's";
-    EXPECT_EQ(::GetWindowLongPtrA(g_imeWindow, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&ImeWindowProc))
+    EXPECT_EQ(::GetWindowLongPtrA(g_imeWindow, GWLP_WNDPROC),
+              reinterpret_cast<LONG_PTR>(&ImeWindowProc))
         << "and keeps its own procedure";
     EXPECT_EQ(result, IDOK) << "the dialog ran and ended through its OK button";
     ::DestroyWindow(g_imeWindow);
@@ -327,7 +333,9 @@ TEST(AnsiText, ConvertsEveryCharacterExactlyOrRefuses)
         {L"?", "?"},                                      // a question mark typed as such
         {L"SN-\U00020000-\uD55C\uAD6D", nullptr},         // SN-𠀀-한국: outside GBK
         {L"\u0100", nullptr},                             // Ā: no look-alike "A"
-        {L"A\xD800" L"B", nullptr},                       // a surrogate without its pair
+        {L"A\xD800"
+         L"B",
+         nullptr},  // a surrogate without its pair
     };
     for (const auto& c : cases) {
         CString out("left alone");
@@ -356,23 +364,26 @@ TEST_F(DialogTest, SerialNumberOutsideTheCodePageIsRefusedAndOneInsideIsWritten)
     };
     UiScript script;
     script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-        .Then("confirm SN-\xF0\xA0\x80\x80-\xED\x95\x9C\xEA\xB5\xAD", [&] {
-            window = dialog.m_hWnd;
-            confirm(L"SN-\U00020000-\uD55C\uAD6D");
-            return true;
-        })
-        .Then("the refusal", [&] {
-            HWND box = FindMessageBox(window);
-            if (!box)
-                return false;
-            afterRefusal = ReadFileBytes("FlashSerialNumber.cmd");
-            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
-            return true;
-        })
-        .Then("confirm a GBK serial number", [&] {
-            confirm(L"\u8BBE\u5907-SN01");  // 设备-SN01
-            return true;
-        })
+        .Then("confirm SN-\xF0\xA0\x80\x80-\xED\x95\x9C\xEA\xB5\xAD",
+              [&] {
+                  window = dialog.m_hWnd;
+                  confirm(L"SN-\U00020000-\uD55C\uAD6D");
+                  return true;
+              })
+        .Then("the refusal",
+              [&] {
+                  HWND box = FindMessageBox(window);
+                  if (!box)
+                      return false;
+                  afterRefusal = ReadFileBytes("FlashSerialNumber.cmd");
+                  ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+                  return true;
+              })
+        .Then("confirm a GBK serial number",
+              [&] {
+                  confirm(L"\u8BBE\u5907-SN01");  // 设备-SN01
+                  return true;
+              })
         .Wait(300)
         .Then("close", CloseThroughSystemMenu(dialog));
     RunMain(dialog, script);
@@ -382,5 +393,6 @@ TEST_F(DialogTest, SerialNumberOutsideTheCodePageIsRefusedAndOneInsideIsWritten)
     EXPECT_EQ(boxes[0].text, kSerialNumberRefusedText);
     EXPECT_EQ(boxes[0].a, static_cast<UINT_PTR>(MB_ICONSTOP | MB_OK));
     EXPECT_EQ(afterRefusal, flashScript);
-    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), "set \"A=/sn=\"Serial Number: \xC9\xE8\xB1\xB8-SN01\"\"\r\n");
+    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"),
+              "set \"A=/sn=\"Serial Number: \xC9\xE8\xB1\xB8-SN01\"\"\r\n");
 }

@@ -32,7 +32,10 @@ enum class Throw { fileException, memoryException, standardException, foreignExc
 // and optionally its initialisation.
 class ThrowingDlg : public CDialogEx {
 public:
-    ThrowingDlg(Throw what, bool throwInInit) : CDialogEx(IDD_ABOUT_DIALOG), m_what(what), m_throwInInit(throwInInit) {}
+    ThrowingDlg(Throw what, bool throwInInit)
+        : CDialogEx(IDD_ABOUT_DIALOG), m_what(what), m_throwInInit(throwInInit)
+    {
+    }
 
     BOOL PreTranslateMessage(MSG* msg) override
     {
@@ -65,7 +68,8 @@ private:
 const MessageMapEntry ThrowingDlg::s_messageEntries[] = {
     msgmap::OnBnClicked<IDOK, &ThrowingDlg::OnOkClicked>(),
 };
-const MessageMap ThrowingDlg::s_messageMap = msgmap::Chain(&CDialogEx::s_messageMap, s_messageEntries);
+const MessageMap ThrowingDlg::s_messageMap =
+    msgmap::Chain(&CDialogEx::s_messageMap, s_messageEntries);
 
 }  // namespace
 
@@ -74,7 +78,7 @@ TEST_F(DialogTest, AnExceptionLeavingAHandlerIsShownAsTheErrorBoxAndTheDialogGoe
     struct Case {
         const char* what;
         Throw raise;
-        bool inInit;   // also from OnInitDialog (a second box, before the others)
+        bool inInit;  // also from OnInitDialog (a second box, before the others)
         const char* expectedText;
     };
     const Case cases[] = {
@@ -100,18 +104,21 @@ TEST_F(DialogTest, AnExceptionLeavingAHandlerIsShownAsTheErrorBoxAndTheDialogGoe
         };
         if (c.inInit)
             script.Then("the box from the initialisation", closeBox);
-        script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-            .Then("click OK", [&] {
-                window = dialog.m_hWnd;
-                ::PostMessageA(::GetDlgItem(dialog.m_hWnd, IDOK), BM_CLICK, 0, 0);
-                return true;
-            })
+        script
+            .Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
+            .Then("click OK",
+                  [&] {
+                      window = dialog.m_hWnd;
+                      ::PostMessageA(::GetDlgItem(dialog.m_hWnd, IDOK), BM_CLICK, 0, 0);
+                      return true;
+                  })
             .Then("the box from the click", closeBox)
-            .Then("still open; a key that throws", [&] {
-                EXPECT_TRUE(::IsWindow(window) && ::IsWindowVisible(window)) << c.what;
-                ::PostMessageA(window, WM_KEYDOWN, VK_F9, 0x00430001);
-                return true;
-            })
+            .Then("still open; a key that throws",
+                  [&] {
+                      EXPECT_TRUE(::IsWindow(window) && ::IsWindowVisible(window)) << c.what;
+                      ::PostMessageA(window, WM_KEYDOWN, VK_F9, 0x00430001);
+                      return true;
+                  })
             .Then("the box from PreTranslateMessage", closeBox)
             .Then("still open; close", [&] {
                 EXPECT_TRUE(::IsWindow(window) && ::IsWindowVisible(window)) << c.what;

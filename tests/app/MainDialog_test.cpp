@@ -18,11 +18,13 @@ struct ControlState {
 std::vector<ControlState> Controls(HWND dialog)
 {
     std::vector<ControlState> controls;
-    for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
         RECT rect;
         ::GetWindowRect(child, &rect);
         ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-        controls.push_back(ControlState{::GetDlgCtrlID(child), ::IsWindowVisible(child) != FALSE, rect});
+        controls.push_back(
+            ControlState{::GetDlgCtrlID(child), ::IsWindowVisible(child) != FALSE, rect});
     }
     return controls;
 }
@@ -40,24 +42,27 @@ TEST_F(DialogTest, OnlyThePreviewIsVisibleAndResizingMovesNoControl)
     std::vector<ControlState> atStart, afterResize;
     UiScript script;
     script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-        .Then("look", [&] {
-            atStart = Controls(dialog.m_hWnd);
-            RECT window;
-            ::GetWindowRect(dialog.m_hWnd, &window);
-            ::SetWindowPos(dialog.m_hWnd, nullptr, 0, 0, window.right - window.left + 200,
-                           window.bottom - window.top + 150, SWP_NOMOVE | SWP_NOZORDER);
-            return true;
-        })
+        .Then("look",
+              [&] {
+                  atStart = Controls(dialog.m_hWnd);
+                  RECT window;
+                  ::GetWindowRect(dialog.m_hWnd, &window);
+                  ::SetWindowPos(dialog.m_hWnd, nullptr, 0, 0, window.right - window.left + 200,
+                                 window.bottom - window.top + 150, SWP_NOMOVE | SWP_NOZORDER);
+                  return true;
+              })
         .Wait(100)
-        .Then("look after resizing", [&] {
-            afterResize = Controls(dialog.m_hWnd);
-            return true;
-        })
+        .Then("look after resizing",
+              [&] {
+                  afterResize = Controls(dialog.m_hWnd);
+                  return true;
+              })
         .Then("close", CloseThroughSystemMenu(dialog));
     EXPECT_EQ(RunMain(dialog, script), IDCANCEL);
 
     // Template order: the label (-1), the edit, confirm, frame, show, preview.
-    const int order[] = {0xFFFF, IDC_SERIAL_EDIT, IDC_CONFIRM_BUTTON, IDC_FRAME, IDC_SHOW_BUTTON, IDC_PREVIEW};
+    const int order[] = {0xFFFF,    IDC_SERIAL_EDIT, IDC_CONFIRM_BUTTON,
+                         IDC_FRAME, IDC_SHOW_BUTTON, IDC_PREVIEW};
     ASSERT_EQ(atStart.size(), std::size(order));
     for (std::size_t i = 0; i < atStart.size(); ++i) {
         EXPECT_EQ(atStart[i].id & 0xFFFF, order[i]) << "control " << i;
@@ -65,7 +70,8 @@ TEST_F(DialogTest, OnlyThePreviewIsVisibleAndResizingMovesNoControl)
     }
     ASSERT_EQ(afterResize.size(), atStart.size());
     for (std::size_t i = 0; i < atStart.size(); ++i) {
-        EXPECT_TRUE(SameRect(atStart[i].rect, afterResize[i].rect)) << "control " << order[i] << " moved";
+        EXPECT_TRUE(SameRect(atStart[i].rect, afterResize[i].rect))
+            << "control " << order[i] << " moved";
         EXPECT_EQ(afterResize[i].visible, atStart[i].visible) << "control " << order[i];
     }
 }
@@ -100,10 +106,11 @@ TEST_F(DialogTest, InitialisationAddsTheItemThenSetsTheIconsThenArmsTheReadTimer
     HWND window = nullptr;  // m_hWnd is null again once the dialog is gone
     UiScript script;
     script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-        .Then("note the window", [&] {
-            window = dialog.m_hWnd;
-            return true;
-        })
+        .Then("note the window",
+              [&] {
+                  window = dialog.m_hWnd;
+                  return true;
+              })
         .Wait(300)  // timer 2 is due many times over: it is still armed only once
         .Then("close", CloseThroughSystemMenu(dialog));
     RunMain(dialog, script);
@@ -112,7 +119,8 @@ TEST_F(DialogTest, InitialisationAddsTheItemThenSetsTheIconsThenArmsTheReadTimer
     for (const Call& call : log.Calls()) {
         if (call.function == "AppendMenuA" ||
             (call.function == "WM_SETICON" && call.window == window) ||
-            (call.function == "SetTimer" && call.window == window && call.a == CTarvikDlg::TIMER_READ))
+            (call.function == "SetTimer" && call.window == window &&
+             call.a == CTarvikDlg::TIMER_READ))
             steps.push_back(call);
     }
     ASSERT_EQ(steps.size(), 5u) << Names(steps);
@@ -152,22 +160,24 @@ TEST_F(DialogTest, BindsItsControlsInOrderAndUsesItsIconEverywhere)
     LRESULT bigIcon = 0, smallIcon = 0, dragIcon = 0;
     UiScript script;
     script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-        .Then("look", [&] {
-            window = dialog.m_hWnd;
-            edit = dialog.GetDlgItem(IDC_SERIAL_EDIT);
-            frame = dialog.GetDlgItem(IDC_FRAME);
-            preview = dialog.GetDlgItem(IDC_PREVIEW);
-            EXPECT_EQ(dialog.m_editSerial.m_hWnd, edit);
-            EXPECT_EQ(dialog.m_frame.m_hWnd, frame);
-            EXPECT_EQ(dialog.m_preview.m_hWnd, preview);
-            EXPECT_EQ(CWnd::FromHandlePermanent(edit), &dialog.m_editSerial);
-            EXPECT_EQ(CWnd::FromHandlePermanent(preview), &dialog.m_preview);
-            EXPECT_EQ(CWnd::FromHandlePermanent(dialog.GetDlgItem(IDC_CONFIRM_BUTTON)), nullptr);
-            bigIcon = ::SendMessageA(dialog.m_hWnd, WM_GETICON, ICON_BIG, 0);
-            smallIcon = ::SendMessageA(dialog.m_hWnd, WM_GETICON, ICON_SMALL, 0);
-            dragIcon = ::SendMessageA(dialog.m_hWnd, WM_QUERYDRAGICON, 0, 0);
-            return true;
-        })
+        .Then("look",
+              [&] {
+                  window = dialog.m_hWnd;
+                  edit = dialog.GetDlgItem(IDC_SERIAL_EDIT);
+                  frame = dialog.GetDlgItem(IDC_FRAME);
+                  preview = dialog.GetDlgItem(IDC_PREVIEW);
+                  EXPECT_EQ(dialog.m_editSerial.m_hWnd, edit);
+                  EXPECT_EQ(dialog.m_frame.m_hWnd, frame);
+                  EXPECT_EQ(dialog.m_preview.m_hWnd, preview);
+                  EXPECT_EQ(CWnd::FromHandlePermanent(edit), &dialog.m_editSerial);
+                  EXPECT_EQ(CWnd::FromHandlePermanent(preview), &dialog.m_preview);
+                  EXPECT_EQ(CWnd::FromHandlePermanent(dialog.GetDlgItem(IDC_CONFIRM_BUTTON)),
+                            nullptr);
+                  bigIcon = ::SendMessageA(dialog.m_hWnd, WM_GETICON, ICON_BIG, 0);
+                  smallIcon = ::SendMessageA(dialog.m_hWnd, WM_GETICON, ICON_SMALL, 0);
+                  dragIcon = ::SendMessageA(dialog.m_hWnd, WM_QUERYDRAGICON, 0, 0);
+                  return true;
+              })
         .Then("close", CloseThroughSystemMenu(dialog));
     RunMain(dialog, script);
 
@@ -180,7 +190,8 @@ TEST_F(DialogTest, BindsItsControlsInOrderAndUsesItsIconEverywhere)
     EXPECT_EQ(bound, (std::vector<UINT_PTR>{IDC_SERIAL_EDIT, IDC_FRAME, IDC_PREVIEW}));
 
     ASSERT_NE(dialog.m_hIcon, nullptr);
-    EXPECT_EQ(dialog.m_hIcon, ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP_ICON)))
+    EXPECT_EQ(dialog.m_hIcon,
+              ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP_ICON)))
         << "the shared icon of the standard size";
     EXPECT_EQ(bigIcon, reinterpret_cast<LRESULT>(dialog.m_hIcon));
     EXPECT_EQ(smallIcon, reinterpret_cast<LRESULT>(dialog.m_hIcon));
@@ -197,14 +208,16 @@ TEST_F(DialogTest, IsCentredOnTheScreen)
     RECT window{}, work{};
     UiScript script;
     script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-        .Then("look", [&] {
-            ::GetWindowRect(dialog.m_hWnd, &window);
-            MONITORINFO monitor{};
-            monitor.cbSize = sizeof monitor;
-            ::GetMonitorInfoA(::MonitorFromWindow(dialog.m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
-            work = monitor.rcWork;
-            return true;
-        })
+        .Then("look",
+              [&] {
+                  ::GetWindowRect(dialog.m_hWnd, &window);
+                  MONITORINFO monitor{};
+                  monitor.cbSize = sizeof monitor;
+                  ::GetMonitorInfoA(::MonitorFromWindow(dialog.m_hWnd, MONITOR_DEFAULTTONEAREST),
+                                    &monitor);
+                  work = monitor.rcWork;
+                  return true;
+              })
         .Then("close", CloseThroughSystemMenu(dialog));
     RunMain(dialog, script);
 
@@ -224,19 +237,21 @@ TEST_F(DialogTest, PaintsItsIconOnlyWhileMinimised)
     RECT client{};
     UiScript script;
     script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-        .Then("paint while normal", [&] {
-            ::SendMessageA(dialog.m_hWnd, WM_PAINT, 0, 0);
-            drawnWhileNormal = log.Of("DrawIcon").size();
-            ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-            return true;
-        })
+        .Then("paint while normal",
+              [&] {
+                  ::SendMessageA(dialog.m_hWnd, WM_PAINT, 0, 0);
+                  drawnWhileNormal = log.Of("DrawIcon").size();
+                  ::PostMessageA(dialog.m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                  return true;
+              })
         .Then("minimised", [&] { return ::IsIconic(dialog.m_hWnd) != FALSE; })
-        .Then("paint while minimised", [&] {
-            iconic = true;
-            ::GetClientRect(dialog.m_hWnd, &client);
-            ::SendMessageA(dialog.m_hWnd, WM_PAINT, 0, 0);
-            return true;
-        })
+        .Then("paint while minimised",
+              [&] {
+                  iconic = true;
+                  ::GetClientRect(dialog.m_hWnd, &client);
+                  ::SendMessageA(dialog.m_hWnd, WM_PAINT, 0, 0);
+                  return true;
+              })
         .Then("close", CloseThroughSystemMenu(dialog));
     RunMain(dialog, script);
 
@@ -244,8 +259,10 @@ TEST_F(DialogTest, PaintsItsIconOnlyWhileMinimised)
     ASSERT_TRUE(iconic);
     const std::vector<Call> drawn = log.Of("DrawIcon");
     ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_EQ(static_cast<int>(drawn[0].a), IconOrigin(client.right, ::GetSystemMetrics(SM_CXICON)));
-    EXPECT_EQ(static_cast<int>(drawn[0].b), IconOrigin(client.bottom, ::GetSystemMetrics(SM_CYICON)));
+    EXPECT_EQ(static_cast<int>(drawn[0].a),
+              IconOrigin(client.right, ::GetSystemMetrics(SM_CXICON)));
+    EXPECT_EQ(static_cast<int>(drawn[0].b),
+              IconOrigin(client.bottom, ::GetSystemMetrics(SM_CYICON)));
     EXPECT_EQ(drawn[0].c, reinterpret_cast<UINT_PTR>(dialog.m_hIcon));
     ASSERT_EQ(log.Of("WM_ICONERASEBKGND").size(), 1u);
     EXPECT_NE(log.Of("WM_ICONERASEBKGND")[0].a, 0u) << "the paint context's DC as wParam";
@@ -271,17 +288,20 @@ TEST_F(DialogTest, ClosesThroughCloseButNotThroughEscape)
         ProbeDlg dialog;
         bool openAfterKeys = false;
         UiScript script;
-        script.Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
-            .Then("Escape and Tab", [&] {
-                ::PostMessageA(dialog.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-                ::PostMessageA(dialog.m_hWnd, WM_KEYDOWN, VK_TAB, 0x000F0001);
-                return true;
-            })
+        script
+            .Then("dialog shown", [&] { return dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd); })
+            .Then("Escape and Tab",
+                  [&] {
+                      ::PostMessageA(dialog.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+                      ::PostMessageA(dialog.m_hWnd, WM_KEYDOWN, VK_TAB, 0x000F0001);
+                      return true;
+                  })
             .Wait(150)
-            .Then("still open", [&] {
-                openAfterKeys = dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd);
-                return true;
-            })
+            .Then("still open",
+                  [&] {
+                      openAfterKeys = dialog.m_hWnd && ::IsWindowVisible(dialog.m_hWnd);
+                      return true;
+                  })
             .Then(c.what, [&] {
                 ::PostMessageA(dialog.m_hWnd, c.message, c.wParam, c.lParam);
                 return true;

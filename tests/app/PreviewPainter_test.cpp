@@ -23,7 +23,8 @@ constexpr COLORREF kMarker = RGB(255, 0, 255);  // the control's pixels before t
 // A top-down 32-bit DIB section selected into a memory context, filled with kMarker.
 class Canvas {
 public:
-    Canvas(int width, int height) : m_width(width), m_height(height), m_dc(::CreateCompatibleDC(nullptr))
+    Canvas(int width, int height)
+        : m_width(width), m_height(height), m_dc(::CreateCompatibleDC(nullptr))
     {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -55,8 +56,9 @@ public:
     COLORREF At(int x, int y) const
     {
         ::GdiFlush();
-        const DWORD bgrx = m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
-                                    static_cast<std::size_t>(x)];
+        const DWORD bgrx =
+            m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
+                     static_cast<std::size_t>(x)];
         return RGB((bgrx >> 16) & 0xFF, (bgrx >> 8) & 0xFF, bgrx & 0xFF);
     }
     int Width() const { return m_width; }
@@ -112,7 +114,8 @@ void WriteRowsBitmap(const char* name, int width, const std::vector<COLORREF>& c
 
 TEST_F(PreviewPicture, StandsUprightInExactlyTheRectangleOfThePainter)
 {
-    const char payload[] = "U/4C4C4544-0054-5210-8056-C4C04F565632#S/TRV2024A00117#MACAddress/00-1A-2B-3C-4D-5E\n\r";
+    const char payload[] =
+        "U/4C4C4544-0054-5210-8056-C4C04F565632#S/TRV2024A00117#MACAddress/00-1A-2B-3C-4D-5E\n\r";
     ASSERT_EQ(WriteSymbolBitmap(payload), 1);
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> symbol(
         QRcode_encodeString(payload, 0, QR_ECLEVEL_H, QR_MODE_8, 1), &QRcode_free);
@@ -137,14 +140,15 @@ TEST_F(PreviewPicture, StandsUprightInExactlyTheRectangleOfThePainter)
         ::SetStretchBltMode(canvas.Dc(), HALFTONE);
         const RECT client{0, 0, c.clientWidth, c.clientHeight};
         EXPECT_TRUE(DrawPreviewPicture(canvas.Dc(), picture, client)) << c.what;
-        const PreviewBlit blit = PlacePreview(picture.GetWidth(), picture.GetHeight(), 0, 0, c.clientWidth,
-                                              c.clientHeight);
+        const PreviewBlit blit = PlacePreview(picture.GetWidth(), picture.GetHeight(), 0, 0,
+                                              c.clientWidth, c.clientHeight);
 
         // Every pixel of the rectangle drawn, none outside it.
         int wrongInside = 0, wrongOutside = 0;
         for (int y = 0; y < canvas.Height(); ++y) {
             for (int x = 0; x < canvas.Width(); ++x) {
-                const bool inside = x >= blit.x && x < blit.x + blit.width && y >= blit.y && y < blit.y + blit.height;
+                const bool inside = x >= blit.x && x < blit.x + blit.width && y >= blit.y &&
+                                    y < blit.y + blit.height;
                 const bool drawn = canvas.At(x, y) != kMarker;
                 wrongInside += inside && !drawn ? 1 : 0;
                 wrongOutside += !inside && drawn ? 1 : 0;
@@ -180,7 +184,8 @@ TEST_F(PreviewPicture, StandsUprightInExactlyTheRectangleOfThePainter)
 // shifts the picture by one.
 TEST_F(PreviewPicture, TakesTheStoredRowsTopDownPixelForPixel)
 {
-    const std::vector<COLORREF> stored = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255)};
+    const std::vector<COLORREF> stored = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255),
+                                          RGB(255, 255, 255)};
     WriteRowsBitmap("rows.bmp", 4, stored);
     CImage picture;
     ASSERT_EQ(picture.Load("rows.bmp"), S_OK);
@@ -190,7 +195,8 @@ TEST_F(PreviewPicture, TakesTheStoredRowsTopDownPixelForPixel)
     EXPECT_TRUE(DrawPreviewPicture(canvas.Dc(), picture, client));
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 5; ++x) {
-            const COLORREF expected = x == 0 || y == 0 ? kMarker : stored[static_cast<std::size_t>(y - 1)];
+            const COLORREF expected =
+                x == 0 || y == 0 ? kMarker : stored[static_cast<std::size_t>(y - 1)];
             EXPECT_EQ(canvas.At(x, y), expected) << "pixel " << x << ", " << y;
         }
     }

@@ -38,11 +38,13 @@ protected:
     std::string Resource(LPCSTR type, LPCSTR name, WORD language) const
     {
         HRSRC found = ::FindResourceExA(m_module, type, name, language);
-        EXPECT_NE(found, nullptr) << "resource " << reinterpret_cast<UINT_PTR>(name) << " in language " << language;
+        EXPECT_NE(found, nullptr) << "resource " << reinterpret_cast<UINT_PTR>(name)
+                                  << " in language " << language;
         if (!found)
             return std::string();
         HGLOBAL loaded = ::LoadResource(m_module, found);
-        return std::string(static_cast<const char*>(::LockResource(loaded)), ::SizeofResource(m_module, found));
+        return std::string(static_cast<const char*>(::LockResource(loaded)),
+                           ::SizeofResource(m_module, found));
     }
 
     std::string m_path;
@@ -71,10 +73,11 @@ std::vector<ResourceKey> ListResources(HMODULE module)
                     nameContext->name = name;
                     ::EnumResourceLanguagesA(
                         nameModule, nameType, name,
-                        [](HMODULE, LPCSTR keyType, LPCSTR keyName, WORD language, LONG_PTR keyParam) {
+                        [](HMODULE, LPCSTR keyType, LPCSTR keyName, WORD language,
+                           LONG_PTR keyParam) {
                             reinterpret_cast<Context*>(keyParam)->keys.emplace_back(
-                                reinterpret_cast<UINT_PTR>(keyType), reinterpret_cast<UINT_PTR>(keyName),
-                                language);
+                                reinterpret_cast<UINT_PTR>(keyType),
+                                reinterpret_cast<UINT_PTR>(keyName), language);
                             return TRUE;
                         },
                         nameParam);
@@ -91,12 +94,12 @@ std::vector<ResourceKey> ListResources(HMODULE module)
 std::string Utf8(const std::u16string& text)
 {
     std::wstring wide(text.begin(), text.end());
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
     if (size > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), out.data(), size,
-                              nullptr, nullptr);
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), out.data(),
+                              size, nullptr, nullptr);
     return out;
 }
 
@@ -153,16 +156,18 @@ struct ControlEntry {
     bool operator==(const ControlEntry& o) const
     {
         return std::tie(helpId, exStyle, style, x, y, cx, cy, id, className, text, extraBytes) ==
-               std::tie(o.helpId, o.exStyle, o.style, o.x, o.y, o.cx, o.cy, o.id, o.className, o.text, o.extraBytes);
+               std::tie(o.helpId, o.exStyle, o.style, o.x, o.y, o.cx, o.cy, o.id, o.className,
+                        o.text, o.extraBytes);
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const ControlEntry& c)
 {
-    return out << "{id " << static_cast<long>(c.id == 0xFFFFFFFF ? -1 : static_cast<long>(c.id)) << ", class "
-               << c.className << ", text \"" << c.text << "\", " << c.x << "," << c.y << " " << c.cx << "x" << c.cy
-               << ", style 0x" << std::hex << c.style << ", ex 0x" << c.exStyle << std::dec << ", help " << c.helpId
-               << ", extra " << c.extraBytes << "}";
+    return out << "{id " << static_cast<long>(c.id == 0xFFFFFFFF ? -1 : static_cast<long>(c.id))
+               << ", class " << c.className << ", text \"" << c.text << "\", " << c.x << "," << c.y
+               << " " << c.cx << "x" << c.cy << ", style 0x" << std::hex << c.style << ", ex 0x"
+               << c.exStyle << std::dec << ", help " << c.helpId << ", extra " << c.extraBytes
+               << "}";
 }
 
 struct DialogTemplate {
@@ -237,10 +242,14 @@ TEST_F(TarvikResources, HoldsExactlyTheExpectedResourcesInTheirLanguages)
         {reinterpret_cast<UINT_PTR>(RT_DIALOG), IDD_MAIN_DIALOG, kEnglishUs},
         {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_ABOUT_MENU / 16 + 1, kEnglishUs},
         // The framework's texts: two blocks of sixteen, in each language.
-        {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_FRAMEWORK_FILE_CAUSE_FIRST / 16 + 1, kEnglishUs},
-        {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_FRAMEWORK_FILE_CAUSE_FIRST / 16 + 1, kChinesePrc},
-        {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_FRAMEWORK_UNEXPECTED_ERROR / 16 + 1, kEnglishUs},
-        {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_FRAMEWORK_UNEXPECTED_ERROR / 16 + 1, kChinesePrc},
+        {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_FRAMEWORK_FILE_CAUSE_FIRST / 16 + 1,
+         kEnglishUs},
+        {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_FRAMEWORK_FILE_CAUSE_FIRST / 16 + 1,
+         kChinesePrc},
+        {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_FRAMEWORK_UNEXPECTED_ERROR / 16 + 1,
+         kEnglishUs},
+        {reinterpret_cast<UINT_PTR>(RT_STRING), IDS_FRAMEWORK_UNEXPECTED_ERROR / 16 + 1,
+         kChinesePrc},
         {reinterpret_cast<UINT_PTR>(RT_GROUP_ICON), IDI_APP_ICON, kChinesePrc},
         {reinterpret_cast<UINT_PTR>(RT_VERSION), 1, kEnglishUs},
         {reinterpret_cast<UINT_PTR>(RT_MANIFEST), 1, kEnglishUs},
@@ -263,14 +272,16 @@ TEST_F(TarvikResources, HoldsExactlyTheExpectedResourcesInTheirLanguages)
 
 TEST_F(TarvikResources, MainDialogTemplate)
 {
-    const DialogTemplate t = ReadTemplate(Resource(RT_DIALOG, MAKEINTRESOURCEA(IDD_MAIN_DIALOG), kEnglishUs));
+    const DialogTemplate t =
+        ReadTemplate(Resource(RT_DIALOG, MAKEINTRESOURCEA(IDD_MAIN_DIALOG), kEnglishUs));
     ASSERT_TRUE(t.wellFormed);
     EXPECT_EQ(t.version, 1);
     EXPECT_EQ(t.signature, 0xFFFF);
     EXPECT_EQ(t.helpId, 0u);
     EXPECT_EQ(t.style, 0x90CC0048u);
     EXPECT_EQ(t.exStyle, static_cast<DWORD>(WS_EX_APPWINDOW));
-    EXPECT_EQ(std::tie(t.x, t.y, t.cx, t.cy), std::make_tuple(short(0), short(0), short(300), short(264)));
+    EXPECT_EQ(std::tie(t.x, t.y, t.cx, t.cy),
+              std::make_tuple(short(0), short(0), short(300), short(264)));
     EXPECT_EQ(t.menu, "");
     EXPECT_EQ(t.windowClass, "");
     EXPECT_EQ(t.caption, "Tarvik");
@@ -282,12 +293,15 @@ TEST_F(TarvikResources, MainDialogTemplate)
 
     const std::vector<ControlEntry> expected = {
         {0, 0, WS_CHILD | WS_GROUP | SS_LEFT, 30, 20, 30, 10, kNone, kStatic, u8"序列号:", 0},
-        {0, 0, WS_CHILD | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, 65, 18, 200, 15, IDC_SERIAL_EDIT, kEdit,
-         "", 0},
-        {0, 0, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 120, 40, 60, 15, IDC_CONFIRM_BUTTON, kButton, u8"确定", 0},
+        {0, 0, WS_CHILD | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, 65, 18, 200, 15,
+         IDC_SERIAL_EDIT, kEdit, "", 0},
+        {0, 0, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 120, 40, 60, 15, IDC_CONFIRM_BUTTON, kButton,
+         u8"确定", 0},
         {0, 0, WS_CHILD | SS_BLACKFRAME, 25, 18, 250, 237, IDC_FRAME, kStatic, "", 0},
-        {0, 0, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 120, 64, 60, 15, IDC_SHOW_BUTTON, kButton, u8"显示", 0},
-        {0, 0, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 25, 18, 250, 237, IDC_PREVIEW, kStatic, "", 0},
+        {0, 0, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 120, 64, 60, 15, IDC_SHOW_BUTTON, kButton,
+         u8"显示", 0},
+        {0, 0, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 25, 18, 250, 237, IDC_PREVIEW, kStatic,
+         "", 0},
     };
     ASSERT_EQ(t.controls.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -296,12 +310,14 @@ TEST_F(TarvikResources, MainDialogTemplate)
 
 TEST_F(TarvikResources, AboutDialogTemplate)
 {
-    const DialogTemplate t = ReadTemplate(Resource(RT_DIALOG, MAKEINTRESOURCEA(IDD_ABOUT_DIALOG), kEnglishUs));
+    const DialogTemplate t =
+        ReadTemplate(Resource(RT_DIALOG, MAKEINTRESOURCEA(IDD_ABOUT_DIALOG), kEnglishUs));
     ASSERT_TRUE(t.wellFormed);
     EXPECT_EQ(t.style, 0x80C800C8u);
     EXPECT_EQ(t.exStyle, 0u);
     EXPECT_EQ(t.helpId, 0u);
-    EXPECT_EQ(std::tie(t.x, t.y, t.cx, t.cy), std::make_tuple(short(0), short(0), short(170), short(62)));
+    EXPECT_EQ(std::tie(t.x, t.y, t.cx, t.cy),
+              std::make_tuple(short(0), short(0), short(170), short(62)));
     EXPECT_EQ(t.menu, "");
     EXPECT_EQ(t.windowClass, "");
     EXPECT_EQ(t.caption, "About Tarvik");
@@ -310,18 +326,40 @@ TEST_F(TarvikResources, AboutDialogTemplate)
     EXPECT_EQ(t.typeface, "MS Shell Dlg");
 
     ASSERT_EQ(t.controls.size(), 4u);
-    const ControlEntry icon{0, 0, WS_CHILD | WS_VISIBLE | SS_ICON, 14, 14, 21, 20, kNone, kStatic, "#128", 0};
+    const ControlEntry icon{
+        0, 0, WS_CHILD | WS_VISIBLE | SS_ICON, 14, 14, 21, 20, kNone, kStatic, "#128", 0};
     EXPECT_EQ(t.controls[0], icon);
-    const ControlEntry name{0, 0, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX, 42, 14, 114, 8, kNone,
-                            kStatic, "Tarvik, Version 1.0", 0};
+    const ControlEntry name{0,
+                            0,
+                            WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX,
+                            42,
+                            14,
+                            114,
+                            8,
+                            kNone,
+                            kStatic,
+                            "Tarvik, Version 1.0",
+                            0};
     EXPECT_EQ(t.controls[1], name);
     // The notice line's text is ours to choose; the rest of the entry is fixed.
-    ControlEntry notice{0, 0, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 42, 26, 114, 8, kNone, kStatic,
-                        t.controls[2].text, 0};
+    ControlEntry notice{0,
+                        0,
+                        WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT,
+                        42,
+                        26,
+                        114,
+                        8,
+                        kNone,
+                        kStatic,
+                        t.controls[2].text,
+                        0};
     EXPECT_EQ(t.controls[2], notice);
     EXPECT_FALSE(t.controls[2].text.empty());
-    const ControlEntry ok{0, 0, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 113, 41, 50, 14,
-                          IDOK, kButton, "OK", 0};
+    const ControlEntry ok{
+        0,    0,    WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON,
+        113,  41,   50,
+        14,   IDOK, kButton,
+        "OK", 0};
     EXPECT_EQ(t.controls[3], ok);
 }
 
@@ -340,8 +378,9 @@ TEST_F(TarvikResources, FrameworkTextsInEnglishAndChinese)
     std::vector<unsigned> ids;
     for (unsigned id = IDS_FRAMEWORK_FILE_CAUSE_FIRST; id <= IDS_FRAMEWORK_FILE_CAUSE_LAST; ++id)
         ids.push_back(id);
-    for (int id : {IDS_FRAMEWORK_OS_ERROR, IDS_FRAMEWORK_OUT_OF_MEMORY, IDS_FRAMEWORK_INVALID_ARGUMENT,
-                   IDS_FRAMEWORK_STRING_TOO_LONG, IDS_FRAMEWORK_UNEXPECTED_ERROR})
+    for (int id :
+         {IDS_FRAMEWORK_OS_ERROR, IDS_FRAMEWORK_OUT_OF_MEMORY, IDS_FRAMEWORK_INVALID_ARGUMENT,
+          IDS_FRAMEWORK_STRING_TOO_LONG, IDS_FRAMEWORK_UNEXPECTED_ERROR})
         ids.push_back(static_cast<unsigned>(id));
     for (unsigned id : ids) {
         EXPECT_FALSE(id >= 0xE000 && id <= 0xE00F) << std::hex << id;
@@ -350,22 +389,26 @@ TEST_F(TarvikResources, FrameworkTextsInEnglishAndChinese)
         EXPECT_STREQ(english, FrameworkEnglishText(id)) << std::hex << id;
         ASSERT_TRUE(LoadStringInLanguage(m_module, id, kChinesePrc, chinese)) << std::hex << id;
         EXPECT_STRNE(chinese, english) << std::hex << id;
-        EXPECT_TRUE(static_cast<unsigned char>(chinese[0]) >= 0x81) << "a double-byte character first: " << std::hex << id;
-        EXPECT_FALSE(LoadStringInLanguage(m_module, id, MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), french));
+        EXPECT_TRUE(static_cast<unsigned char>(chinese[0]) >= 0x81)
+            << "a double-byte character first: " << std::hex << id;
+        EXPECT_FALSE(
+            LoadStringInLanguage(m_module, id, MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), french));
     }
     struct Case {
         unsigned id;
         const char* chinese;  // code page 936
     };
     const Case cases[] = {
-        // "找不到该文件", "拒绝访问", "该文件正由另一进程使用", "系统错误", "内存不足。", "发生了意外错误。"
+        // "找不到该文件", "拒绝访问", "该文件正由另一进程使用", "系统错误", "内存不足。",
+        // "发生了意外错误。"
         {IDS_FRAMEWORK_FILE_CAUSE_FIRST + 2, "\xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xCE\xC4\xBC\xFE"},
         {IDS_FRAMEWORK_FILE_CAUSE_FIRST + 5, "\xBE\xDC\xBE\xF8\xB7\xC3\xCE\xCA"},
-        {IDS_FRAMEWORK_FILE_CAUSE_FIRST + 11,
-         "\xB8\xC3\xCE\xC4\xBC\xFE\xD5\xFD\xD3\xC9\xC1\xED\xD2\xBB\xBD\xF8\xB3\xCC\xCA\xB9\xD3\xC3"},
+        {IDS_FRAMEWORK_FILE_CAUSE_FIRST + 11, "\xB8\xC3\xCE\xC4\xBC\xFE\xD5\xFD\xD3\xC9\xC1\xED\xD2"
+                                              "\xBB\xBD\xF8\xB3\xCC\xCA\xB9\xD3\xC3"},
         {IDS_FRAMEWORK_OS_ERROR, "\xCF\xB5\xCD\xB3\xB4\xED\xCE\xF3"},
         {IDS_FRAMEWORK_OUT_OF_MEMORY, "\xC4\xDA\xB4\xE6\xB2\xBB\xD7\xE3\xA1\xA3"},
-        {IDS_FRAMEWORK_UNEXPECTED_ERROR, "\xB7\xA2\xC9\xFA\xC1\xCB\xD2\xE2\xCD\xE2\xB4\xED\xCE\xF3\xA1\xA3"},
+        {IDS_FRAMEWORK_UNEXPECTED_ERROR,
+         "\xB7\xA2\xC9\xFA\xC1\xCB\xD2\xE2\xCD\xE2\xB4\xED\xCE\xF3\xA1\xA3"},
     };
     ASSERT_EQ(::GetACP(), 936u) << "the tests run in code page 936 (scripts/wine-run)";
     for (const Case& c : cases) {
@@ -402,7 +445,8 @@ TEST_F(TarvikResources, IconHasThirteenImages)
         const std::string image = Resource(RT_ICON, MAKEINTRESOURCEA(id), kChinesePrc);
         EXPECT_EQ(image.size(), bytes) << "image " << i;
         if (size == 256) {
-            EXPECT_EQ(image.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << "the 256-pixel image is a PNG";
+            EXPECT_EQ(image.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8))
+                << "the 256-pixel image is a PNG";
             continue;
         }
         EXPECT_EQ(colours, bits == 4 ? 16 : 0) << "image " << i;
@@ -460,8 +504,8 @@ TEST_F(TarvikResources, VersionBlock)
     EXPECT_EQ(fixed->dwFileDateLS, 0u);
 
     WORD* translation = nullptr;
-    ASSERT_TRUE(::VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                                 &length));
+    ASSERT_TRUE(::VerQueryValueA(block.data(), "\\VarFileInfo\\Translation",
+                                 reinterpret_cast<void**>(&translation), &length));
     ASSERT_EQ(length, 4u);
     EXPECT_EQ(translation[0], 0x0409);
     EXPECT_EQ(translation[1], 0x04B0);
@@ -470,7 +514,9 @@ TEST_F(TarvikResources, VersionBlock)
         char* text = nullptr;
         UINT chars = 0;
         const std::string path = std::string(R"(\StringFileInfo\040904B0\)") + name;
-        if (!::VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void**>(&text), &chars) || !text)
+        if (!::VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void**>(&text),
+                              &chars) ||
+            !text)
             return std::string("(missing)");
         return std::string(text);
     };

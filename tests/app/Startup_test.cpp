@@ -20,7 +20,8 @@ TEST_F(DialogTest, InitInstanceRunsTheMainDialogAndReturnsFalse)
     HWND window = nullptr;
     bool wasMainWindow = false;
     UiScript script;
-    script.Then("main dialog shown", [&] { return (window = FindThreadWindow("Tarvik")) != nullptr; })
+    script
+        .Then("main dialog shown", [&] { return (window = FindThreadWindow("Tarvik")) != nullptr; })
         .Then("look", [&] {
             wasMainWindow = theApp.m_pMainWnd && theApp.m_pMainWnd->m_hWnd == window;
             EXPECT_STREQ(theApp.m_pszRegistryKey, "Local AppWizard-Generated Applications");
@@ -38,7 +39,8 @@ TEST_F(DialogTest, InitInstanceRunsTheMainDialogAndReturnsFalse)
     // The start-up calls in their order.
     std::vector<Call> steps;
     for (const Call& call : log.Calls())
-        if ((call.function == "LoadLibraryExA" && call.text.find("comctl32") != std::string::npos) ||
+        if ((call.function == "LoadLibraryExA" &&
+             call.text.find("comctl32") != std::string::npos) ||
             call.function == "InitCommonControlsEx" ||
             call.function == "RegisterApplicationRestart" || call.function == "CreateDialogParamW")
             steps.push_back(call);

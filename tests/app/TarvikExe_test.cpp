@@ -60,8 +60,8 @@ TEST_F(TarvikExeTest, ShowsItsDialogAndEndsWhenTheDialogIsClosed)
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     OwnedProcess process;
-    ASSERT_TRUE(::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                 &startup, &process.info))
+    ASSERT_TRUE(::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                 nullptr, nullptr, &startup, &process.info))
         << program << ": error " << ::GetLastError();
 
     HWND dialog = nullptr;

@@ -68,8 +68,8 @@ void UiScript::RunDue()
         ++m_next;
         m_stepStart = ::GetTickCount();
     } else if (::GetTickCount() - m_stepStart > m_stepTimeoutMs) {
-        ADD_FAILURE() << "step \"" << m_steps[m_next].what << "\" did not finish within " << m_stepTimeoutMs
-                      << " ms";
+        ADD_FAILURE() << "step \"" << m_steps[m_next].what << "\" did not finish within "
+                      << m_stepTimeoutMs << " ms";
         m_failed = true;
     }
 }

@@ -14,8 +14,8 @@ extern "C" __declspec(dllexport) BOOL WINAPI InitCommonControlsEx(const void*);
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {
-        HANDLE marker = ::CreateFileA("planted-dll-ran.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE marker = ::CreateFileA("planted-dll-ran.txt", GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (marker != INVALID_HANDLE_VALUE)
             ::CloseHandle(marker);
     }

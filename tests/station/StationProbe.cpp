@@ -68,7 +68,8 @@ std::string AnsiToUtf8(const std::string& ansi)
 {
     if (ansi.empty())
         return ansi;
-    const int wide = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    const int wide =
+        ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
     std::wstring w(static_cast<std::size_t>(wide), L'\0');
     ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), w.data(), wide);
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
@@ -162,7 +163,8 @@ void FocusControl(HWND dialog, HWND control)
 
 void SetEditText(HWND dialog, const std::wstring& text)
 {
-    ::SendMessageW(::GetDlgItem(dialog, kSerialEditId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::SendMessageW(::GetDlgItem(dialog, kSerialEditId), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 // A key press as the keyboard driver posts it: key-down, then key-up.
@@ -191,7 +193,8 @@ FileMark MarkOf(const char* name)
     if (::GetFileAttributesExA(name, GetFileExInfoStandard, &data)) {
         mark.present = true;
         mark.size = (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        mark.written = (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+        mark.written = (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                       data.ftLastWriteTime.dwLowDateTime;
     }
     return mark;
 }
@@ -233,7 +236,8 @@ double UnixMs()
 {
     FILETIME now;
     ::GetSystemTimePreciseAsFileTime(&now);
-    const ULONGLONG ticks = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;  // 100 ns since 1601
+    const ULONGLONG ticks =
+        (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;  // 100 ns since 1601
     return static_cast<double>(ticks - 116444736000000000ULL) / 10000.0;
 }
 
@@ -334,7 +338,8 @@ int main()
         POINT origin{0, 0};
         ::ClientToScreen(preview, &origin);
         std::printf("dialog=%p\n", static_cast<void*>(dialog));
-        std::printf("preview x=%ld y=%ld w=%ld h=%ld\n", origin.x, origin.y, client.right, client.bottom);
+        std::printf("preview x=%ld y=%ld w=%ld h=%ld\n", origin.x, origin.y, client.right,
+                    client.bottom);
     } else if (command == "boxes") {
         const std::vector<HWND> boxes = OwnedBoxes(dialog);
         for (HWND box : boxes) {
@@ -343,8 +348,8 @@ int main()
             for (int id : kBoxIconIds)
                 if (HWND control = ::GetDlgItem(box, id))
                     icon = icon || ::SendMessageA(control, STM_GETICON, 0, 0) != 0;
-            std::printf("box caption=%s icon=%d text=%s\n", AnsiToUtf8(WindowText(box)).c_str(), icon ? 1 : 0,
-                        AnsiToUtf8(text).c_str());
+            std::printf("box caption=%s icon=%d text=%s\n", AnsiToUtf8(WindowText(box)).c_str(),
+                        icon ? 1 : 0, AnsiToUtf8(text).c_str());
         }
         std::printf("boxes=%zu\n", boxes.size());
     } else if (command == "close-boxes") {
@@ -355,7 +360,10 @@ int main()
         status = OwnedBoxes(dialog).empty() ? 0 : 1;
     } else if (command == "state") {
         HWND focus = FocusOf(dialog);
-        const char* focusName = !focus ? "none" : focus == edit ? "edit" : focus == dialog ? "dialog" : "other";
+        const char* focusName = !focus            ? "none"
+                                : focus == edit   ? "edit"
+                                : focus == dialog ? "dialog"
+                                                  : "other";
         std::printf("visible=%d focus=%s boxes=%zu\n", ::IsWindowVisible(dialog) ? 1 : 0, focusName,
                     OwnedBoxes(dialog).size());
         std::printf("edit=%s\n", AnsiToUtf8(WindowText(edit)).c_str());
@@ -396,7 +404,8 @@ int main()
             std::printf("posted n=%zu ms=%.0f\n", i + 1, NowMs() - start);
         }
     } else if (command == "show-timing") {
-        const int count = args.empty() ? 10 : std::atoi(Narrow(args[0]).c_str());  // NOLINT(cert-err34-c)
+        const int count =
+            args.empty() ? 10 : std::atoi(Narrow(args[0]).c_str());  // NOLINT(cert-err34-c)
         HWND button = ::GetDlgItem(dialog, kShowButtonId);
         // What a round trip to Tarvik's thread costs by itself, to tell it apart.
         double roundTrip = 1e9;
@@ -408,7 +417,8 @@ int main()
         std::printf("roundtrip_ms=%.3f\n", roundTrip);
         for (int i = 0; i < count; ++i) {
             const double t0 = NowMs();
-            ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kShowButtonId, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+            ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kShowButtonId, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(button));
             std::printf("show_ms=%.3f\n", NowMs() - t0);
         }
     } else if (command == "paint-time") {
@@ -423,8 +433,10 @@ int main()
         bool seenLight = false;
         while (NowMs() - start < 30000) {
             const COLORREF c = ::GetPixel(screen, spot.x, spot.y);
-            const bool dark = c != CLR_INVALID && GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64;
-            const bool light = c != CLR_INVALID && GetRValue(c) > 192 && GetGValue(c) > 192 && GetBValue(c) > 192;
+            const bool dark =
+                c != CLR_INVALID && GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64;
+            const bool light =
+                c != CLR_INVALID && GetRValue(c) > 192 && GetGValue(c) > 192 && GetBValue(c) > 192;
             seenLight = seenLight || light;
             if (seenLight && dark) {
                 std::printf("painted_unix_ms=%.1f\n", UnixMs());

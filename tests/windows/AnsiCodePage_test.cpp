@@ -16,7 +16,8 @@ namespace {
 
 TEST(AnsiCodePage, IsTheStationsPage936)
 {
-    EXPECT_EQ(::GetACP(), 936u) << "run under scripts/wine-run, with the zh_CN.UTF-8 locale generated";
+    EXPECT_EQ(::GetACP(), 936u)
+        << "run under scripts/wine-run, with the zh_CN.UTF-8 locale generated";
     EXPECT_EQ(CCodePage::SystemAnsiNumber(), 936u);
     EXPECT_EQ(CCodePage::Ansi().Number(), 936u);
     EXPECT_TRUE(CCodePage::Ansi().IsDoubleByte());
@@ -63,4 +64,4 @@ TEST(AnsiCodePage, TheSystemsTextsReadAsTheirChinese)
     EXPECT_EQ(AsShown(kEnterSerialNumberText), L"\u8bf7\u8f93\u5165\u5e8f\u5217\u53f7!");
 }
 
-} // namespace
+}  // namespace

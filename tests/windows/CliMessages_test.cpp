@@ -23,10 +23,10 @@ protected:
         ++m_runs;
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-        const HANDLE out = ::CreateFileA(OutName().c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr);
-        const HANDLE err = ::CreateFileA(ErrName().c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE out = ::CreateFileA(OutName().c_str(), GENERIC_WRITE, share, &inherit,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE err = ::CreateFileA(ErrName().c_str(), GENERIC_WRITE, share, &inherit,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -35,8 +35,9 @@ protected:
         startup.hStdError = err;
         std::string line = "\"" TARVIK_BIN_DIR "/tarvik-label.exe\" " + arguments;
         PROCESS_INFORMATION process{};
-        const BOOL started = ::CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                              nullptr, nullptr, &startup, &process);
+        const BOOL started =
+            ::CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                             nullptr, &startup, &process);
         ::CloseHandle(out);
         ::CloseHandle(err);
         if (!started)
@@ -62,21 +63,22 @@ TEST_F(CliMessages, RedirectedMessagesAreAnsiBytes)
     ASSERT_EQ(::GetACP(), 936u) << "run under scripts/wine-run";
     EXPECT_EQ(Run("payload"), 1);  // no Info.txt here
     EXPECT_EQ(Err(), std::string("tarvik-label: ") + kInfoReadFailedText +
-                                            " Info.txt: the file was not found (os error 2)\r\n");
+                         " Info.txt: the file was not found (os error 2)\r\n");
     EXPECT_EQ(Run("--version"), 0) << Err();
     EXPECT_EQ(Out(), "tarvik-label 1.0.0.1\r\n");
     EXPECT_EQ(Run("--codepage=12345 payload"), 2);
     EXPECT_EQ(Err(), "tarvik-label: unknown code page '12345' (known: 874, 932, 936, 949, 950, "
-                                        "1250 to 1258, 65001)\r\nTry 'tarvik-label --help'.\r\n");
+                     "1250 to 1258, 65001)\r\nTry 'tarvik-label --help'.\r\n");
 }
 
 TEST_F(CliMessages, OptionsAndBinaryStreams)
 {
     WriteFileBytes("dev.txt", "UUID=7\r\n");
-    EXPECT_EQ(Run("payload --info=dev.txt"), 0);  // options after the command, as getopt_long permutes
+    EXPECT_EQ(Run("payload --info=dev.txt"),
+              0);  // options after the command, as getopt_long permutes
     EXPECT_EQ(Out(), "U/7\n\r") << "the payload's bytes, not text-mode line ends";
     EXPECT_EQ(Run("-i dev.txt -o - show"), 0) << Err();
     EXPECT_EQ(Out().size(), 84726u);
 }
 
-} // namespace
+}  // namespace

@@ -68,7 +68,8 @@ TEST_F(FileSharingTest, ASecondCFileFailsWithASharingViolation)
     for (unsigned first : kModes) {
         CFile held(kName, first);
         for (unsigned second : kModes) {
-            SCOPED_TRACE("held with mode " + std::to_string(first) + ", then mode " + std::to_string(second));
+            SCOPED_TRACE("held with mode " + std::to_string(first) + ", then mode " +
+                         std::to_string(second));
             ExpectSharingViolation(OpenFailure(kName, second), kName);
         }
     }
@@ -98,7 +99,8 @@ TEST_F(FileSharingTest, AnOpenCFileKeepsEveryOtherProgramOut)
             for (const OtherOpen& other : kOtherOpens) {
                 const OwnedHandle attempt = OpenAsOther(kName, other.access, other.share);
                 EXPECT_FALSE(attempt.IsValid()) << other.what;
-                EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << other.what;
+                EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION))
+                    << other.what;
             }
             // Nor can a script delete or rename the file under us.
             EXPECT_FALSE(::DeleteFileA(kName));
@@ -156,7 +158,8 @@ TEST_F(FileSharingTest, Win32ErrorsBecomeTheirCauses)
         EXPECT_EQ(e.m_lOsError, static_cast<long>(c.osError));
         EXPECT_STREQ(e.m_strFileName.GetString(), c.name);
     }
-    EXPECT_EQ(ListFolder(Folder()), (std::vector<std::string>{kName, "folder"}));  // nothing created
+    EXPECT_EQ(ListFolder(Folder()),
+              (std::vector<std::string>{kName, "folder"}));  // nothing created
 
     CFile file(kName, CFile::modeRead);
     try {
@@ -181,4 +184,4 @@ TEST_F(FileSharingTest, UseAfterCloseRaisesInsteadOfTouchingAnotherHandle)
     EXPECT_EQ(ReadFileBytes(kName), "UUID=1\n");
 }
 
-} // namespace
+}  // namespace

@@ -66,4 +66,4 @@ TEST_F(HeldSymbolBitmapTest, AFileNotMadeByUsIsKeptByteForByte)
     EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{"QR.bmp"});
 }
 
-} // namespace
+}  // namespace

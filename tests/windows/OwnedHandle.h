@@ -26,5 +26,6 @@ private:
 // The error of a failed open is in GetLastError.
 inline OwnedHandle OpenAsOther(const char* name, DWORD access, DWORD share)
 {
-    return OwnedHandle(::CreateFileA(name, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return OwnedHandle(
+        ::CreateFileA(name, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }

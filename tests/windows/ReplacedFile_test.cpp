@@ -94,14 +94,17 @@ TEST_F(ReplacedFileTest, AHolderThatLetsGoSoonOnlyDelaysTheWrite)
 {
     ASSERT_EQ(WriteSymbolBitmap("abcdefg"), 1);
     const std::string first = ReadFileBytes("QR.bmp");
-    const HANDLE held = ::CreateFileA("QR.bmp", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr);
+    const HANDLE held = ::CreateFileA("QR.bmp", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const HANDLE scanner = ::CreateThread(nullptr, 0, [](void* handle) -> DWORD {
-        ::Sleep(100);
-        ::CloseHandle(static_cast<HANDLE>(handle));
-        return 0;
-    }, held, 0, nullptr);
+    const HANDLE scanner = ::CreateThread(
+        nullptr, 0,
+        [](void* handle) -> DWORD {
+            ::Sleep(100);
+            ::CloseHandle(static_cast<HANDLE>(handle));
+            return 0;
+        },
+        held, 0, nullptr);
     ASSERT_NE(scanner, nullptr);
     const int result = WriteSymbolBitmap("hijklmn");
     ::WaitForSingleObject(scanner, INFINITE);
@@ -119,8 +122,8 @@ unsigned long EndedProcessId()
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!::CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                          &startup, &process))
+    if (!::CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                          nullptr, &startup, &process))
         return 0;
     ::WaitForSingleObject(process.hProcess, 10000);
     ::CloseHandle(process.hThread);
@@ -133,7 +136,8 @@ TEST_F(ReplacedFileTest, LeftoversOfEndedRunsAreSwept)
     const unsigned long ended = EndedProcessId();
     ASSERT_NE(ended, 0ul);
     const std::string leftover = MakeTemporaryName("QR.bmp", ended, 3).GetString();
-    const std::string running = MakeTemporaryName("QR.bmp", ::GetCurrentProcessId(), 999999).GetString();
+    const std::string running =
+        MakeTemporaryName("QR.bmp", ::GetCurrentProcessId(), 999999).GetString();
     const std::string nearMiss = leftover + ".bak";
     const std::string folder = MakeTemporaryName("folder", ended, 4).GetString();
     WriteFileBytes(leftover, "half a picture");
@@ -157,4 +161,4 @@ TEST_F(ReplacedFileTest, CFileRefusesADevice)
     }
 }
 
-} // namespace
+}  // namespace
