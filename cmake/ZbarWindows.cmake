@@ -28,8 +28,9 @@ endif()
 
 function(_tarvik_zbar_is_current result)
   set(current FALSE)
+  file(GLOB archives "${_zb_prefix}/source/zbar_*.orig.tar.*")
   if(EXISTS "${_zb_prefix}/lib/libzbar.a" AND EXISTS "${_zb_prefix}/include/zbar.h"
-     AND EXISTS "${_zb_stamp}")
+     AND EXISTS "${_zb_stamp}" AND archives)
     file(READ "${_zb_stamp}" built)
     string(STRIP "${built}" built)
     if(_zb_version STREQUAL "" OR built STREQUAL _zb_version)
@@ -106,6 +107,12 @@ function(_tarvik_build_zbar)
     set(built "${_zb_version}")
   endif()
   file(WRITE "${staging}/debian-version.txt" "${built}\n")
+  # Debian's source archives the library was built from stay beside it, in
+  # <prefix>/source: scripts/release ships them with the release's source, as the LGPL
+  # asks of a program linked with the library.
+  file(GLOB archives "${work}/download/zbar_*")
+  file(MAKE_DIRECTORY "${staging}/source")
+  file(COPY ${archives} DESTINATION "${staging}/source")
 
   file(REMOVE_RECURSE "${_zb_prefix}")
   file(RENAME "${staging}" "${_zb_prefix}")
