@@ -84,8 +84,9 @@ StreamToFile::~StreamToFile()
     dup2(m_saved, fileno(m_stream));
     close(m_saved);
     std::clearerr(m_stream);  // a read to the file's end is not the end of the real stream
-    if (m_file)
+    if (m_file) {
         EXPECT_EQ(std::fclose(m_file), 0);
+    }
 }
 
 #ifndef _WIN32
