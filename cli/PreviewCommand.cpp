@@ -42,7 +42,7 @@ private:
 };
 
 // A named file, or standard input, as the payload's text.
-class FileTextSource : public IPayloadSource {
+class FileTextSource final : public IPayloadSource {
 public:
     explicit FileTextSource(CFile& file) : m_file(&file), m_left(file.GetLength()) {}
     explicit FileTextSource(std::FILE* stream) : m_stream(stream) {}

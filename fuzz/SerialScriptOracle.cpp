@@ -30,12 +30,14 @@ bool IsAcceptableSerialNumber(const std::string& serialNumber, unsigned page)
     const int size = static_cast<int>(serialNumber.size());
     const std::vector<int> starts = CharacterStarts(serialNumber, 0, page);
     return std::all_of(starts.begin(), starts.end(), [&](int start) {
-        const auto first = static_cast<unsigned char>(serialNumber[start]);
+        const auto first =
+            static_cast<unsigned char>(serialNumber[static_cast<std::size_t>(start)]);
         if (!IsLeadByte(page, first))
             return first >= 0x20 && refused.find(static_cast<char>(first)) == std::string::npos;
         if (start + 1 == size)
             return false;  // alone at the end
-        const auto second = static_cast<unsigned char>(serialNumber[start + 1]);
+        const auto second =
+            static_cast<unsigned char>(serialNumber[static_cast<std::size_t>(start) + 1]);
         return second >= 0x40 && second != 0x7F;
     });
 }
