@@ -62,7 +62,7 @@ void CPreviewCtrl::OnPaint()
     // through the background where the symbol stands.
     const PreviewBlit blit = PlacePreview(m_picture.GetWidth(), m_picture.GetHeight(), client.left,
                                           client.top, client.right, client.bottom);
-    HBRUSH brush = reinterpret_cast<HBRUSH>(::SendMessageA(
+    auto* const brush = reinterpret_cast<HBRUSH>(::SendMessageA(
         ::GetParent(m_hWnd), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
         reinterpret_cast<LPARAM>(m_hWnd)));
     const int saved = ::SaveDC(dc);

@@ -63,30 +63,37 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
         GreyImage image;
         std::string why;
         if (!ReadBmpGrey(bytes.data(), bytes.size(), image, why)) {
-            std::fprintf(stderr, "tarvik-label: %s: %s\n", path, why.c_str());
+            static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: %s\n", path,
+                                           why.c_str()));  // nowhere else to say it
             return 1;
         }
         // A quiet zone of 4 modules even for a version-1 symbol that fills the picture
         // (4 of its 21 modules are less than a fifth of its side).
         const int border = std::max(8, (std::max(image.width, image.height) + 4) / 5);
         if (!ReadQrSymbols(WithWhiteBorder(image, border), symbols, why)) {
-            std::fprintf(stderr, "tarvik-label: %s: %s\n", path, why.c_str());
+            static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: %s\n", path,
+                                           why.c_str()));  // nowhere else to say it
             return 1;
         }
     } catch (const CException& e) {
-        std::fprintf(stderr, "tarvik-label: cannot read %s\n", e.GetErrorMessage().GetString());
+        static_cast<void>(std::fprintf(stderr, "tarvik-label: cannot read %s\n",
+                                       e.GetErrorMessage().GetString()));  // nowhere else to say it
         return 1;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "tarvik-label: %s: out of memory for the picture\n", path);
+        static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: out of memory for the picture\n",
+                                       path));  // nowhere else to say it
         return 1;
     }
     if (symbols.empty()) {
-        std::fprintf(stderr, "tarvik-label: %s: no QR symbol found in the picture\n", path);
+        static_cast<void>(std::fprintf(stderr,
+                                       "tarvik-label: %s: no QR symbol found in the picture\n",
+                                       path));  // nowhere else to say it
         return 1;
     }
     if (symbols.size() > 1)
-        std::fprintf(stderr, "tarvik-label: %s: %u QR symbols found; the first is printed\n", path,
-                     static_cast<unsigned>(symbols.size()));
+        static_cast<void>(std::fprintf(
+            stderr, "tarvik-label: %s: %u QR symbols found; the first is printed\n", path,
+            static_cast<unsigned>(symbols.size())));  // nowhere else to say it
 
     const std::string text =
         fields ? PayloadFields(symbols[0].data(), symbols[0].size()) : symbols[0];
@@ -95,8 +102,9 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
 #endif
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
-        std::fprintf(stderr, "tarvik-label: cannot write the payload: %s\n",
-                     std::strerror(errno ? errno : EIO));
+        static_cast<void>(
+            std::fprintf(stderr, "tarvik-label: cannot write the payload: %s\n",
+                         std::strerror(errno ? errno : EIO)));  // nowhere else to say it
         return 1;
     }
     return 0;

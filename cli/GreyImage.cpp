@@ -24,6 +24,60 @@ constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiBitfields = 3;
 
+// The bit position of each colour's byte (blue, green, red) from a 32-bit picture's
+// masks (red, green, blue, 4 bytes each). False when a mask is not one whole byte.
+bool ReadColourShifts(const unsigned char* masks, unsigned (&shift)[3])
+{
+    for (std::size_t colour = 0; colour < 3; ++colour) {
+        const std::uint32_t mask = Get32(masks + 4 * (2 - colour));
+        unsigned at = 0;
+        while (at < 32 && mask != (std::uint32_t(0xFF) << at))
+            at += 8;
+        if (at >= 32)
+            return false;
+        shift[colour] = at;
+    }
+    return true;
+}
+
+// The grey of each entry of an 8-bit picture's colour table, which starts at byte table
+// of the file's size bytes: up to 256 entries of blue, green, red, 0, before the pixels
+// at pixelOffset. False when the table is cut off.
+bool ReadPalette(const unsigned char* bytes, std::size_t size, std::size_t table,
+                 std::uint32_t pixelOffset, unsigned char (&palette)[256])
+{
+    std::uint32_t colours = Get32(bytes + kFileHeaderBytes + 32);
+    if (colours == 0 || colours > 256)
+        colours = 256;
+    if (table + 4 * std::size_t(colours) > size || table + 4 * std::size_t(colours) > pixelOffset)
+        return false;
+    for (std::uint32_t i = 0; i < colours; ++i) {
+        const unsigned char* entry = bytes + table + 4 * std::size_t(i);
+        palette[i] = Grey(entry[0], entry[1], entry[2]);
+    }
+    return true;
+}
+
+// The grey of each of a stored row's width pixels of 8 bits (through palette), 24 bits
+// (blue, green, red) or 32 bits (each colour's byte at its shift), into grey.
+void GreyRow(const unsigned char* row, std::int32_t width, std::uint32_t bits,
+             const unsigned (&shift)[3], const unsigned char (&palette)[256], unsigned char* grey)
+{
+    const std::size_t bytesPerPixel = bits / 8;
+    for (std::int32_t x = 0; x < width; ++x) {
+        const unsigned char* pixel = row + static_cast<std::size_t>(x) * bytesPerPixel;
+        if (bits == 8) {
+            grey[x] = palette[pixel[0]];
+        } else if (bits == 24) {
+            grey[x] = Grey(pixel[0], pixel[1], pixel[2]);
+        } else {
+            const std::uint32_t value = Get32(pixel);
+            grey[x] =
+                Grey(value >> shift[0] & 0xFF, value >> shift[1] & 0xFF, value >> shift[2] & 0xFF);
+        }
+    }
+}
+
 }  // namespace
 
 bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image, std::string& why)
@@ -40,8 +94,8 @@ bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
               " bytes is not read (40 and more are)";
         return false;
     }
-    const std::int32_t width = static_cast<std::int32_t>(Get32(info + 4));
-    const std::int32_t rawHeight = static_cast<std::int32_t>(Get32(info + 8));
+    const auto width = static_cast<std::int32_t>(Get32(info + 4));
+    const auto rawHeight = static_cast<std::int32_t>(Get32(info + 8));
     const std::uint32_t bits = Get16(info + 14);
     const std::uint32_t compression = Get32(info + 16);
     const bool topDown = rawHeight < 0;
@@ -70,36 +124,16 @@ bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
             why = "a BMP whose colour masks are cut off";
             return false;
         }
-        const unsigned char* masks = info + 40;
-        for (int colour = 0; colour < 3; ++colour) {
-            const std::uint32_t mask = Get32(masks + 4 * (2 - colour));  // red, green, blue
-            unsigned at = 0;
-            while (at < 32 && mask != (std::uint32_t(0xFF) << at))
-                at += 8;
-            if (at >= 32) {
-                why = "a BMP whose colour masks are not whole bytes";
-                return false;
-            }
-            shift[colour] = at;
-        }
-    }
-    // The colour table of an 8-bit picture: up to 256 entries of blue, green, red, 0.
-    unsigned char palette[256];
-    std::memset(palette, 0, sizeof palette);
-    if (bits == 8) {
-        std::uint32_t colours = Get32(info + 32);
-        if (colours == 0 || colours > 256)
-            colours = 256;
-        const std::size_t table = kFileHeaderBytes + infoSize;
-        if (table + 4 * std::size_t(colours) > size ||
-            table + 4 * std::size_t(colours) > pixelOffset) {
-            why = "a BMP whose colour table is cut off";
+        if (!ReadColourShifts(info + 40, shift)) {
+            why = "a BMP whose colour masks are not whole bytes";
             return false;
         }
-        for (std::uint32_t i = 0; i < colours; ++i) {
-            const unsigned char* entry = bytes + table + 4 * i;
-            palette[i] = Grey(entry[0], entry[1], entry[2]);
-        }
+    }
+    unsigned char palette[256];
+    std::memset(palette, 0, sizeof palette);
+    if (bits == 8 && !ReadPalette(bytes, size, kFileHeaderBytes + infoSize, pixelOffset, palette)) {
+        why = "a BMP whose colour table is cut off";
+        return false;
     }
     const std::uint64_t stride =
         (std::uint64_t(bits) * static_cast<std::uint64_t>(width) + 31) / 32 * 4;
@@ -113,25 +147,13 @@ bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
     image.width = width;
     image.height = static_cast<int>(height);
     image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    const std::size_t bytesPerPixel = bits / 8;
     for (std::int64_t y = 0; y < height; ++y) {
         // A bottom-up BMP stores the picture's last row first.
         const std::int64_t stored = topDown ? y : height - 1 - y;
         const unsigned char* row = bytes + pixelOffset + static_cast<std::size_t>(stored) * stride;
         unsigned char* grey =
             image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (std::int32_t x = 0; x < width; ++x) {
-            const unsigned char* pixel = row + static_cast<std::size_t>(x) * bytesPerPixel;
-            if (bits == 8) {
-                grey[x] = palette[pixel[0]];
-            } else if (bits == 24) {
-                grey[x] = Grey(pixel[0], pixel[1], pixel[2]);
-            } else {
-                const std::uint32_t value = Get32(pixel);
-                grey[x] = Grey(value >> shift[0] & 0xFF, value >> shift[1] & 0xFF,
-                               value >> shift[2] & 0xFF);
-            }
-        }
+        GreyRow(row, width, bits, shift, palette, grey);
     }
     return true;
 }

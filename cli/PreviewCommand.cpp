@@ -30,8 +30,9 @@ public:
         m_shown = true;
         if (m_next)
             return m_next->MessageBox(text, caption, type);
-        std::fprintf(stderr, "tarvik-label: %s\n", text);
-        return 1;  // IDOK
+        static_cast<void>(
+            std::fprintf(stderr, "tarvik-label: %s\n", text));  // nowhere else to say it
+        return 1;                                               // IDOK
     }
     bool Shown() const { return m_shown; }
 
@@ -41,7 +42,7 @@ private:
 };
 
 // A named file, or standard input, as the payload's text.
-class FileTextSource : public IPayloadSource {
+class FileTextSource final : public IPayloadSource {
 public:
     explicit FileTextSource(CFile& file) : m_file(&file), m_left(file.GetLength()) {}
     explicit FileTextSource(std::FILE* stream) : m_stream(stream) {}
@@ -98,25 +99,29 @@ bool PayloadFrom(const char* infoPath, SymbolPayloadSink& sink)
 #ifdef _WIN32
             _setmode(_fileno(stdin), _O_BINARY);  // CR LF stays as it is, as in a file
 #endif
-            source.reset(new FileTextSource(stdin));
+            source = std::make_unique<FileTextSource>(stdin);
         } else {
-            file.reset(new CFile(infoPath, CFile::modeRead));
-            source.reset(new FileTextSource(*file));
+            file = std::make_unique<CFile>(infoPath, CFile::modeRead);
+            source = std::make_unique<FileTextSource>(*file);
         }
         WritePayload(*source, sink);
         if (source->BytesRead() == 0) {
-            std::fprintf(stderr, "tarvik-label: %s is empty: there is no payload to draw\n", name);
+            static_cast<void>(
+                std::fprintf(stderr, "tarvik-label: %s is empty: there is no payload to draw\n",
+                             name));  // nowhere else to say it
             return false;
         }
         return true;
     } catch (const CFileException& e) {
         // Its message names the file and the cause.
-        std::fprintf(stderr, "tarvik-label: cannot read %s\n", e.GetErrorMessage().GetString());
+        static_cast<void>(std::fprintf(stderr, "tarvik-label: cannot read %s\n",
+                                       e.GetErrorMessage().GetString()));  // nowhere else to say it
     } catch (const CException& e) {
-        std::fprintf(stderr, "tarvik-label: cannot read %s: %s\n", name,
-                     e.GetErrorMessage().GetString());
+        static_cast<void>(std::fprintf(stderr, "tarvik-label: cannot read %s: %s\n", name,
+                                       e.GetErrorMessage().GetString()));  // nowhere else to say it
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "tarvik-label: cannot read %s: out of memory\n", name);
+        static_cast<void>(std::fprintf(stderr, "tarvik-label: cannot read %s: out of memory\n",
+                                       name));  // nowhere else to say it
     }
     return false;
 }
@@ -141,12 +146,15 @@ int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner*
         bool built = BuildPayload(&noticing, nullptr, size) != 0;
         if (built) {
             payload.assign(static_cast<std::size_t>(size) + 1, '\0');
-            built = BuildPayload(&noticing, &payload[0], size) != 0;
+            built = BuildPayload(&noticing, payload.data(), size) != 0;
         }
         if (!built) {
             if (!noticing.Shown())
-                std::fprintf(stderr,
-                             "tarvik-label: Info.txt is empty: there is no payload to draw\n");
+                static_cast<void>(std::fprintf(
+                    stderr,
+                    "tarvik-label: Info.txt is empty: there is no payload to draw\n"));  // nowhere
+                                                                                         // else to
+                                                                                         // say it
             return 1;
         }
         payload.resize(static_cast<std::size_t>(size));
@@ -164,19 +172,21 @@ int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner*
     const SymbolPtr symbol = length == payload.size() ? EncodeSymbol(payload.c_str()) : nullptr;
     if (!symbol) {
         if (errno == ENOMEM)
-            std::fprintf(stderr, "tarvik-label: out of memory encoding the payload of %llu bytes\n",
-                         static_cast<unsigned long long>(length));
+            static_cast<void>(std::fprintf(
+                stderr, "tarvik-label: out of memory encoding the payload of %llu bytes\n",
+                static_cast<unsigned long long>(length)));  // nowhere else to say it
         else
-            std::fprintf(
+            static_cast<void>(std::fprintf(
                 stderr,
                 "tarvik-label: the payload of %llu bytes does not fit a QR symbol at level H "
                 "(at most %u bytes of 8-bit text, or 3057 digits)\n",
                 static_cast<unsigned long long>(length),
-                static_cast<unsigned>(kMostBytesInASymbol));
+                static_cast<unsigned>(kMostBytesInASymbol)));  // nowhere else to say it
         return 1;
     }
     if (!WriteUtf8Text(RenderTerminalSymbol(symbol->data, symbol->width, invert), out)) {
-        std::fprintf(stderr, "tarvik-label: cannot write the drawing: %s\n", std::strerror(errno));
+        static_cast<void>(std::fprintf(stderr, "tarvik-label: cannot write the drawing: %s\n",
+                                       std::strerror(errno)));  // nowhere else to say it
         return 1;
     }
     return 0;

@@ -40,6 +40,8 @@ public:
         if (std::fwrite(bytes, 1, count, stdout) != count)
             Fail();
     }
+    // The sink's last step, called on the sink as its Write is.
+    // NOLINTNEXTLINE(readability-convert-member-functions-to-static): part of the sink's use
     void Finish()
     {
         if (std::fflush(stdout) != 0)

@@ -46,9 +46,9 @@ public:
     {
         std::string source(in);
         out.assign(in.size() * 4 + 16, '\0');
-        char* inPtr = &source[0];
+        char* inPtr = source.data();
         std::size_t inLeft = source.size();
-        char* outPtr = &out[0];
+        char* outPtr = out.data();
         std::size_t outLeft = out.size();
         if (::iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
             return false;
@@ -80,7 +80,8 @@ std::string SystemText(const char* text936)
 #else
     // Only LC_CTYPE is taken from the environment, and only here, on the way to a
     // message: the locale archive is not loaded on a run that has nothing to say.
-    std::setlocale(LC_CTYPE, "");
+    // Where the locale cannot be set, C's stays, and its charset is the one named below.
+    static_cast<void>(std::setlocale(LC_CTYPE, ""));
     const char* charset = nl_langinfo(CODESET);
     Converter converter(charset && *charset ? charset : "UTF-8", "CP936");
     std::string converted;
@@ -97,15 +98,18 @@ void WriteText(std::FILE* stream, const std::string& text)
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
         const std::wstring wide = Widen(text, CP_ACP);
-        std::fflush(stream);  // what went out through the stream first stays first
+        // What went out through the stream first stays first; a failed flush shows again
+        // at the fwrite and fflush below.
+        static_cast<void>(std::fflush(stream));
         DWORD written = 0;
         if (!wide.empty() && ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()),
                                              &written, nullptr))
             return;
     }
 #endif
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    // A message or listing that cannot be written has nowhere else to go.
+    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stream));
+    static_cast<void>(std::fflush(stream));
 }
 
 void Report(const std::string& line)

@@ -10,6 +10,15 @@ const char kUpperHalf[] = "\xE2\x96\x80";
 const char kLowerHalf[] = "\xE2\x96\x84";
 const char kEmpty[] = " ";
 
+// count copies of cell, one after another.
+std::string Repeat(const char* cell, int count)
+{
+    std::string cells;
+    for (int x = 0; x < count; ++x)
+        cells += cell;
+    return cells;
+}
+
 }  // namespace
 
 std::string RenderTerminalSymbol(const unsigned char* modules, int width, bool invert)
@@ -22,13 +31,8 @@ std::string RenderTerminalSymbol(const unsigned char* modules, int width, bool i
     const char* const lowerLight = invert ? kUpperHalf : kLowerHalf;
 
     const int lineCells = width + 2 * kTerminalQuietZoneModules;
-    std::string quietLine;
-    for (int x = 0; x < lineCells; ++x)
-        quietLine += bothLight;
-    quietLine += '\n';
-    std::string quietSide;
-    for (int x = 0; x < kTerminalQuietZoneModules; ++x)
-        quietSide += bothLight;
+    const std::string quietLine = Repeat(bothLight, lineCells) + '\n';
+    const std::string quietSide = Repeat(bothLight, kTerminalQuietZoneModules);
 
     std::string text;
     text.reserve(static_cast<std::size_t>(lineCells) * 3 * static_cast<std::size_t>(width / 2 + 5));

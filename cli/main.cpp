@@ -125,7 +125,7 @@ struct Command {
     int (*run)(const Options& options, int operands, char** operand);
 };
 
-const Command kCommands[] = {
+constexpr Command kCommands[] = {
     {"payload", "i", 0, 0, "", [](const Options& o, int, char**) { return RunPayloadCommand(o); }},
     {"show", "io", 0, 0, "", [](const Options& o, int, char**) { return RunShowCommand(o); }},
     {"patch", "s", 1, 1, "a serial number: patch SERIAL",
@@ -163,6 +163,40 @@ std::string OptionName(int value)
             return value < 256 ? std::string("-") + static_cast<char>(value) + "/--" + o.name
                                : std::string("--") + o.name;
     return std::string("-") + static_cast<char>(value);
+}
+
+// The command line after the options, argv[optind] on: picks the command, checks what
+// was given with it, enters the folders of -C in order and runs it.
+int RunCommand(const Options& options, const std::vector<int>& fileOptions,
+               const std::vector<const char*>& folders, int argc, char** argv)
+{
+    if (optind >= argc)
+        return UsageError("no command given (" + CommandNames() + ")");
+    const std::string name = argv[optind++];
+    const Command* command = nullptr;
+    for (const Command& c : kCommands)
+        if (name == c.name)
+            command = &c;
+    if (!command)
+        return UsageError("unknown command '" + name + "' (" + CommandNames() + ")");
+    for (int o : fileOptions)
+        if (!std::strchr(command->fileOptions, o == kInvertOption   ? 'v'
+                                               : o == kFieldsOption ? 'f'
+                                                                    : o))
+            return UsageError("option " + OptionName(o) + " does not go with " + name);
+    const int operands = argc - optind;
+    if (operands < command->leastOperands)
+        return UsageError(name + " needs " + command->operandsNeeded);
+    if (operands > command->mostOperands)
+        return UsageError("too many arguments for " + name + ": '" + argv[argc - 1] + "'");
+
+    for (const char* folder : folders) {
+        if (chdir(folder) != 0) {
+            Report(std::string("cannot work in ") + folder + ": " + std::strerror(errno));
+            return kExitFailed;
+        }
+    }
+    return command->run(options, argc - optind, argv + optind);
 }
 
 }  // namespace
@@ -232,32 +266,5 @@ int main(int argc, char** argv)
         }
         }
     }
-
-    if (optind >= argc)
-        return UsageError("no command given (" + CommandNames() + ")");
-    const std::string name = argv[optind++];
-    const Command* command = nullptr;
-    for (const Command& c : kCommands)
-        if (name == c.name)
-            command = &c;
-    if (!command)
-        return UsageError("unknown command '" + name + "' (" + CommandNames() + ")");
-    for (int o : fileOptions)
-        if (!std::strchr(command->fileOptions, o == kInvertOption   ? 'v'
-                                               : o == kFieldsOption ? 'f'
-                                                                    : o))
-            return UsageError("option " + OptionName(o) + " does not go with " + name);
-    const int operands = argc - optind;
-    if (operands < command->leastOperands)
-        return UsageError(name + " needs " + command->operandsNeeded);
-    if (operands > command->mostOperands)
-        return UsageError("too many arguments for " + name + ": '" + argv[argc - 1] + "'");
-
-    for (const char* folder : folders) {
-        if (chdir(folder) != 0) {
-            Report(std::string("cannot work in ") + folder + ": " + std::strerror(errno));
-            return kExitFailed;
-        }
-    }
-    return command->run(options, argc - optind, argv + optind);
+    return RunCommand(options, fileOptions, folders, argc, argv);
 }

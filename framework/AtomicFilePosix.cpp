@@ -7,12 +7,12 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

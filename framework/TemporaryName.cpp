@@ -18,7 +18,7 @@ bool ParseDecimal(const char* text, const char* stop, unsigned long largest, uns
     for (const char* p = text; p != stop; ++p) {
         if (*p < '0' || *p > '9')
             return false;
-        const unsigned long digit = static_cast<unsigned long>(*p - '0');
+        const auto digit = static_cast<unsigned long>(*p - '0');
         if (digit > largest || value > (largest - digit) / 10)
             return false;
         value = value * 10 + digit;

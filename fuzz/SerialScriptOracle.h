@@ -9,7 +9,7 @@
 namespace oracle {
 
 // The marker ="Serial Number: (16 bytes) that starts the serial-number token.
-extern const std::string kSerialMarker;
+inline constexpr char kSerialMarker[] = "=\"Serial Number:";
 
 // The script's text after the patch: with no marker, or no double quote after it (an
 // empty old token), the text as it was. serialNumber goes in byte for byte.

@@ -35,12 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     const unsigned page = fuzz::CodePageFor(in.ConsumeIntegral<std::uint8_t>());
     CCodePage::SetAnsi(page);
-    const std::string serial =
-        in.ConsumeRandomLengthString(64)
-            .c_str();  // NOLINT(readability-redundant-string-cstr): cut at the first NUL
-    const std::string script =
-        in.ConsumeRemainingBytesAsString()
-            .c_str();  // NOLINT(readability-redundant-string-cstr): cut at the first NUL
+    // NOLINTNEXTLINE(readability-redundant-string-cstr): cut at the first NUL
+    const std::string serial = in.ConsumeRandomLengthString(64).c_str();
+    // NOLINTNEXTLINE(readability-redundant-string-cstr): cut at the first NUL
+    const std::string script = in.ConsumeRemainingBytesAsString().c_str();
 
     try {
         const std::string expected = oracle::PatchScriptText(script, serial, page);

@@ -9,6 +9,7 @@
 // payloads around and past the largest symbol's capacity come up often), then the payload's bytes
 // (up to the first NUL, as the payload is a C string).
 
+#include "QrSymbol.h"
 #include "SymbolBitmap.h"
 
 #include "FuzzSupport.h"
@@ -156,10 +157,6 @@ void CheckPicture(const std::string& file, const QRcode& symbol)
     }
 }
 
-struct QRcodeDeleter {
-    void operator()(QRcode* code) const { QRcode_free(code); }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -208,8 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ::unlink(kTarget);
     }
 
-    const std::unique_ptr<QRcode, QRcodeDeleter> symbol(
-        QRcode_encodeString(payload.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1));
+    const SymbolPtr symbol(QRcode_encodeString(payload.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1));
     const int result = WriteSymbolBitmap(payload.c_str());
 
     const std::vector<std::string> names = FolderNames();

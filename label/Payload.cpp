@@ -107,7 +107,7 @@ BlockMarks MarkBytewise(const unsigned char* p, const ByteClasses& classes, bool
 
 BlockMarks MarkBlock(const char* block, const ByteClasses& classes)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(block);
+    const auto* p = reinterpret_cast<const unsigned char*>(block);
 #if defined(__SSE2__)
     BlockMarks marks{0, 0};
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eq = _mm_set1_epi8('=');
@@ -120,10 +120,14 @@ BlockMarks MarkBlock(const char* block, const ByteClasses& classes)
                                            _mm_cmpeq_epi8(v3, _mm_set1_epi8(word[3]))));
     };
     for (int q = 0; q < 4; ++q) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q + 1));
-        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q + 2));
-        const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q + 3));
+        const __m128i v = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(p + static_cast<std::ptrdiff_t>(16 * q)));
+        const __m128i v1 = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(p + static_cast<std::ptrdiff_t>(16 * q) + 1));
+        const __m128i v2 = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(p + static_cast<std::ptrdiff_t>(16 * q) + 2));
+        const __m128i v3 = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(p + static_cast<std::ptrdiff_t>(16 * q) + 3));
         const __m128i hits =
             _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
                                       _mm_cmpeq_epi8(v, eq)),
@@ -230,7 +234,10 @@ bool HasValue(const char* text, std::size_t i, std::size_t size)
 // text - 1: the first "#" may go in front of the text), each after a "#" when
 // anyLine says a line was written before, and advances out. Bytes at or after the
 // scan's position are never written.
+// One pass over each block's marks, the payload's hot loop: the line state is shared by
+// every case of the switch, and a split would hand it through every call.
 template <bool Emit, class OnLine>
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the hot loop, in one piece
 void ScanLines(const char* text, std::size_t end, bool atEnd, const ByteClasses& classes,
                char*& out, bool& anyLine, OnLine&& onLine)
 {
@@ -344,7 +351,7 @@ std::size_t WholeLinesEnd(const char* text, std::size_t from, std::size_t held,
 #if defined(__SSE2__)
         if (k - from >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k - 16));
-            const unsigned hits =
+            const auto hits =
                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
             if (hits == 0) {
                 k -= 16;
@@ -399,7 +406,7 @@ private:
         char* bytes = static_cast<char*>(std::realloc(m_bytes.get(), 1 + capacity + kPadding));
         if (!bytes)
             throw CMemoryException();  // the old block is still owned, and freed
-        m_bytes.release();
+        (void)m_bytes.release();       // realloc has taken the old block: nothing left to free
         m_bytes.reset(bytes);
         m_capacity = capacity;
         // What the blocks of sixteen load past the text is never used, but defined.
@@ -603,7 +610,7 @@ bool IsReportableLine(const CString& line)
     bool first = true;
     char* noOutput = nullptr;
     bool noLine = false;
-    const std::size_t size = static_cast<std::size_t>(line.GetLength());
+    const auto size = static_cast<std::size_t>(line.GetLength());
     ScanLines<false>(line.GetString(), size, true, ByteClasses(CCodePage::Ansi()), noOutput, noLine,
                      [&](std::size_t, std::size_t end, bool reportable) {
                          // A line holds no LF of its own; if it does, it is no line.
@@ -623,7 +630,7 @@ void SplitInfoLines(const CString& text, std::vector<CString>& lines)
                      ByteClasses(CCodePage::Ansi()), noOutput, noLine,
                      [&](std::size_t begin, std::size_t end, bool reportable) {
                          if (reportable)
-                             lines.push_back(CString(bytes + begin, static_cast<int>(end - begin)));
+                             lines.emplace_back(bytes + begin, static_cast<int>(end - begin));
                      });
 }
 

@@ -30,7 +30,7 @@ std::string PayloadFields(const char* payload, std::size_t size)
             std::memchr(entry, '#', static_cast<std::size_t>(end - entry)));
         if (!entryEnd)
             entryEnd = end;
-        const std::size_t entrySize = static_cast<std::size_t>(entryEnd - entry);
+        const auto entrySize = static_cast<std::size_t>(entryEnd - entry);
         const char* slash = static_cast<const char*>(std::memchr(entry, '/', entrySize));
         if (slash) {
             AppendKey(out, entry, static_cast<std::size_t>(slash - entry));

@@ -43,7 +43,7 @@ bool IsAcceptableSerialNumber(const CString& serialNumber)
     // code page "|" (0x7C) and "^" (0x5E) may be the second byte of a character, which
     // cmd takes as that character.
     for (int i = 0; i < length;) {
-        const unsigned char first = static_cast<unsigned char>(bytes[i]);
+        const auto first = static_cast<unsigned char>(bytes[i]);
         if (page.IsLeadByte(first)) {
             // A lead byte left alone at the very end would pair with the token's
             // closing quote into one character: the next patch would then look for the
@@ -54,7 +54,7 @@ bool IsAcceptableSerialNumber(const CString& serialNumber)
             // No double-byte code page has a second byte below 0x40 or equal to 0x7F:
             // such a pair is no character of the page, and its second byte (a quote, a
             // control byte, & < > % !) would count as a byte of its own.
-            const unsigned char second = static_cast<unsigned char>(bytes[i + 1]);
+            const auto second = static_cast<unsigned char>(bytes[i + 1]);
             if (second < 0x40 || second == 0x7F)
                 return false;
             i += 2;

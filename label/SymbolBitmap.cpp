@@ -104,7 +104,7 @@ int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Output& output)
             symbol->data + static_cast<std::size_t>(y) * static_cast<std::size_t>(g.modules);
         for (int x = 0; x < g.modules; ++x)
             if (modules[x] & 1)
-                std::memset(row + x * moduleBytes, 0x00, moduleBytes);
+                std::memset(row + static_cast<std::size_t>(x) * moduleBytes, 0x00, moduleBytes);
         for (int copy = 1; copy < kPixelsPerModule; ++copy)
             std::memcpy(row + static_cast<std::size_t>(copy) * stride, row, stride);
     }

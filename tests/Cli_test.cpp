@@ -211,7 +211,7 @@ TEST_F(CliTest, FailuresSayWhatAndWhy)
     };
     for (const Case& c : cases) {
         for (const char* name : {"Info.txt", "FlashSerialNumber.cmd", "QR.bmp", "dev.txt"})
-            std::remove(name);
+            static_cast<void>(std::remove(name));  // one that is not there is as good
         if (c.info != "(none)")
             WriteFileBytes("Info.txt", c.info);
         if (c.script != "(none)")

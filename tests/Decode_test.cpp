@@ -15,14 +15,14 @@ namespace {
 class DecodeTest : public InTempFolder {
 protected:
     // RunDecode's status; its standard output in out, its standard error in err.
-    int Decode(const char* path, bool fields, std::string& out, std::string& err)
+    static int Decode(const char* path, bool fields, std::string& out, std::string& err)
     {
         int status = 0;
         {
             StreamToFile redirect(stderr, "err.txt", "wb");
             std::FILE* file = std::fopen("out.bin", "wb");
             status = RunDecode(path, fields, file);
-            std::fclose(file);
+            EXPECT_TRUE(file && std::fclose(file) == 0) << "out.bin is not written whole";
         }
         out = ReadFileBytes("out.bin");
         err = ReadFileBytes("err.txt");
@@ -75,7 +75,7 @@ TEST_F(DecodeTest, FieldsGiveBackTheReportableLines)
     std::int32_t length = 0;
     ASSERT_EQ(BuildPayload(&owner, nullptr, length), 1);
     std::string payload(static_cast<std::size_t>(length) + 1, '\0');
-    ASSERT_EQ(BuildPayload(&owner, &payload[0], length), 1);
+    ASSERT_EQ(BuildPayload(&owner, payload.data(), length), 1);
     ASSERT_EQ(WriteSymbolBitmap(payload.c_str()), 1);
     std::string out, err;
     ASSERT_EQ(Decode("QR.bmp", true, out, err), 0) << err;

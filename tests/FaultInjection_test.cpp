@@ -404,12 +404,14 @@ struct stat StatOf(const std::string& name)
 // writes into it and is killed (SIGKILL) half way. Returns the child's pid, gone now.
 pid_t LeaveAKilledRun(const char* target)
 {
-    std::fflush(nullptr);
+    // So that the child does not write the parent's buffered output again; nothing is
+    // lost if this fails.
+    static_cast<void>(std::fflush(nullptr));
     const pid_t pid = ::fork();
     if (pid == 0) {
         CAtomicFile file(target);
         file.Write("half a file", 11);
-        ::raise(SIGKILL);
+        static_cast<void>(::raise(SIGKILL));  // if it fails, the exit below says so
         ::_exit(kSetupFailed);
     }
     int status = 0;
@@ -545,7 +547,7 @@ TEST_F(FaultInjectionTest, WhatIsReplacedKeepsWhatItIs)
                      if (name.compare(0, prefix.size(), prefix) == 0)
                          leftover = name;
                  ASSERT_FALSE(leftover.empty()) << "the killed run left nothing";
-                 const unsigned long dead = static_cast<unsigned long>(killedRun);
+                 const auto dead = static_cast<unsigned long>(killedRun);
                  WriteFileBytes(
                      MakeTemporaryName(t.c_str(), static_cast<unsigned long>(::getpid()), 999999)
                          .GetString(),
@@ -559,7 +561,7 @@ TEST_F(FaultInjectionTest, WhatIsReplacedKeepsWhatItIs)
              },
              true,
              [&] {
-                 const unsigned long dead = static_cast<unsigned long>(killedRun);
+                 const auto dead = static_cast<unsigned long>(killedRun);
                  EXPECT_TRUE(ReadFileBytes(t) == after);
                  EXPECT_EQ(ListFolder(Folder()),
                            Sorted({t,

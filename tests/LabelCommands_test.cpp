@@ -23,7 +23,7 @@ class LabelCommandsTest : public InTempFolder {
 protected:
     // Runs tarvik-label with arguments (words without quotes) in the test's folder, its
     // standard output to out.bin and its standard error to err.txt; returns its status.
-    int Run(const std::string& arguments)
+    static int Run(const std::string& arguments)
     {
 #ifdef _WIN32
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};

@@ -15,15 +15,15 @@ namespace {
 class PreviewTest : public InTempFolder {
 protected:
     // RunPreview's status; its standard output in out, its standard error in err.
-    int Preview(const char* infoPath, bool invert, std::string& out, std::string& err,
-                IMessageOwner* owner = nullptr)
+    static int Preview(const char* infoPath, bool invert, std::string& out, std::string& err,
+                       IMessageOwner* owner = nullptr)
     {
         int status = 0;
         {
             StreamToFile redirect(stderr, "err.txt", "wb");
             std::FILE* file = std::fopen("out.txt", "wb");
             status = RunPreview(infoPath, invert, file, owner);
-            std::fclose(file);
+            EXPECT_TRUE(file && std::fclose(file) == 0) << "out.txt is not written whole";
         }
         out = ReadFileBytes("out.txt");
         err = ReadFileBytes("err.txt");
@@ -57,7 +57,7 @@ TEST(TerminalSymbol, HalfBlocksTwoRowsALine)
               full + full + full + full + " " + lower + lower + lower + lower + lower + " ");
     // Row 20, the last, shares its line with the quiet zone below: the lower-left
     // finder's bottom edge is dark over light.
-    EXPECT_EQ(lines[12].substr(0, 5 * 3), full + full + full + full + lower);
+    EXPECT_EQ(lines[12].substr(0, std::size_t{5} * 3), full + full + full + full + lower);
     // Inverted, lit and unlit swap: the quiet zone is blank, dark over light is "▀".
     const std::string inverted = RenderTerminalSymbol(symbol->data, symbol->width, true);
     EXPECT_EQ(inverted.substr(0, 30), std::string(29, ' ') + "\n");

@@ -219,7 +219,7 @@ TEST_F(SerialScriptTest, AcceptsAndRefusesSerialNumbersByWhatTheyHold)
     const std::string script = head + "123" + tail;
     // Characters that the token's line leaves to the serial number.
     const int room =
-        kCmdLineLimit - static_cast<int>(std::strlen("set \"FLASH_ARGS=/sn=\"Serial Number: \"\""));
+        kCmdLineLimit - static_cast<int>(std::strlen(R"(set "FLASH_ARGS=/sn="Serial Number: "")"));
     std::string gbkAtTheLimit;
     for (int i = 0; i < room; ++i)
         gbkAtTheLimit += "\xD0\xF2";  // 序: one character, two bytes
@@ -271,7 +271,8 @@ TEST_F(SerialScriptTest, AcceptsAndRefusesSerialNumbersByWhatTheyHold)
         try {
             EXPECT_EQ(PatchSerialScript(c.serialNumber), 1);
             EXPECT_EQ(c.refusal, nullptr) << "accepted";
-            EXPECT_EQ(ReadFileBytes(kScript), head + c.serialNumber.GetString() + tail);
+            EXPECT_EQ(ReadFileBytes(kScript),
+                      std::string(head).append(c.serialNumber.GetString()).append(tail));
             ExpectOnlyTheScript();
         } catch (const CInvalidArgException& e) {
             EXPECT_STREQ(e.GetErrorMessage().GetString(), c.refusal ? c.refusal : "accepted");

@@ -70,7 +70,9 @@ std::vector<std::string> ListFolder(const std::string& folder)
 StreamToFile::StreamToFile(std::FILE* stream, const char* path, const char* mode)
     : m_stream(stream), m_saved(dup(fileno(stream))), m_file(std::fopen(path, mode))
 {
-    std::fflush(stream);
+    // What the stream held before goes out to where it was going; the test's own output
+    // comes after.
+    EXPECT_EQ(std::fflush(stream), 0);
     EXPECT_TRUE(m_file) << "cannot open " << path;
     if (m_file)
         dup2(fileno(m_file), fileno(stream));
@@ -78,18 +80,18 @@ StreamToFile::StreamToFile(std::FILE* stream, const char* path, const char* mode
 
 StreamToFile::~StreamToFile()
 {
-    std::fflush(m_stream);
+    EXPECT_EQ(std::fflush(m_stream), 0) << "the redirected output is not all in its file";
     dup2(m_saved, fileno(m_stream));
     close(m_saved);
     std::clearerr(m_stream);  // a read to the file's end is not the end of the real stream
-    if (m_file)
-        std::fclose(m_file);
+    if (m_file) {
+        EXPECT_EQ(std::fclose(m_file), 0);
+    }
 }
 
 #ifndef _WIN32
 #include <grp.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 int InChild(const std::function<int()>& body)
 {

@@ -81,7 +81,7 @@ void CWnd::SubclassWindow(HWND window)
     m_hWnd = window;
     ::SetLastError(0);
     m_unicode = ::IsWindowUnicode(window) != FALSE;
-    const LONG_PTR procedure = reinterpret_cast<LONG_PTR>(&CWnd::WndProc);
+    const auto procedure = reinterpret_cast<LONG_PTR>(&CWnd::WndProc);
     const LONG_PTR previous = m_unicode ? ::SetWindowLongPtrW(window, GWLP_WNDPROC, procedure)
                                         : ::SetWindowLongPtrA(window, GWLP_WNDPROC, procedure);
     if (previous == 0 && ::GetLastError() != 0) {
@@ -102,7 +102,7 @@ HWND CWnd::UnsubclassWindow()
     const LONG_PTR current = m_unicode ? ::GetWindowLongPtrW(window, GWLP_WNDPROC)
                                        : ::GetWindowLongPtrA(window, GWLP_WNDPROC);
     if (current == reinterpret_cast<LONG_PTR>(&CWnd::WndProc)) {
-        const LONG_PTR super = reinterpret_cast<LONG_PTR>(m_pfnSuper);
+        const auto super = reinterpret_cast<LONG_PTR>(m_pfnSuper);
         if (m_unicode)
             ::SetWindowLongPtrW(window, GWLP_WNDPROC, super);
         else
@@ -145,7 +145,7 @@ std::wstring CWnd::GetWindowTextWide() const
     if (length <= 0)
         return std::wstring();
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const int copied = ::GetWindowTextW(m_hWnd, &text[0], length + 1);
+    const int copied = ::GetWindowTextW(m_hWnd, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
     return text;
 }

@@ -78,6 +78,28 @@ bool Dark(COLORREF c)
     return GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96;
 }
 
+// Pixels of the canvas that a draw into blit's rectangle got wrong: not drawn inside it,
+// drawn outside it.
+struct WrongPixels {
+    int inside = 0;
+    int outside = 0;
+};
+
+WrongPixels CountWrongPixels(const Canvas& canvas, const PreviewBlit& blit)
+{
+    WrongPixels wrong;
+    for (int y = 0; y < canvas.Height(); ++y) {
+        for (int x = 0; x < canvas.Width(); ++x) {
+            const bool inside =
+                x >= blit.x && x < blit.x + blit.width && y >= blit.y && y < blit.y + blit.height;
+            const bool drawn = canvas.At(x, y) != kMarker;
+            wrong.inside += inside && !drawn ? 1 : 0;
+            wrong.outside += !inside && drawn ? 1 : 0;
+        }
+    }
+    return wrong;
+}
+
 class PreviewPicture : public InTempFolder {};
 
 // A 24-bit bitmap file width x height, positive height (rows stored bottom-up as Windows
@@ -144,18 +166,9 @@ TEST_F(PreviewPicture, StandsUprightInExactlyTheRectangleOfThePainter)
                                               c.clientWidth, c.clientHeight);
 
         // Every pixel of the rectangle drawn, none outside it.
-        int wrongInside = 0, wrongOutside = 0;
-        for (int y = 0; y < canvas.Height(); ++y) {
-            for (int x = 0; x < canvas.Width(); ++x) {
-                const bool inside = x >= blit.x && x < blit.x + blit.width && y >= blit.y &&
-                                    y < blit.y + blit.height;
-                const bool drawn = canvas.At(x, y) != kMarker;
-                wrongInside += inside && !drawn ? 1 : 0;
-                wrongOutside += !inside && drawn ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(wrongInside, 0) << c.what << ": pixels of the rectangle not drawn";
-        EXPECT_EQ(wrongOutside, 0) << c.what << ": pixels drawn outside the rectangle";
+        const WrongPixels wrong = CountWrongPixels(canvas, blit);
+        EXPECT_EQ(wrong.inside, 0) << c.what << ": pixels of the rectangle not drawn";
+        EXPECT_EQ(wrong.outside, 0) << c.what << ": pixels drawn outside the rectangle";
 
         // Upright: each module's centre on screen has the symbol's colour for the module in
         // that row and column counted from the top left, finder patterns at top left, top

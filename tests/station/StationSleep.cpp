@@ -9,22 +9,29 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: station-sleep FILE\n");
+        // A usage line that cannot be written has nowhere else to go; the status says it.
+        static_cast<void>(std::fprintf(stderr, "usage: station-sleep FILE\n"));
         return 2;
     }
     std::FILE* file = std::fopen(argv[1], "r");
     if (!file)
         return 2;
-    unsigned long ms = 0;
-    const int read = std::fscanf(file, "%lu", &ms);
-    std::fclose(file);
-    if (read != 1)
+    char text[32] = {};
+    const bool read = std::fgets(text, sizeof text, file) != nullptr;
+    static_cast<void>(std::fclose(file));  // read only: nothing to lose
+    if (!read)
+        return 2;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long ms = std::strtoul(text, &end, 10);
+    if (end == text || errno != 0)
         return 2;
     ::Sleep(static_cast<DWORD>(ms));
     return 0;

@@ -36,8 +36,8 @@ protected:
         std::string line = "\"" TARVIK_BIN_DIR "/tarvik-label.exe\" " + arguments;
         PROCESS_INFORMATION process{};
         const BOOL started =
-            ::CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                             nullptr, &startup, &process);
+            ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                             nullptr, nullptr, &startup, &process);
         ::CloseHandle(out);
         ::CloseHandle(err);
         if (!started)
