@@ -1,5 +1,6 @@
 #include "PatchCommand.h"
 
+#include "CommandLine.h"
 #include "Exceptions.h"
 #include "Messages.h"
 #include "Terminal.h"
@@ -8,7 +9,13 @@
 
 int RunPatchCommand(const Options& options, const char* serial)
 {
-    const CString serialNumber(serial);
+    CString serialNumber;
+    if (!ExactArgument(serial, serialNumber)) {
+        // A character the station's code page cannot hold: refused as the window refuses
+        // it, before the script is touched.
+        Report(SystemText(kSerialNumberRefusedText));
+        return kExitFailed;
+    }
     if (serialNumber.IsEmpty()) {
         Report(SystemText(kEnterSerialNumberText));
         return kExitFailed;

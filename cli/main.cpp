@@ -3,6 +3,7 @@
 // below; each command lives in a file of its own (PayloadCommand.cpp, ...).
 
 #include "CodePage.h"
+#include "CommandLine.h"
 #include "DecodeCommand.h"
 #include "MessageOwner.h"
 #include "Options.h"
@@ -203,6 +204,7 @@ int RunCommand(const Options& options, const std::vector<int>& fileOptions,
 
 int main(int argc, char** argv)
 {
+    RememberArguments(argc, argv);
     Options options;
     std::vector<const char*> folders;  // -C, entered in order once the line is read
     std::vector<int> fileOptions;      // -i, -o, -s, as given

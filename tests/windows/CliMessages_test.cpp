@@ -20,6 +20,11 @@ protected:
     // child's handles a little longer than the child.
     int Run(const std::string& arguments)
     {
+        return RunWide(std::wstring(arguments.begin(), arguments.end()));  // ASCII only
+    }
+    // The same with arguments that the ANSI code page may not hold.
+    int RunWide(const std::wstring& arguments)
+    {
         ++m_runs;
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -27,16 +32,18 @@ protected:
                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         const HANDLE err = ::CreateFileA(ErrName().c_str(), GENERIC_WRITE, share, &inherit,
                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOA startup{};
+        STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
         startup.hStdOutput = out;
         startup.hStdError = err;
-        std::string line = "\"" TARVIK_BIN_DIR "/tarvik-label.exe\" " + arguments;
+        const std::string program = TARVIK_BIN_DIR "/tarvik-label.exe";
+        std::wstring line =
+            L"\"" + std::wstring(program.begin(), program.end()) + L"\" " + arguments;
         PROCESS_INFORMATION process{};
         const BOOL started =
-            ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+            ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                              nullptr, nullptr, &startup, &process);
         ::CloseHandle(out);
         ::CloseHandle(err);
@@ -69,6 +76,20 @@ TEST_F(CliMessages, RedirectedMessagesAreAnsiBytes)
     EXPECT_EQ(Run("--codepage=12345 payload"), 2);
     EXPECT_EQ(Err(), "tarvik-label: unknown code page '12345' (known: 874, 932, 936, 949, 950, "
                      "1250 to 1258, 65001)\r\nTry 'tarvik-label --help'.\r\n");
+}
+
+// The C runtime would hand main "SN-??-??": the serial number is taken from the system's
+// UTF-16 line instead, and refused as the window refuses it.
+TEST_F(CliMessages, SerialNumberOutsideTheCodePageIsRefused)
+{
+    const std::string script = "set \"A=\"Serial Number: 1\"\"\r\n";
+    WriteFileBytes("FlashSerialNumber.cmd", script);
+    EXPECT_EQ(RunWide(L"patch SN-\U00020000-\uD55C\uAD6D"), 1);
+    EXPECT_EQ(Err(), std::string("tarvik-label: ") + kSerialNumberRefusedText + "\r\n");
+    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), script);
+    EXPECT_EQ(RunWide(L"patch \u8BBE\u5907-SN01"), 0) << Err();  // in GBK
+    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"),
+              "set \"A=\"Serial Number: \xC9\xE8\xB1\xB8-SN01\"\"\r\n");
 }
 
 TEST_F(CliMessages, OptionsAndBinaryStreams)
