@@ -34,7 +34,8 @@ bool ExactArgument(const char* argument, CString& out)
 {
     const std::vector<const char*>& given = GivenArguments();
     int count = 0;
-    const std::unique_ptr<LPWSTR, LocalFreer> wide(::CommandLineToArgvW(::GetCommandLineW(), &count));
+    const std::unique_ptr<LPWSTR, LocalFreer> wide(
+        ::CommandLineToArgvW(::GetCommandLineW(), &count));
     for (std::size_t i = 1; wide && i < given.size() && i < static_cast<std::size_t>(count); ++i)
         if (given[i] == argument)
             return WideToAnsiExactly(wide.get()[i], out);
@@ -46,7 +47,9 @@ bool ExactArgument(const char* argument, CString& out)
 
 #else
 
-void RememberArguments(int, char**) {}
+void RememberArguments(int, char**)
+{
+}
 
 bool ExactArgument(const char* argument, CString& out)
 {
