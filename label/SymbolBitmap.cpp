@@ -82,11 +82,11 @@ int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Output& output)
     };
     if (!payload || !*payload)
         return fail(SymbolFailure::noPayload);
-    if (std::memchr(payload, '\0', kMostCharactersInASymbol + 1) == nullptr)
-        return fail(SymbolFailure::tooLong);
     errno = 0;
     const SymbolPtr symbol = EncodeSymbol(payload);
-    if (!symbol)  // ERANGE: too long for version 40; ENOMEM; EINVAL for no input
+    // Null: longer than any symbol holds (refused before the encoder, errno untouched),
+    // ERANGE too long for version 40, or ENOMEM.
+    if (!symbol)
         return fail(errno == ENOMEM ? SymbolFailure::noMemory : SymbolFailure::tooLong);
 
     const SymbolBitmapGeometry g = GeometryForModules(symbol->width);
