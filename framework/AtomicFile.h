@@ -22,6 +22,12 @@
 
 #include <cstddef>
 
+// One piece of a gathered write: count bytes from bytes.
+struct WritePiece {
+    const void* bytes;
+    std::size_t count;  // bytes
+};
+
 class CAtomicFile {
 public:
     // Creates the temporary file in the folder of the file to be replaced.
@@ -37,6 +43,16 @@ public:
     void Reserve(std::size_t bytes);
 
     void Write(const void* buffer, std::size_t count);  // all of it, or raises
+
+    // The most pieces that WriteGathered takes in one system call: IOV_MAX on Linux.
+    static constexpr std::size_t kMostPiecesAtOnce = 1024;
+
+    // The pieces, in order, all of them or raises; for bytes that repeat (a picture's
+    // rows), which need then be held only once. On POSIX up to kMostPiecesAtOnce pieces
+    // go in one writev. Windows has no gathered write for a buffered file, so there the
+    // pieces are joined in one buffer (CMemoryException when there is no room for it)
+    // and written at once.
+    void WriteGathered(const WritePiece* pieces, std::size_t count);
 
     // Closes the temporary file and puts it in the target's place. durable: first force
     // the bytes to the disk, so that a power cut after the move cannot leave an empty

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -155,6 +156,47 @@ void CAtomicFile::Reserve(std::size_t bytes)
 void CAtomicFile::Write(const void* buffer, std::size_t count)
 {
     WriteWhole(m_fd, buffer, count, m_target);
+}
+
+void CAtomicFile::WriteGathered(const WritePiece* pieces, std::size_t count)
+{
+    std::size_t first = 0;  // the first piece not yet written whole
+    std::size_t done = 0;   // bytes of it written
+    while (first < count) {
+        iovec batch[kMostPiecesAtOnce];
+        std::size_t used = 0;
+        std::size_t asked = 0;  // bytes
+        for (std::size_t i = first; i < count && used < kMostPiecesAtOnce; ++i, ++used) {
+            const std::size_t skip = i == first ? done : 0;
+            // iovec has no const; writev only reads the pieces.
+            batch[used] = {static_cast<char*>(const_cast<void*>(pieces[i].bytes)) + skip,
+                           pieces[i].count - skip};
+            asked += pieces[i].count - skip;
+        }
+        if (asked == 0) {  // empty pieces only: nothing to ask the system for
+            first += used;
+            continue;
+        }
+        const ssize_t n = ::writev(m_fd, batch, static_cast<int>(used));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno, m_target);
+        }
+        if (n == 0)
+            throw CFileException(CFileException::diskFull, 0, m_target);
+        // The system may take fewer bytes than asked: on from where it stopped.
+        for (auto left = static_cast<std::size_t>(n); left > 0;) {
+            const std::size_t rest = pieces[first].count - done;
+            if (left < rest) {
+                done += left;
+                break;
+            }
+            left -= rest;
+            ++first;
+            done = 0;
+        }
+    }
 }
 
 void CAtomicFile::Commit(bool durable)

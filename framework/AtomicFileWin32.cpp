@@ -14,12 +14,14 @@
 #include "AtomicFile.h"
 
 #include "Exceptions.h"
+#include "LargeBuffer.h"
 #include "TemporaryName.h"
 #include "WriteWhole.h"
 
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -222,6 +224,25 @@ void CAtomicFile::Write(const void* buffer, std::size_t count)
         throw CFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, m_target);
     // A failure leaves the temporary file to the destructor, which removes it.
     WriteWhole(m_handle, buffer, count, m_target);
+}
+
+void CAtomicFile::WriteGathered(const WritePiece* pieces, std::size_t count)
+{
+    std::size_t total = 0;  // bytes
+    for (std::size_t i = 0; i < count; ++i)
+        total += pieces[i].count;
+    if (total == 0)
+        return;
+    const LargeBuffer joined = AllocateLargeBuffer(total);
+    if (!joined)
+        throw CMemoryException();
+    unsigned char* at = joined.get();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (pieces[i].count != 0)
+            std::memcpy(at, pieces[i].bytes, pieces[i].count);
+        at += pieces[i].count;
+    }
+    Write(joined.get(), total);
 }
 
 void CAtomicFile::Commit(bool durable)

@@ -1,8 +1,8 @@
 #pragma once
-// A heap block of megabytes, owned for one use (a picture's pixels) and freed with it.
-// Its bytes are uninitialised. On Linux a block of 2 MiB or more is aligned to 2 MiB and
-// offered transparent huge pages: filling a 6 MB picture then takes three page faults
-// instead of some fifteen hundred, a millisecond saved on every picture.
+// A heap block of up to megabytes, owned for one use (a picture's pixel rows) and freed
+// with it. Its bytes are uninitialised. On Linux a block of 256 KiB or more is aligned
+// to 2 MiB and offered a transparent huge page: filling it, and the kernel's copy of it
+// to a file, then walk one page table entry instead of hundreds.
 
 #include <cstddef>
 #include <cstdlib>

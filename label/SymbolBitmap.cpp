@@ -64,11 +64,21 @@ void FillBitmapHeaders(const SymbolBitmapGeometry& g, unsigned char headers[54])
     Put32(headers + 42, kPixelsPerMetre);
 }
 
+int RowCopiesKept(int modules, std::size_t mostPieces)
+{
+    constexpr std::size_t kRowsPerModule = kPixelsPerModule;
+    const auto rows = static_cast<std::size_t>(modules);  // module rows
+    std::size_t copies = 1;
+    while (copies < kRowsPerModule && 1 + rows * (kRowsPerModule / copies) > mostPieces)
+        copies *= 2;
+    return static_cast<int>(copies);
+}
+
 namespace {
 
 // Makes the bitmap of payload's symbol and hands it to output: output.Begin(fileBytes),
-// output.Put(bytes, count) for the headers and then for the whole picture at once,
-// output.End(). output raises CFileException for what it cannot write.
+// output.Put(pieces, count) with the whole file as pieces (RowCopiesKept), output.End().
+// output raises CFileException for what it cannot write.
 template <class Output>
 int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Output& output)
 {
@@ -90,32 +100,43 @@ int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Output& output)
         return fail(errno == ENOMEM ? SymbolFailure::noMemory : SymbolFailure::tooLong);
 
     const SymbolBitmapGeometry g = GeometryForModules(symbol->width);
-    const LargeBuffer pixels = AllocateLargeBuffer(g.pixelBytes);
-    if (!pixels)
-        return fail(SymbolFailure::noMemory);
-    std::memset(pixels.get(), 0xFF, g.pixelBytes);
-    // Rows in file order are the symbol's rows from the top: one module row makes one
-    // pixel row, copied to the seven below it.
-    const int moduleBytes = kPixelsPerModule * kBytesPerPixel;
+    const int copies = RowCopiesKept(g.modules, CAtomicFile::kMostPiecesAtOnce);
+    const auto modules = static_cast<std::size_t>(g.modules);
     const auto stride = static_cast<std::size_t>(g.stride);
-    for (int y = 0; y < g.modules; ++y) {
-        unsigned char* row = pixels.get() + static_cast<std::size_t>(y) * kPixelsPerModule * stride;
-        const unsigned char* modules =
-            symbol->data + static_cast<std::size_t>(y) * static_cast<std::size_t>(g.modules);
-        for (int x = 0; x < g.modules; ++x)
-            if (modules[x] & 1)
-                std::memset(row + static_cast<std::size_t>(x) * moduleBytes, 0x00, moduleBytes);
-        for (int copy = 1; copy < kPixelsPerModule; ++copy)
-            std::memcpy(row + static_cast<std::size_t>(copy) * stride, row, stride);
+    const std::size_t runBytes = static_cast<std::size_t>(copies) * stride;  // one piece
+    const LargeBuffer runs = AllocateLargeBuffer(modules * runBytes);
+    if (!runs)
+        return fail(SymbolFailure::noMemory);
+    std::memset(runs.get(), 0xFF, modules * runBytes);
+    // Rows in file order are the symbol's rows from the top: one module row makes one
+    // pixel row, copied to make its run.
+    const std::size_t moduleBytes = static_cast<std::size_t>(kPixelsPerModule) * kBytesPerPixel;
+    for (std::size_t y = 0; y < modules; ++y) {
+        unsigned char* run = runs.get() + y * runBytes;
+        const unsigned char* row = symbol->data + y * modules;
+        for (std::size_t x = 0; x < modules; ++x)
+            if (row[x] & 1)
+                std::memset(run + x * moduleBytes, 0x00, moduleBytes);
+        for (int copy = 1; copy < copies; ++copy)
+            std::memcpy(run + static_cast<std::size_t>(copy) * stride, run, stride);
     }
     unsigned char headers[kHeadersSize];
     FillBitmapHeaders(g, headers);
+    // The headers, then each module row's run as often as it makes eight pixel rows:
+    // at most kMostPiecesAtOnce pieces (RowCopiesKept).
+    WritePiece pieces[CAtomicFile::kMostPiecesAtOnce];
+    std::size_t count = 0;
+    pieces[count++] = {headers, kHeadersSize};
+    for (std::size_t y = 0; y < modules; ++y)
+        for (int copy = 0; copy < kPixelsPerModule; copy += copies)
+            pieces[count++] = {runs.get() + y * runBytes, runBytes};
 
     try {
         output.Begin(g.fileBytes);
-        output.Put(headers, kHeadersSize);
-        output.Put(pixels.get(), g.pixelBytes);  // the pixels in one write
+        output.Put(pieces, count);  // the whole file in one write
         output.End();
+    } catch (const CMemoryException&) {
+        return fail(SymbolFailure::noMemory);
     } catch (const CFileException& e) {
         // The caller's answer to any failure is the same: nothing to paint. Nothing is
         // shown; the cause is kept for a caller that explains it.
@@ -141,7 +162,7 @@ public:
         m_file.emplace(m_fileName);
         m_file->Reserve(fileBytes);
     }
-    void Put(const void* bytes, std::size_t count) { m_file->Write(bytes, count); }
+    void Put(const WritePiece* pieces, std::size_t count) { m_file->WriteGathered(pieces, count); }
     // Not forced to the disk: the picture is made anew on every run.
     void End() { m_file->Commit(false); }
 
@@ -154,7 +175,11 @@ class SinkOutput {
 public:
     explicit SinkOutput(ISymbolBitmapSink& sink) : m_sink(sink) {}
     void Begin(std::uint32_t) {}
-    void Put(const void* bytes, std::size_t count) { m_sink.Write(bytes, count); }
+    void Put(const WritePiece* pieces, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            m_sink.Write(pieces[i].bytes, pieces[i].count);
+    }
     void End() {}
 
 private:

@@ -23,6 +23,13 @@ SymbolBitmapGeometry GeometryForModules(int modules);
 // The 14-byte file header and 40-byte info header, little-endian.
 void FillBitmapHeaders(const SymbolBitmapGeometry& geometry, unsigned char headers[54]);
 
+// The picture's eight pixel rows a module row are alike, so it is kept with each module
+// row's pixel row held `copies` times, not eight, and written as pieces, each a run of
+// copies rows: the headers and side / copies runs. copies is 1, 2, 4 or 8, the fewest
+// for which those pieces number at most mostPieces (one gathered write): 1 up to 125
+// modules a side, 2 beyond, with 1,024 pieces.
+int RowCopiesKept(int modules, std::size_t mostPieces);
+
 // The station's picture of the symbol, in the current folder.
 inline constexpr char kSymbolBitmapFileName[] = "QR.bmp";
 

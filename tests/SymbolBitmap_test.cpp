@@ -38,6 +38,24 @@ TEST(SymbolBitmapGeometry, SizesForEachSide)
     }
 }
 
+// The rows kept for each module row: the fewest copies for which the headers and the
+// runs fit the pieces of one write.
+TEST(SymbolBitmapGeometry, RowCopiesKeptForOneWrite)
+{
+    struct Case {
+        int modules;
+        std::size_t mostPieces;
+        int copies;
+    } cases[] = {
+        {21, 1024, 1},  {125, 1024, 1}, {129, 1024, 2},  // versions 27 and 28
+        {177, 1024, 2}, {21, 169, 1},   {21, 168, 2},    // exactly 1 + 8 x 21, one fewer
+        {177, 178, 8},  {177, 100, 8},                   // never more than eight
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RowCopiesKept(c.modules, c.mostPieces), c.copies)
+            << c.modules << " modules, " << c.mostPieces << " pieces";
+}
+
 class SymbolBitmapTest : public InTempFolder {};
 
 TEST_F(SymbolBitmapTest, VersionOneHeadersByteForByte)
@@ -74,36 +92,45 @@ TEST_F(SymbolBitmapTest, SizesOfLargerVersions)
 
 // The first stored row is the symbol's top row: both upper finder patterns' top edges
 // are black there, and the last stored row carries the lower-left finder's bottom edge.
+// Every module is eight pixel rows alike, whether its row is kept once (up to version
+// 27) or twice (version 28 on).
 TEST_F(SymbolBitmapTest, PixelsFollowTheModulesTopRowFirst)
 {
-    const char* payload = "U/12AB#S/  SN01 #Other/a/b\n\r";
-    ASSERT_EQ(WriteSymbolBitmap(payload), 1);
-    const std::string file = ReadFileBytes("QR.bmp");
-    const std::string pixels = file.substr(54);
-
-    struct Deleter {
-        void operator()(QRcode* c) const { QRcode_free(c); }
+    const std::string payloads[] = {
+        "U/12AB#S/  SN01 #Other/a/b\n\r",  // version 4
+        std::string(1268, 'a'),            // version 40
     };
-    std::unique_ptr<QRcode, Deleter> symbol(
-        QRcode_encodeString(payload, 0, QR_ECLEVEL_H, QR_MODE_8, 1));
-    ASSERT_TRUE(symbol);
-    const SymbolBitmapGeometry g = GeometryForModules(symbol->width);
-    ASSERT_EQ(pixels.size(), g.pixelBytes);
-    const auto stride = static_cast<std::size_t>(g.stride);
-    const auto modules = static_cast<std::size_t>(g.modules);
-    const std::string black(168, '\0');
-    EXPECT_EQ(pixels.substr(0, 168), black);
-    EXPECT_EQ(pixels.substr(stride - 168, 168), black);
-    EXPECT_EQ(pixels.substr(pixels.size() - stride, 168), black);
-    for (std::size_t y = 0; y < modules; ++y) {
-        const std::size_t rowStart = y * 8 * stride;
-        for (std::size_t copy = 1; copy < 8; ++copy)
-            ASSERT_EQ(pixels.compare(rowStart + copy * stride, stride, pixels, rowStart, stride), 0)
-                << "module row " << y << " pixel row " << copy;
-        for (std::size_t x = 0; x < modules; ++x) {
-            const bool dark = symbol->data[y * modules + x] & 1;
-            const std::string expected(24, dark ? '\0' : '\xFF');
-            ASSERT_EQ(pixels.substr(rowStart + x * 24, 24), expected) << "module " << x << "," << y;
+    for (const std::string& payload : payloads) {
+        ASSERT_EQ(WriteSymbolBitmap(payload.c_str()), 1);
+        const std::string file = ReadFileBytes("QR.bmp");
+        const std::string pixels = file.substr(54);
+
+        struct Deleter {
+            void operator()(QRcode* c) const { QRcode_free(c); }
+        };
+        std::unique_ptr<QRcode, Deleter> symbol(
+            QRcode_encodeString(payload.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1));
+        ASSERT_TRUE(symbol);
+        const SymbolBitmapGeometry g = GeometryForModules(symbol->width);
+        ASSERT_EQ(pixels.size(), g.pixelBytes);
+        const auto stride = static_cast<std::size_t>(g.stride);
+        const auto modules = static_cast<std::size_t>(g.modules);
+        const std::string black(168, '\0');
+        EXPECT_EQ(pixels.substr(0, 168), black);
+        EXPECT_EQ(pixels.substr(stride - 168, 168), black);
+        EXPECT_EQ(pixels.substr(pixels.size() - stride, 168), black);
+        for (std::size_t y = 0; y < modules; ++y) {
+            const std::size_t rowStart = y * 8 * stride;
+            for (std::size_t copy = 1; copy < 8; ++copy)
+                ASSERT_EQ(
+                    pixels.compare(rowStart + copy * stride, stride, pixels, rowStart, stride), 0)
+                    << modules << " modules: module row " << y << " pixel row " << copy;
+            for (std::size_t x = 0; x < modules; ++x) {
+                const bool dark = symbol->data[y * modules + x] & 1;
+                const std::string expected(24, dark ? '\0' : '\xFF');
+                ASSERT_EQ(pixels.substr(rowStart + x * 24, 24), expected)
+                    << modules << " modules: module " << x << "," << y;
+            }
         }
     }
 }
