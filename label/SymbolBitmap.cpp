@@ -78,7 +78,8 @@ namespace {
 
 // Makes the bitmap of payload's symbol and hands it to output: output.Begin(fileBytes),
 // output.Put(pieces, count) with the whole file as pieces (RowCopiesKept), output.End().
-// output raises CFileException for what it cannot write.
+// output raises CFileException for what it cannot write, and CMemoryException when it
+// finds no room to join the pieces (Windows).
 template <class Output>
 int RenderSymbolBitmap(const char* payload, SymbolInfo* info, Output& output)
 {
