@@ -10,6 +10,7 @@
 #include "Image.h"
 #include "ImportHook.h"
 #include "Messages.h"
+#include "Surface.h"
 
 #include <gtest/gtest.h>
 
@@ -51,34 +52,6 @@ std::string BitmapFile(int width, int height, const std::vector<std::uint32_t>& 
     return std::string(reinterpret_cast<const char*>(&file), sizeof file) +
            std::string(reinterpret_cast<const char*>(&info), sizeof info) + rows;
 }
-
-// A 32-bit top-down surface to blit into, and its pixels (0xRRGGBB).
-class Surface {
-public:
-    Surface(int width, int height) : m_width(width)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        m_bitmap.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0));
-        m_dc.emplace(m_bitmap.Get());
-    }
-    HDC Dc() const { return m_dc->Get(); }
-    std::uint32_t Pixel(int x, int y) const
-    {
-        ::GdiFlush();
-        return static_cast<const std::uint32_t*>(m_bits)[y * m_width + x] & 0xFFFFFF;
-    }
-
-private:
-    int m_width;
-    void* m_bits = nullptr;
-    UniqueBitmap m_bitmap;
-    std::optional<MemoryDCSelection> m_dc;  // after the bitmap: goes first
-};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "PreviewCtrl.h"
 #include "PreviewGeometry.h"
+#include "Surface.h"
 #include "SymbolBitmap.h"
 #include "TestSupport.h"
 
@@ -18,60 +19,7 @@
 
 namespace {
 
-constexpr COLORREF kMarker = RGB(255, 0, 255);  // the control's pixels before the draw
-
-// A top-down 32-bit DIB section selected into a memory context, filled with kMarker.
-class Canvas {
-public:
-    Canvas(int width, int height)
-        : m_width(width), m_height(height), m_dc(::CreateCompatibleDC(nullptr))
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        m_bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_pixels = static_cast<const DWORD*>(bits);
-        m_previous = ::SelectObject(m_dc, m_bitmap);
-        RECT all{0, 0, width, height};
-        HBRUSH marker = ::CreateSolidBrush(kMarker);
-        ::FillRect(m_dc, &all, marker);
-        ::DeleteObject(marker);
-    }
-    ~Canvas()
-    {
-        ::SelectObject(m_dc, m_previous);
-        ::DeleteObject(m_bitmap);
-        ::DeleteDC(m_dc);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    HDC Dc() const { return m_dc; }
-    // The pixel's colour as a COLORREF.
-    COLORREF At(int x, int y) const
-    {
-        ::GdiFlush();
-        const DWORD bgrx =
-            m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
-                     static_cast<std::size_t>(x)];
-        return RGB((bgrx >> 16) & 0xFF, (bgrx >> 8) & 0xFF, bgrx & 0xFF);
-    }
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
-
-private:
-    int m_width;
-    int m_height;
-    HDC m_dc;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_previous = nullptr;
-    const DWORD* m_pixels = nullptr;
-};
+constexpr COLORREF kMarker = RGB(255, 0, 255);  // the canvas's pixels before the draw
 
 bool Dark(COLORREF c)
 {
@@ -85,14 +33,14 @@ struct WrongPixels {
     int outside = 0;
 };
 
-WrongPixels CountWrongPixels(const Canvas& canvas, const PreviewBlit& blit)
+WrongPixels CountWrongPixels(const Surface& canvas, const PreviewBlit& blit)
 {
     WrongPixels wrong;
     for (int y = 0; y < canvas.Height(); ++y) {
         for (int x = 0; x < canvas.Width(); ++x) {
             const bool inside =
                 x >= blit.x && x < blit.x + blit.width && y >= blit.y && y < blit.y + blit.height;
-            const bool drawn = canvas.At(x, y) != kMarker;
+            const bool drawn = canvas.Colour(x, y) != kMarker;
             wrong.inside += inside && !drawn ? 1 : 0;
             wrong.outside += !inside && drawn ? 1 : 0;
         }
@@ -158,7 +106,8 @@ TEST_F(PreviewPicture, StandsUprightInExactlyTheRectangleOfThePainter)
         {"natural size, clipped at the bottom", 8 * modules, 8 * modules - 40},
     };
     for (const Case& c : cases) {
-        Canvas canvas(c.clientWidth, c.clientHeight);
+        Surface canvas(c.clientWidth, c.clientHeight);
+        canvas.Fill(kMarker);
         ::SetStretchBltMode(canvas.Dc(), HALFTONE);
         const RECT client{0, 0, c.clientWidth, c.clientHeight};
         EXPECT_TRUE(DrawPreviewPicture(canvas.Dc(), picture, client)) << c.what;
@@ -184,7 +133,7 @@ TEST_F(PreviewPicture, StandsUprightInExactlyTheRectangleOfThePainter)
                     continue;  // clipped
                 ++seen;
                 const bool dark = (symbol->data[row * modules + column] & 1) != 0;
-                wrongModules += Dark(canvas.At(x, y)) != dark ? 1 : 0;
+                wrongModules += Dark(canvas.Colour(x, y)) != dark ? 1 : 0;
             }
         }
         EXPECT_GT(seen, modules * modules / 2) << c.what;
@@ -202,7 +151,8 @@ TEST_F(PreviewPicture, TakesTheStoredRowsTopDownPixelForPixel)
     WriteRowsBitmap("rows.bmp", 4, stored);
     CImage picture;
     ASSERT_EQ(picture.Load("rows.bmp"), S_OK);
-    Canvas canvas(5, 5);
+    Surface canvas(5, 5);
+    canvas.Fill(kMarker);
     ::SetStretchBltMode(canvas.Dc(), HALFTONE);
     const RECT client{0, 0, 5, 5};
     EXPECT_TRUE(DrawPreviewPicture(canvas.Dc(), picture, client));
@@ -210,7 +160,7 @@ TEST_F(PreviewPicture, TakesTheStoredRowsTopDownPixelForPixel)
         for (int x = 0; x < 5; ++x) {
             const COLORREF expected =
                 x == 0 || y == 0 ? kMarker : stored[static_cast<std::size_t>(y - 1)];
-            EXPECT_EQ(canvas.At(x, y), expected) << "pixel " << x << ", " << y;
+            EXPECT_EQ(canvas.Colour(x, y), expected) << "pixel " << x << ", " << y;
         }
     }
 }
