@@ -2,55 +2,18 @@
 # libqrencode-dev), built from Debian's source package with our toolchain file, so that
 # both builds encode a payload into the same symbol.
 #
-# The library is built once, at configure time, into a folder that every Windows build
-# tree shares (TARVIK_DEPS_DIR, build/deps by default), and only rebuilt when it is
-# missing or is not the release Debian has installed. Nothing is vendored: the source
-# comes from `apt-get source`, which needs a deb-src entry (scripts/setup adds one).
-#
-# Debian's source archives that the library was built from stay beside it, in
-# <prefix>/source: scripts/release ships every archive found there under TARVIK_DEPS_DIR
-# with the release's source, as the LGPL asks of a program linked with the library.
+# Built once, at configure time, into the folder that every Windows build tree shares,
+# with the source archives beside it (DebianSourceLibrary.cmake). Nothing is vendored:
+# the source comes from `apt-get source`, which needs a deb-src entry (scripts/setup
+# adds one).
 #
 # Defines the imported target qrencode::qrencode.
 
-set(TARVIK_DEPS_DIR "${CMAKE_SOURCE_DIR}/build/deps" CACHE PATH
-    "Libraries built for the Windows build, shared by all Windows build trees")
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSourceLibrary.cmake)
 
+set(_qr_label "libqrencode for Windows")
 set(_qr_prefix "${TARVIK_DEPS_DIR}/qrencode-mingw")
-set(_qr_stamp "${_qr_prefix}/debian-version.txt")
-
-# The Debian release wanted: that of the installed libqrencode-dev, so the two builds
-# match. Without it (a machine that only builds for Windows) the newest source will do.
-execute_process(
-  COMMAND dpkg-query -W "-f=\${source:Version}" libqrencode-dev
-  OUTPUT_VARIABLE _qr_version
-  RESULT_VARIABLE _qr_query
-  ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT _qr_query EQUAL 0)
-  set(_qr_version "")
-endif()
-
-function(_tarvik_qrencode_is_current result)
-  set(current FALSE)
-  file(GLOB archives "${_qr_prefix}/source/qrencode_*.orig.tar.*")
-  if(EXISTS "${_qr_prefix}/lib/libqrencode.a" AND EXISTS "${_qr_prefix}/include/qrencode.h"
-     AND EXISTS "${_qr_stamp}" AND archives)
-    file(READ "${_qr_stamp}" built)
-    string(STRIP "${built}" built)
-    if(_qr_version STREQUAL "" OR built STREQUAL _qr_version)
-      set(current TRUE)
-    endif()
-  endif()
-  set(${result} ${current} PARENT_SCOPE)
-endfunction()
-
-function(_tarvik_run what)
-  execute_process(COMMAND ${ARGN}
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "libqrencode for Windows: ${what} failed (${status}):\n${out}")
-  endif()
-endfunction()
+tarvik_installed_source_version(libqrencode-dev _qr_version)
 
 function(_tarvik_build_qrencode)
   set(work "${TARVIK_DEPS_DIR}/qrencode-mingw.work")
@@ -58,26 +21,18 @@ function(_tarvik_build_qrencode)
   file(REMOVE_RECURSE "${work}" "${staging}")
   file(MAKE_DIRECTORY "${work}/download")
 
-  if(_qr_version STREQUAL "")
-    set(wanted qrencode)
-  else()
-    set(wanted "qrencode=${_qr_version}")
-  endif()
-  message(STATUS "libqrencode for Windows: fetching Debian's source of ${wanted}")
-  _tarvik_run("apt-get source (is there a deb-src entry? scripts/setup adds one)"
-    apt-get source --tar-only ${wanted}
-    WORKING_DIRECTORY "${work}/download")
+  tarvik_fetch_debian_source("${_qr_label}" qrencode "${_qr_version}" "${work}/download" TAR_ONLY)
   file(GLOB tarballs "${work}/download/qrencode_*.orig.tar.*")
   list(LENGTH tarballs count)
   if(NOT count EQUAL 1)
-    message(FATAL_ERROR "libqrencode for Windows: expected one source tarball, found: ${tarballs}")
+    message(FATAL_ERROR "${_qr_label}: expected one source tarball, found: ${tarballs}")
   endif()
   file(ARCHIVE_EXTRACT INPUT "${tarballs}" DESTINATION "${work}/src")
   file(GLOB source "${work}/src/qrencode-*")
 
   # The library alone: no command-line tool, no tests, so neither libpng nor iconv.
-  message(STATUS "libqrencode for Windows: building ${source}")
-  _tarvik_run("configure"
+  message(STATUS "${_qr_label}: building ${source}")
+  tarvik_library_step("${_qr_label}" "configure"
     ${CMAKE_COMMAND} -S "${source}" -B "${work}/build" -G "${CMAKE_GENERATOR}"
       "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}"
       -DCMAKE_BUILD_TYPE=Release
@@ -89,39 +44,14 @@ function(_tarvik_build_qrencode)
       -DWITHOUT_PNG=ON
       -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON
       -DCMAKE_DISABLE_FIND_PACKAGE_Iconv=ON)
-  _tarvik_run("build" ${CMAKE_COMMAND} --build "${work}/build" --parallel 2)
-  _tarvik_run("install" ${CMAKE_COMMAND} --install "${work}/build")
-  if(_qr_version STREQUAL "")
-    get_filename_component(built "${source}" NAME)
-    string(REPLACE "qrencode-" "" built "${built}")
-  else()
-    set(built "${_qr_version}")
-  endif()
-  file(WRITE "${staging}/debian-version.txt" "${built}\n")
+  tarvik_library_step("${_qr_label}" "build" ${CMAKE_COMMAND} --build "${work}/build" --parallel 2)
+  tarvik_library_step("${_qr_label}" "install" ${CMAKE_COMMAND} --install "${work}/build")
   file(RENAME "${work}/download" "${staging}/source")
-
-  # Put in place in one step, so that an interrupted build is never taken for a
-  # finished one.
-  file(REMOVE_RECURSE "${_qr_prefix}")
-  file(RENAME "${staging}" "${_qr_prefix}")
-  file(REMOVE_RECURSE "${work}")
+  tarvik_put_library_in_place("${staging}" "${_qr_prefix}" "${work}" "${_qr_version}" "${source}")
 endfunction()
 
-_tarvik_qrencode_is_current(_qr_current)
-if(NOT _qr_current)
-  # Two build trees configured at once must not build into the same folder.
-  file(MAKE_DIRECTORY "${TARVIK_DEPS_DIR}")
-  file(LOCK "${TARVIK_DEPS_DIR}/qrencode-mingw.lock" GUARD PROCESS TIMEOUT 1800
-       RESULT_VARIABLE _qr_lock)
-  if(NOT _qr_lock STREQUAL "0")
-    message(FATAL_ERROR "libqrencode for Windows: cannot lock ${TARVIK_DEPS_DIR}: ${_qr_lock}")
-  endif()
-  _tarvik_qrencode_is_current(_qr_current)  # the other one may have built it meanwhile
-  if(NOT _qr_current)
-    _tarvik_build_qrencode()
-  endif()
-  file(LOCK "${TARVIK_DEPS_DIR}/qrencode-mingw.lock" RELEASE)
-endif()
+tarvik_build_library_once("${_qr_label}" _tarvik_build_qrencode "${_qr_prefix}" "${_qr_version}"
+  "qrencode_*.orig.tar.*" lib/libqrencode.a include/qrencode.h)
 
 # libqrencode guards its shared tables with a pthread mutex (winpthread here).
 set(THREADS_PREFER_PTHREAD_FLAG ON)
