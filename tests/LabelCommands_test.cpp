@@ -26,33 +26,11 @@ protected:
     static int Run(const std::string& arguments)
     {
 #ifdef _WIN32
-        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        HANDLE out =
-            ::CreateFileA("out.bin", GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
-        HANDLE err =
-            ::CreateFileA("err.txt", GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
-        const std::string program = TARVIK_BIN_DIR "/tarvik-label.exe";
-        std::string commandLine = "\"" + program + "\" " + arguments;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = out;
-        startup.hStdError = err;
-        PROCESS_INFORMATION info{};
-        const BOOL started = ::CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr,
-                                              TRUE, 0, nullptr, nullptr, &startup, &info);
-        ::CloseHandle(out);
-        ::CloseHandle(err);
-        EXPECT_TRUE(started) << program << ": error " << ::GetLastError();
-        if (!started)
-            return -1;
-        ::WaitForSingleObject(info.hProcess, 60000);
-        DWORD status = 99;
-        ::GetExitCodeProcess(info.hProcess, &status);
-        ::CloseHandle(info.hProcess);
-        ::CloseHandle(info.hThread);
-        return static_cast<int>(status);
+        const int status =
+            RunRedirected(TARVIK_BIN_DIR "/tarvik-label.exe",
+                          std::wstring(arguments.begin(), arguments.end()), "out.bin", "err.txt");
+        EXPECT_NE(status, -1) << "tarvik-label.exe did not start";
+        return status;
 #else
         return RunCommand(ShellQuote(ProgramPath("tarvik-label")) + " " + arguments +
                           " >out.bin 2>err.txt");

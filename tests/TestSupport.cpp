@@ -89,7 +89,40 @@ StreamToFile::~StreamToFile()
     }
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+int RunRedirected(const std::string& program, const std::wstring& arguments,
+                  const std::string& outFile, const std::string& errFile)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const HANDLE out = ::CreateFileA(outFile.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE err = ::CreateFileA(errFile.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::wstring line = L"\"" + std::wstring(program.begin(), program.end()) + L"\" " + arguments;
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    ::CloseHandle(out);
+    ::CloseHandle(err);
+    if (!started)
+        return -1;
+    ::WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 99;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+#else
 #include <grp.h>
 #include <sys/wait.h>
 

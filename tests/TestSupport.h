@@ -77,7 +77,14 @@ public:
     std::vector<Message> messages;
 };
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Runs program (a path) with arguments after its quoted name on the system's UTF-16
+// command line, its standard output and error going to new files outFile and errFile
+// in the current folder; waits for it (a minute at most). Returns its exit status, or
+// -1 when it did not start.
+int RunRedirected(const std::string& program, const std::wstring& arguments,
+                  const std::string& outFile, const std::string& errFile);
+#else
 // Runs a shell command; returns its exit status (-1 if it did not run normally) and,
 // when out is given, what it wrote on standard output.
 int RunCommand(const std::string& command, std::string* out = nullptr);

@@ -26,35 +26,7 @@ protected:
     int RunWide(const std::wstring& arguments)
     {
         ++m_runs;
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-        const HANDLE out = ::CreateFileA(OutName().c_str(), GENERIC_WRITE, share, &inherit,
-                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        const HANDLE err = ::CreateFileA(ErrName().c_str(), GENERIC_WRITE, share, &inherit,
-                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = out;
-        startup.hStdError = err;
-        const std::string program = TARVIK_BIN_DIR "/tarvik-label.exe";
-        std::wstring line =
-            L"\"" + std::wstring(program.begin(), program.end()) + L"\" " + arguments;
-        PROCESS_INFORMATION process{};
-        const BOOL started =
-            ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                             nullptr, nullptr, &startup, &process);
-        ::CloseHandle(out);
-        ::CloseHandle(err);
-        if (!started)
-            return -1;
-        ::WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD code = 0;
-        ::GetExitCodeProcess(process.hProcess, &code);
-        ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
-        return static_cast<int>(code);
+        return RunRedirected(TARVIK_BIN_DIR "/tarvik-label.exe", arguments, OutName(), ErrName());
     }
     std::string Out() const { return ReadFileBytes(OutName()); }
     std::string Err() const { return ReadFileBytes(ErrName()); }
