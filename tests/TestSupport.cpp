@@ -92,6 +92,34 @@ StreamToFile::~StreamToFile()
 #ifdef _WIN32
 #include <windows.h>
 
+namespace {
+
+// Starts program with its standard output and error on the handles given, which the
+// child inherits; creation flags as CreateProcessW takes them. Waits a minute at most.
+int RunWithOutput(const std::string& program, const std::wstring& arguments, HANDLE out, HANDLE err,
+                  DWORD flags)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::wstring line = L"\"" + std::wstring(program.begin(), program.end()) + L"\" " + arguments;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                          &startup, &process))
+        return -1;
+    ::WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 99;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
+}  // namespace
+
 int RunRedirected(const std::string& program, const std::wstring& arguments,
                   const std::string& outFile, const std::string& errFile)
 {
@@ -101,26 +129,18 @@ int RunRedirected(const std::string& program, const std::wstring& arguments,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     const HANDLE err = ::CreateFileA(errFile.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    std::wstring line = L"\"" + std::wstring(program.begin(), program.end()) + L"\" " + arguments;
-    PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    // The child has the only other copies once it runs; closing ours ends the files with it.
+    const int status = RunWithOutput(program, arguments, out, err, CREATE_NO_WINDOW);
     ::CloseHandle(out);
     ::CloseHandle(err);
-    if (!started)
-        return -1;
-    ::WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 99;
-    ::GetExitCodeProcess(process.hProcess, &code);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return status;
+}
+
+int RunOnConsole(const std::string& program, const std::wstring& arguments, void* console)
+{
+    // No CREATE_NO_WINDOW: the child shares this process's console, as a program started
+    // from a command prompt does.
+    return RunWithOutput(program, arguments, console, console, 0);
 }
 #else
 #include <grp.h>

@@ -84,6 +84,9 @@ public:
 // -1 when it did not start.
 int RunRedirected(const std::string& program, const std::wstring& arguments,
                   const std::string& outFile, const std::string& errFile);
+// The same with standard output and error on this process's console: console is an
+// inheritable handle to its output (a HANDLE).
+int RunOnConsole(const std::string& program, const std::wstring& arguments, void* console);
 #else
 // Runs a shell command; returns its exit status (-1 if it did not run normally) and,
 // when out is given, what it wrote on standard output.

@@ -1,8 +1,10 @@
 // tarvik-label.exe's messages when its output is redirected, as a station's batch file
 // does it: bytes of the ANSI code page (936 under scripts/wine-run), the system's texts
-// included, never UTF-16. (On a console they go through WriteConsoleW instead.)
+// included, never UTF-16. On a console they go through WriteConsoleW instead, and show
+// as they are whatever the console's code page.
 
 #include "Messages.h"
+#include "OwnedHandle.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,97 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
+
+// A console of the test's own, as a command prompt has one, showing code page 437: text
+// that reached it as bytes of code page 936 would show as other characters there, so
+// what shows right came through WriteConsoleW. 200 columns, so that no line of ours wraps.
+// The process's standard handles are put back when it goes.
+class OwnConsole {
+public:
+    OwnConsole()
+        : m_savedIn(::GetStdHandle(STD_INPUT_HANDLE)),
+          m_savedOut(::GetStdHandle(STD_OUTPUT_HANDLE)),
+          m_savedErr(::GetStdHandle(STD_ERROR_HANDLE)), m_made(MakeNew()), m_output(OpenOutput())
+    {
+        m_ready = m_made && m_output.IsValid() && ::SetConsoleOutputCP(437) &&
+                  ::SetConsoleScreenBufferSize(m_output.Get(), COORD{200, 100});
+    }
+    ~OwnConsole()
+    {
+        ::FreeConsole();
+        ::SetStdHandle(STD_INPUT_HANDLE, m_savedIn);
+        ::SetStdHandle(STD_OUTPUT_HANDLE, m_savedOut);
+        ::SetStdHandle(STD_ERROR_HANDLE, m_savedErr);
+    }
+    OwnConsole(const OwnConsole&) = delete;
+    OwnConsole& operator=(const OwnConsole&) = delete;
+
+    bool IsReady() const { return m_ready; }
+    HANDLE Output() const { return m_output.Get(); }
+    // The rows written since the last Clear, each without its trailing blanks.
+    std::vector<std::wstring> Rows() const
+    {
+        CONSOLE_SCREEN_BUFFER_INFO screen{};
+        ::GetConsoleScreenBufferInfo(Output(), &screen);
+        std::vector<std::wstring> rows;
+        for (SHORT y = 0; y < screen.dwCursorPosition.Y; ++y) {
+            std::wstring row(static_cast<std::size_t>(screen.dwSize.X), L' ');
+            DWORD read = 0;
+            ::ReadConsoleOutputCharacterW(Output(), row.data(), static_cast<DWORD>(row.size()),
+                                          COORD{0, y}, &read);
+            row.resize(read);
+            row.erase(row.find_last_not_of(L' ') + 1);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    void Clear() const
+    {
+        CONSOLE_SCREEN_BUFFER_INFO screen{};
+        ::GetConsoleScreenBufferInfo(Output(), &screen);
+        DWORD written = 0;
+        ::FillConsoleOutputCharacterW(Output(), L' ',
+                                      static_cast<DWORD>(screen.dwSize.X * screen.dwSize.Y),
+                                      COORD{0, 0}, &written);
+        ::SetConsoleCursorPosition(Output(), COORD{0, 0});
+    }
+
+private:
+    // The console Wine gives a program started without a terminal has no screen to read
+    // back; a new one has.
+    static bool MakeNew()
+    {
+        ::FreeConsole();
+        return ::AllocConsole() != FALSE;
+    }
+    static HANDLE OpenOutput()
+    {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        return ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                             nullptr);
+    }
+
+    HANDLE m_savedIn;
+    HANDLE m_savedOut;
+    HANDLE m_savedErr;
+    bool m_made;
+    OwnedHandle m_output;
+    bool m_ready = false;
+};
+
+// text in code page `from` as UTF-16.
+std::wstring Widen(const std::string& text, UINT from)
+{
+    std::wstring wide(text.size(), L'\0');
+    const int units = ::MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()),
+                                            wide.data(), static_cast<int>(wide.size()));
+    wide.resize(units > 0 ? static_cast<std::size_t>(units) : 0);
+    return wide;
+}
 
 class CliMessages : public InTempFolder {
 protected:
@@ -72,6 +163,33 @@ TEST_F(CliMessages, OptionsAndBinaryStreams)
     EXPECT_EQ(Out(), "U/7\n\r") << "the payload's bytes, not text-mode line ends";
     EXPECT_EQ(Run("-i dev.txt -o - show"), 0) << Err();
     EXPECT_EQ(Out().size(), 84726u);
+}
+
+TEST_F(CliMessages, OnAConsoleTextShowsWhateverItsCodePage)
+{
+    WriteFileBytes("dev.txt", "UUID=7\r\n");
+    ASSERT_EQ(Run("preview --info=dev.txt"), 0) << Err();
+    std::vector<std::wstring> drawn;  // the redirected drawing's UTF-8 lines, as they show
+    std::string lines = Out();
+    for (std::size_t end; (end = lines.find('\n')) != std::string::npos; lines.erase(0, end + 1)) {
+        std::wstring row = Widen(lines.substr(0, end), CP_UTF8);
+        row.erase(row.find_last_not_of(L' ') + 1);
+        drawn.push_back(row);
+    }
+    ASSERT_NE(drawn.size(), 0u);
+    ASSERT_NE(drawn[0].find(L'\u2588'), std::wstring::npos) << "the quiet zone in full blocks";
+
+    const OwnConsole console;
+    ASSERT_TRUE(console.IsReady()) << "no console: " << ::GetLastError();
+    const std::string program = TARVIK_BIN_DIR "/tarvik-label.exe";
+    EXPECT_EQ(RunOnConsole(program, L"preview --info=dev.txt", console.Output()), 0);
+    EXPECT_EQ(console.Rows(), drawn);
+
+    console.Clear();
+    EXPECT_EQ(RunOnConsole(program, L"payload", console.Output()), 1);  // no Info.txt here
+    const std::vector<std::wstring> message{L"tarvik-label: " + Widen(kInfoReadFailedText, 936) +
+                                            L" Info.txt: the file was not found (os error 2)"};
+    EXPECT_EQ(console.Rows(), message);
 }
 
 }  // namespace
