@@ -90,7 +90,7 @@ StreamToFile::~StreamToFile()
 }
 
 #ifdef _WIN32
-#include <windows.h>
+#include "windows/OwnedHandle.h"
 
 namespace {
 
@@ -125,15 +125,13 @@ int RunRedirected(const std::string& program, const std::wstring& arguments,
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    const HANDLE out = ::CreateFileA(outFile.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    const HANDLE err = ::CreateFileA(errFile.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    // The child has the only other copies once it runs; closing ours ends the files with it.
-    const int status = RunWithOutput(program, arguments, out, err, CREATE_NO_WINDOW);
-    ::CloseHandle(out);
-    ::CloseHandle(err);
-    return status;
+    // Ours are closed when the child has ended, so nothing of this process holds the
+    // files when the test reads them.
+    const OwnedHandle out(::CreateFileA(outFile.c_str(), GENERIC_WRITE, share, &inherit,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const OwnedHandle err(::CreateFileA(errFile.c_str(), GENERIC_WRITE, share, &inherit,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return RunWithOutput(program, arguments, out.Get(), err.Get(), CREATE_NO_WINDOW);
 }
 
 int RunOnConsole(const std::string& program, const std::wstring& arguments, void* console)
