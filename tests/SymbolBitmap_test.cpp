@@ -1,3 +1,4 @@
+#include "QrSymbol.h"
 #include "SymbolBitmap.h"
 #include "TestSupport.h"
 
@@ -105,11 +106,7 @@ TEST_F(SymbolBitmapTest, PixelsFollowTheModulesTopRowFirst)
         const std::string file = ReadFileBytes("QR.bmp");
         const std::string pixels = file.substr(54);
 
-        struct Deleter {
-            void operator()(QRcode* c) const { QRcode_free(c); }
-        };
-        std::unique_ptr<QRcode, Deleter> symbol(
-            QRcode_encodeString(payload.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1));
+        const SymbolPtr symbol(QRcode_encodeString(payload.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1));
         ASSERT_TRUE(symbol);
         const SymbolBitmapGeometry g = GeometryForModules(symbol->width);
         ASSERT_EQ(pixels.size(), g.pixelBytes);
