@@ -161,13 +161,74 @@ TEST_F(SerialScriptTest, StepsByCharactersOfTheDoubleByteCodePage)
     }
 }
 
-TEST(SerialNumber, AcceptsEveryByteButQuotesControlBytesAndWhatCmdActsOn)
+// The station code pages. In each, an ASCII byte is refused exactly when it is a control
+// byte or one that cmd acts on.
+const unsigned kStationPages[] = {932, 936, 949, 950, 1252, 65001};
+
+TEST(SerialNumber, RefusesQuotesControlBytesAndWhatCmdActsOnInEveryCodePage)
 {
-    CodePageScope ansi(1252);
-    for (int b = 0; b < 256; ++b) {
-        const char bytes[] = {'A', static_cast<char>(b), 'B'};
-        const bool refused = b < 0x20 || b == 0x7F || (b != 0 && std::strchr("\"%!&|<>^", b));
-        EXPECT_EQ(IsAcceptableSerialNumber(CString(bytes, 3)), !refused) << "byte " << b;
+    for (unsigned page : kStationPages) {
+        CodePageScope ansi(page);
+        for (int b = 0; b < 0x80; ++b) {
+            const char bytes[] = {'A', static_cast<char>(b), 'B'};
+            const bool refused =
+                b < 0x20 || b == 0x7F || (b != 0 && std::strchr("\"%!&|<>^", b));
+            EXPECT_EQ(IsAcceptableSerialNumber(CString(bytes, 3)), !refused)
+                << "byte " << b << ", code page " << page;
+        }
+    }
+}
+
+// What a serial number may hold, page by page: characters of the page, and no byte that
+// cmd acts on wherever it stands, not even as the second byte of a character (cmd
+// reading the script in another page takes it as a byte of its own). The same answers
+// from iconv on Linux and from MultiByteToWideChar under Wine.
+TEST(SerialNumber, AcceptsTextOfTheCodePageWithoutBytesCmdActsOn)
+{
+    const struct {
+        unsigned page;
+        const char* what;
+        const char* bytes;
+        bool accepted;
+    } cases[] = {
+        {932, "katakana, a kanji whose second byte is a backslash",
+         "\x83\x56\x83\x8A\x83\x41\x83\x8B-\x95\x5C", true},
+        {932, "a character whose second byte is |", "SN\x81\x7C" "01", false},
+        {932, "a character whose second byte is ^", "SN\x81\x5E" "01", false},
+        {932, "a lead byte before a space", "SN\x83 01", false},
+        {932, "a lead byte alone at the end", "SN01\x83", false},
+        {936, "GBK", "\xD0\xF2\xC1\xD0\xBA\xC5-01", true},  // 序列号-01
+        {936, "a character whose second byte is |", "SN\x81\x7C" "01", false},
+        {936, "a character whose second byte is ^", "SN\x81\x5E" "01", false},
+        {936, "a lead byte before a digit", "SN\x81\x30" "01", false},
+        {936, "a lead byte alone at the end", "SN01\xD0", false},
+        {949, "Hangul, and a character of the extension", "\xC7\xD1\xB1\xB9\x81\x41-01", true},
+        {949, "0x81 before | (no character in 949)", "SN\x81\x7C" "01", false},
+        {949, "a lead byte before a digit", "SN\xC7\x30" "1", false},
+        {950, "Big5", "\xA7\xC7\xB8\xB9-01", true},  // 序號-01
+        {950, "a character whose second byte is |", "SN\xA4\x7C" "01", false},
+        {950, "a character whose second byte is ^", "SN\xA4\x5E" "01", false},
+        {950, "a lead byte alone at the end", "SN01\xA7", false},
+        {1252, "Latin letters, the euro sign", "Caf\xE9-\x80" "01", true},
+        {1252, "0x81, which 1252 leaves undefined", "SN\x81" "01", false},
+        {1252, "0x9D, which 1252 leaves undefined", "SN\x9D" "01", false},
+        {65001, "Chinese and Latin letters", "\xE5\xBA\x8F\xC4\x80" "01", true},  // 序Ā01
+        {65001, "0xFF, never in UTF-8", "SN\xFF" "01", false},
+        {65001, "an overlong <", "SN\xC0\xBC" "01", false},
+        {65001, "a character cut short at the end", "SN01\xE5\xBA", false},
+        {65001, "a surrogate", "SN\xED\xA0\x80" "01", false},
+        {65001, "a C1 control character (NEL)", "SN\xC2\x85" "01", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", code page " + std::to_string(c.page));
+        CodePageScope ansi(c.page);
+        EXPECT_EQ(IsAcceptableSerialNumber(c.bytes), c.accepted);
+    }
+    // What cmd does not act on inside quotes stays allowed in every page: the station's
+    // scripts must quote the value (see the deployment guide).
+    for (unsigned page : kStationPages) {
+        CodePageScope ansi(page);
+        EXPECT_TRUE(IsAcceptableSerialNumber("SN 01=A(B)*C?D,E;F#G+H@I/J.K_L-M")) << page;
     }
 }
 
@@ -233,7 +294,7 @@ TEST_F(SerialScriptTest, AcceptsAndRefusesSerialNumbersByWhatTheyHold)
     } cases[] = {
         {"letters, digits, _ / . -", "SN-2024_01/A.B", nullptr},
         {"GBK", "\xC9\xE8\xB1\xB8-SN01", nullptr},                            // 设备-SN01
-        {"GBK whose second bytes are | and ^", "\x81\x7C\x81\x5E", nullptr},  // 亅乛
+        {"GBK whose second bytes are | and ^", "\x81\x7C\x81\x5E", refused},  // 亅乛
         {"spaces", " SN 01 ", nullptr},
         {"# + ( ) @", "#1+(2)@3", nullptr},
         {"as long as cmd's line allows",
