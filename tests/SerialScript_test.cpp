@@ -489,12 +489,12 @@ struct ToolResult {
     std::string output;  // standard output and standard error
 };
 
-// Runs tarvik-label in a UTF-8 terminal setting, so that the code-page-936 texts come
-// out as UTF-8. arguments: shell words, quoted by the caller.
-ToolResult RunLabelTool(const std::string& arguments)
+// Runs tarvik-label in the locale given, by default a UTF-8 terminal setting, so that
+// the code-page-936 texts come out as UTF-8. arguments: shell words, quoted by the caller.
+ToolResult RunLabelTool(const std::string& arguments, const std::string& locale = "C.UTF-8")
 {
     const std::string command =
-        "LC_ALL=C.UTF-8 '" TARVIK_BIN_DIR "/tarvik-label' " + arguments + " 2>&1";
+        "LC_ALL=" + locale + " '" TARVIK_BIN_DIR "/tarvik-label' " + arguments + " 2>&1";
     ToolResult result{-1, ""};
     FILE* pipe = ::popen(command.c_str(), "r");  // NOLINT(cert-env33-c): runs the tool under test
     if (!pipe) {
@@ -552,6 +552,53 @@ TEST_F(SerialScriptTest, CommandLinePatchesAndReportsWhyNot)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find(kScript), std::string::npos) << r.output;
     EXPECT_TRUE(ListFolder(Folder()).empty());
+}
+
+// The serial number typed arrives in the locale's charset and goes into the script in
+// the station's code page, converted exactly: what the page cannot hold, or what is no
+// text of the locale's charset, is refused, and the script stays as it was. File names
+// are bytes, never converted: a folder whose name is no UTF-8 is still found.
+TEST_F(SerialScriptTest, CommandLineConvertsTheSerialNumberFromTheLocalesCharset)
+{
+    const std::string folder = Folder() + "/station-\xD5\xBE";  // no UTF-8
+    fs::create_directory(folder);
+    const std::string script = "x=\"Serial Number: 1\"\r\n";
+    const struct {
+        const char* locale;
+        const char* codePage;  // --codepage, or "" for the locale's (zh_CN: 936)
+        const char* typed;
+        const char* written;  // null: refused
+    } cases[] = {
+        {"zh_CN.UTF-8", "", "\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7" "01", "\xD0\xF2\xC1\xD0\xBA\xC5" "01"},
+        {"zh_CN.UTF-8", "", "SN-01", "SN-01"},
+        {"zh_CN.UTF-8", "", "\xC4\x80" "01", nullptr},           // Ā: no GBK character
+        {"zh_CN.UTF-8", "", "\xD0\xF2" "01", nullptr},           // GBK bytes: no UTF-8
+        {"zh_CN.UTF-8", "65001", "\xC4\x80" "01", "\xC4\x80" "01"},  // Ā in UTF-8
+        {"zh_CN.UTF-8", "1252", "Caf\xC3\xA9", "Caf\xE9"},
+        {"C", "936", "SN-01", "SN-01"},
+        {"C", "936", "\xE5\xBA\x8F" "01", nullptr},  // not ASCII, the C locale's charset
+        {"C", "936", "\xD0\xF2" "01", nullptr},
+        {"C", "1252", "Caf\xE9", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " --codepage=" + c.codePage + " " + c.typed);
+        WriteFileBytes(folder + "/" + kScript, script);
+        const std::string page = *c.codePage ? std::string("--codepage=") + c.codePage + " " : "";
+        const ToolResult r =
+            RunLabelTool("-C " + ShellQuote(folder) + " " + page + "patch " + ShellQuote(c.typed),
+                         c.locale);
+        EXPECT_EQ(r.status, c.written ? 0 : 1) << r.output;
+        EXPECT_EQ(ReadFileBytes(folder + "/" + kScript),
+                  c.written ? "x=\"Serial Number: " + std::string(c.written) + "\"\r\n" : script);
+    }
+    // The same folder named by --script, from another folder.
+    WriteFileBytes(folder + "/" + kScript, script);
+    const ToolResult r = RunLabelTool(
+        "-C " + ShellQuote(Folder()) + " --script=" + ShellQuote(folder + "/" + kScript) +
+            " patch SN-02",
+        "zh_CN.UTF-8");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadFileBytes(folder + "/" + kScript), "x=\"Serial Number: SN-02\"\r\n");
 }
 
 #endif  // _WIN32
