@@ -23,6 +23,9 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "FrameworkText.h"
+#include "ResourceText.h"
+
 #include <direct.h>
 #define chdir _chdir
 #else
@@ -214,6 +217,11 @@ int RunCommand(const Options& options, const std::vector<int>& fileOptions,
 int main(int argc, char** argv)
 {
     RememberArguments(argc, argv);
+#ifdef _WIN32
+    // A file error's cause in the user's interface language, from the string tables that
+    // Tarvik.exe holds too, chosen the same way; on Linux the built-in English texts.
+    SetFrameworkTextSource(&LoadFrameworkTextFromResources);
+#endif
     Options options;
     std::vector<const char*> folders;  // -C, entered in order once the line is read
     std::vector<int> fileOptions;      // -i, -o, -s, as given
