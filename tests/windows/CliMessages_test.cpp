@@ -177,6 +177,17 @@ TEST_F(CliMessages, SerialNumberOutsideTheCodePageIsRefused)
     EXPECT_EQ(RunWide(L"patch \u8BBE\u5907-SN01"), 0) << Err();  // in GBK
     EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"),
               "set \"A=\"Serial Number: \xC9\xE8\xB1\xB8-SN01\"\"\r\n");
+    // A station page other than the system's: converted to that page, not to 936.
+    EXPECT_EQ(RunWide(L"--codepage=65001 patch \u0100-SN02"), 0) << Err();
+    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"),
+              "set \"A=\"Serial Number: \xC4\x80-SN02\"\"\r\n");
+    EXPECT_EQ(RunWide(L"--codepage=1252 patch Caf\u00E9"), 0) << Err();
+    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), "set \"A=\"Serial Number: Caf\xE9\"\"\r\n");
+    EXPECT_EQ(RunWide(L"--codepage=1252 patch \u8BBE\u5907"), 1);  // no 1252 characters
+    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), "set \"A=\"Serial Number: Caf\xE9\"\"\r\n");
+    // | as the second byte of a GBK character (亅 is 0x81 0x7C).
+    EXPECT_EQ(RunWide(L"patch SN\u4E8501"), 1);
+    EXPECT_EQ(Err(), std::string("tarvik-label: ") + kSerialNumberRefusedText + "\r\n");
 }
 
 TEST_F(CliMessages, OptionsAndBinaryStreams)
