@@ -18,7 +18,6 @@
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
-#include <locale.h>
 #include <string>
 #endif
 
@@ -62,8 +61,8 @@ bool WideToCodePageExactly(const std::wstring& text, UINT page, CString& out)
         return false;
     CString converted;
     char* buffer = converted.GetBuffer(bytes);
-    const int written = ::WideCharToMultiByte(page, flags, text.data(), units, buffer, bytes,
-                                              nullptr, defaultUsed);
+    const int written =
+        ::WideCharToMultiByte(page, flags, text.data(), units, buffer, bytes, nullptr, defaultUsed);
     converted.ReleaseBuffer(written > 0 ? written : 0);
     if (written != bytes || usedDefault)
         return false;

@@ -56,7 +56,8 @@ bool CCodePage::ToUtf16Exactly(const char* bytes, std::size_t length, std::u16st
     if (length > static_cast<std::size_t>(INT_MAX))
         return false;
     const int size = static_cast<int>(length);
-    const int units = ::MultiByteToWideChar(m_number, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
+    const int units =
+        ::MultiByteToWideChar(m_number, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
     if (units <= 0)
         return false;
     std::wstring wide(static_cast<std::size_t>(units), L'\0');

@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "Messages.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -56,10 +57,8 @@ bool IsAcceptableSerialNumber(const CString& serialNumber)
         return false;
     // Nor a C1 control character: Windows gives the bytes that 1252 leaves undefined
     // (0x81, 0x8D, 0x8F, 0x90, 0x9D) as these, where iconv refuses them.
-    for (const char16_t unit : text)
-        if (unit >= 0x80 && unit <= 0x9F)
-            return false;
-    return true;
+    return std::none_of(text.begin(), text.end(),
+                        [](char16_t unit) { return unit >= 0x80 && unit <= 0x9F; });
 }
 
 CString SerialToken(const CString& serialNumber)

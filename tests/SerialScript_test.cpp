@@ -171,8 +171,7 @@ TEST(SerialNumber, RefusesQuotesControlBytesAndWhatCmdActsOnInEveryCodePage)
         CodePageScope ansi(page);
         for (int b = 0; b < 0x80; ++b) {
             const char bytes[] = {'A', static_cast<char>(b), 'B'};
-            const bool refused =
-                b < 0x20 || b == 0x7F || (b != 0 && std::strchr("\"%!&|<>^", b));
+            const bool refused = b < 0x20 || b == 0x7F || (b != 0 && std::strchr("\"%!&|<>^", b));
             EXPECT_EQ(IsAcceptableSerialNumber(CString(bytes, 3)), !refused)
                 << "byte " << b << ", code page " << page;
         }
@@ -193,31 +192,82 @@ TEST(SerialNumber, AcceptsTextOfTheCodePageWithoutBytesCmdActsOn)
     } cases[] = {
         {932, "katakana, a kanji whose second byte is a backslash",
          "\x83\x56\x83\x8A\x83\x41\x83\x8B-\x95\x5C", true},
-        {932, "a character whose second byte is |", "SN\x81\x7C" "01", false},
-        {932, "a character whose second byte is ^", "SN\x81\x5E" "01", false},
+        {932, "a character whose second byte is |",
+         "SN\x81\x7C"
+         "01",
+         false},
+        {932, "a character whose second byte is ^",
+         "SN\x81\x5E"
+         "01",
+         false},
         {932, "a lead byte before a space", "SN\x83 01", false},
         {932, "a lead byte alone at the end", "SN01\x83", false},
         {936, "GBK", "\xD0\xF2\xC1\xD0\xBA\xC5-01", true},  // 序列号-01
-        {936, "a character whose second byte is |", "SN\x81\x7C" "01", false},
-        {936, "a character whose second byte is ^", "SN\x81\x5E" "01", false},
-        {936, "a lead byte before a digit", "SN\x81\x30" "01", false},
+        {936, "a character whose second byte is |",
+         "SN\x81\x7C"
+         "01",
+         false},
+        {936, "a character whose second byte is ^",
+         "SN\x81\x5E"
+         "01",
+         false},
+        {936, "a lead byte before a digit",
+         "SN\x81\x30"
+         "01",
+         false},
         {936, "a lead byte alone at the end", "SN01\xD0", false},
         {949, "Hangul, and a character of the extension", "\xC7\xD1\xB1\xB9\x81\x41-01", true},
-        {949, "0x81 before | (no character in 949)", "SN\x81\x7C" "01", false},
-        {949, "a lead byte before a digit", "SN\xC7\x30" "1", false},
+        {949, "0x81 before | (no character in 949)",
+         "SN\x81\x7C"
+         "01",
+         false},
+        {949, "a lead byte before a digit",
+         "SN\xC7\x30"
+         "1",
+         false},
         {950, "Big5", "\xA7\xC7\xB8\xB9-01", true},  // 序號-01
-        {950, "a character whose second byte is |", "SN\xA4\x7C" "01", false},
-        {950, "a character whose second byte is ^", "SN\xA4\x5E" "01", false},
+        {950, "a character whose second byte is |",
+         "SN\xA4\x7C"
+         "01",
+         false},
+        {950, "a character whose second byte is ^",
+         "SN\xA4\x5E"
+         "01",
+         false},
         {950, "a lead byte alone at the end", "SN01\xA7", false},
-        {1252, "Latin letters, the euro sign", "Caf\xE9-\x80" "01", true},
-        {1252, "0x81, which 1252 leaves undefined", "SN\x81" "01", false},
-        {1252, "0x9D, which 1252 leaves undefined", "SN\x9D" "01", false},
-        {65001, "Chinese and Latin letters", "\xE5\xBA\x8F\xC4\x80" "01", true},  // 序Ā01
-        {65001, "0xFF, never in UTF-8", "SN\xFF" "01", false},
-        {65001, "an overlong <", "SN\xC0\xBC" "01", false},
+        {1252, "Latin letters, the euro sign",
+         "Caf\xE9-\x80"
+         "01",
+         true},
+        {1252, "0x81, which 1252 leaves undefined",
+         "SN\x81"
+         "01",
+         false},
+        {1252, "0x9D, which 1252 leaves undefined",
+         "SN\x9D"
+         "01",
+         false},
+        {65001, "Chinese and Latin letters",
+         "\xE5\xBA\x8F\xC4\x80"
+         "01",
+         true},  // 序Ā01
+        {65001, "0xFF, never in UTF-8",
+         "SN\xFF"
+         "01",
+         false},
+        {65001, "an overlong <",
+         "SN\xC0\xBC"
+         "01",
+         false},
         {65001, "a character cut short at the end", "SN01\xE5\xBA", false},
-        {65001, "a surrogate", "SN\xED\xA0\x80" "01", false},
-        {65001, "a C1 control character (NEL)", "SN\xC2\x85" "01", false},
+        {65001, "a surrogate",
+         "SN\xED\xA0\x80"
+         "01",
+         false},
+        {65001, "a C1 control character (NEL)",
+         "SN\xC2\x85"
+         "01",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ", code page " + std::to_string(c.page));
@@ -569,34 +619,52 @@ TEST_F(SerialScriptTest, CommandLineConvertsTheSerialNumberFromTheLocalesCharset
         const char* typed;
         const char* written;  // null: refused
     } cases[] = {
-        {"zh_CN.UTF-8", "", "\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7" "01", "\xD0\xF2\xC1\xD0\xBA\xC5" "01"},
+        {"zh_CN.UTF-8", "",
+         "\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7"
+         "01",
+         "\xD0\xF2\xC1\xD0\xBA\xC5"
+         "01"},
         {"zh_CN.UTF-8", "", "SN-01", "SN-01"},
-        {"zh_CN.UTF-8", "", "\xC4\x80" "01", nullptr},           // Ā: no GBK character
-        {"zh_CN.UTF-8", "", "\xD0\xF2" "01", nullptr},           // GBK bytes: no UTF-8
-        {"zh_CN.UTF-8", "65001", "\xC4\x80" "01", "\xC4\x80" "01"},  // Ā in UTF-8
+        {"zh_CN.UTF-8", "",
+         "\xC4\x80"
+         "01",
+         nullptr},  // Ā: no GBK character
+        {"zh_CN.UTF-8", "",
+         "\xD0\xF2"
+         "01",
+         nullptr},  // GBK bytes: no UTF-8
+        {"zh_CN.UTF-8", "65001",
+         "\xC4\x80"
+         "01",
+         "\xC4\x80"
+         "01"},  // Ā in UTF-8
         {"zh_CN.UTF-8", "1252", "Caf\xC3\xA9", "Caf\xE9"},
         {"C", "936", "SN-01", "SN-01"},
-        {"C", "936", "\xE5\xBA\x8F" "01", nullptr},  // not ASCII, the C locale's charset
-        {"C", "936", "\xD0\xF2" "01", nullptr},
+        {"C", "936",
+         "\xE5\xBA\x8F"
+         "01",
+         nullptr},  // not ASCII, the C locale's charset
+        {"C", "936",
+         "\xD0\xF2"
+         "01",
+         nullptr},
         {"C", "1252", "Caf\xE9", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " --codepage=" + c.codePage + " " + c.typed);
         WriteFileBytes(folder + "/" + kScript, script);
         const std::string page = *c.codePage ? std::string("--codepage=") + c.codePage + " " : "";
-        const ToolResult r =
-            RunLabelTool("-C " + ShellQuote(folder) + " " + page + "patch " + ShellQuote(c.typed),
-                         c.locale);
+        const ToolResult r = RunLabelTool(
+            "-C " + ShellQuote(folder) + " " + page + "patch " + ShellQuote(c.typed), c.locale);
         EXPECT_EQ(r.status, c.written ? 0 : 1) << r.output;
         EXPECT_EQ(ReadFileBytes(folder + "/" + kScript),
                   c.written ? "x=\"Serial Number: " + std::string(c.written) + "\"\r\n" : script);
     }
     // The same folder named by --script, from another folder.
     WriteFileBytes(folder + "/" + kScript, script);
-    const ToolResult r = RunLabelTool(
-        "-C " + ShellQuote(Folder()) + " --script=" + ShellQuote(folder + "/" + kScript) +
-            " patch SN-02",
-        "zh_CN.UTF-8");
+    const ToolResult r = RunLabelTool("-C " + ShellQuote(Folder()) + " --script=" +
+                                          ShellQuote(folder + "/" + kScript) + " patch SN-02",
+                                      "zh_CN.UTF-8");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(ReadFileBytes(folder + "/" + kScript), "x=\"Serial Number: SN-02\"\r\n");
 }

@@ -26,7 +26,7 @@ namespace {
 LANGID ExpectedUiLanguage()
 {
     const char* given = std::getenv("TARVIK_TEST_UI_LANGUAGE");
-    return static_cast<LANGID>(given && *given ? std::atoi(given) : 2052);
+    return static_cast<LANGID>(given && *given ? std::strtoul(given, nullptr, 10) : 2052);
 }
 
 // " Info.txt: the file was not found (os error 2)" in the user interface's language,
@@ -156,8 +156,8 @@ TEST_F(CliMessages, RedirectedMessagesAreAnsiBytes)
     ASSERT_EQ(::GetACP(), 936u) << "run under scripts/wine-run";
     ASSERT_EQ(::GetUserDefaultUILanguage(), ExpectedUiLanguage());
     EXPECT_EQ(Run("payload"), 1);  // no Info.txt here
-    EXPECT_EQ(Err(), std::string("tarvik-label: ") + kInfoReadFailedText + InfoTxtNotFound() +
-                         "\r\n");
+    EXPECT_EQ(Err(),
+              std::string("tarvik-label: ") + kInfoReadFailedText + InfoTxtNotFound() + "\r\n");
     EXPECT_EQ(Run("--version"), 0) << Err();
     EXPECT_EQ(Out(), "tarvik-label 1.0.0.1\r\n");
     EXPECT_EQ(Run("--codepage=12345 payload"), 2);
