@@ -47,11 +47,12 @@ std::vector<unsigned char> ReadWholeFile(const char* path)
 
 const char kDecodeHelp[] =
     "  decode [FILE]  read the symbol in FILE (a BMP; default QR.bmp) and print the\n"
-    "                 payload's bytes exactly; with --fields its key=value lines, the\n"
-    "                 keys U and S written UUID and SerialNumber. Not told back: a '#'\n"
-    "                 in a value (it splits the line), a '=' in a value (printed '/'),\n"
-    "                 a '/' in a key (taken for the '='), UUID and SerialNumber inside\n"
-    "                 values or longer keys (printed U and S), removed CRs\n";
+    "                 payload's bytes exactly; with --fields its key=value lines,\n"
+    "                 the keys U and S written UUID and SerialNumber. Not told\n"
+    "                 back: a '#' in a value (it splits the line), a '=' in a value\n"
+    "                 (printed '/'), a '/' in a key (taken for the '='), UUID and\n"
+    "                 SerialNumber inside values or longer keys (printed U and S),\n"
+    "                 removed CRs\n";
 
 int RunDecode(const char* path, bool fields, std::FILE* out)
 {

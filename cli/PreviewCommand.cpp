@@ -129,10 +129,10 @@ bool PayloadFrom(const char* infoPath, SymbolPayloadSink& sink)
 }  // namespace
 
 const char kPreviewHelp[] =
-    "  preview        draw the symbol on the terminal with a quiet zone, as qrencode\n"
-    "                 -t UTF8 draws it, for a phone to read: light modules lit, for a\n"
-    "                 dark terminal; with --invert (as -t UTF8i) the dark modules lit,\n"
-    "                 for a light one\n";
+    "  preview        draw the symbol on the terminal with a quiet zone, as\n"
+    "                 qrencode -t UTF8 draws it, for a phone to read: light modules\n"
+    "                 lit, for a dark terminal; with --invert (as -t UTF8i) the dark\n"
+    "                 modules lit, for a light one\n";
 
 int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner* owner)
 {

@@ -23,6 +23,9 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "FrameworkText.h"
+#include "ResourceText.h"
+
 #include <direct.h>
 #define chdir _chdir
 #else
@@ -33,7 +36,10 @@ namespace {
 
 const char kProgram[] = "tarvik-label";
 
-// The help text, in the layout help2man turns into the manual page.
+// The help text, in the layout help2man turns into the manual page, as GNU tools lay
+// theirs out: no line longer than 79 columns, so that nothing wraps on an 80-column
+// terminal; descriptions of commands from column 18, of options from column 24. The
+// manual page's other sections are in tarvik-label.h2m.
 const char kHelp[] =
     "Usage: tarvik-label [OPTION]... payload\n"
     "  or:  tarvik-label [OPTION]... show\n"
@@ -45,25 +51,25 @@ const char kHelp[] =
     "\n"
     "Commands:\n"
     "  payload        print the payload built from Info.txt on standard output: the\n"
-    "                 reportable lines joined by '#', UUID and SerialNumber written U and\n"
-    "                 S, CR removed, '=' written '/', ended by LF CR\n"
+    "                 reportable lines joined by '#', UUID and SerialNumber written\n"
+    "                 U and S, CR removed, '=' written '/', ended by LF CR\n"
     "  show           write the payload as a level-H QR symbol to QR.bmp, as the\n"
-    "                 station's Show action does, and name the symbol on standard error\n"
-    "  patch SERIAL   write SERIAL into the serial-number token =\"Serial Number: ...\"\n"
-    "                 of FlashSerialNumber.cmd, replacing the script in one step\n";
+    "                 station's Show action does; name the symbol on standard error\n"
+    "  patch SERIAL   write SERIAL into the serial-number token of\n"
+    "                 FlashSerialNumber.cmd, =\"Serial Number: ...\", replacing the\n"
+    "                 script in one step\n";
 // After the lines of preview and decode, which come with those commands.
 const char kHelpOptions[] =
     "\n"
     "Options:\n"
     "  -C, --directory=DIR  work in DIR as if started there; the files below are\n"
     "                       named relative to it\n"
-    "      --codepage=CP    the ANSI code page of the station's files: 874, 932, 936,\n"
-    "                       949, 950, 1250 to 1258, or 65001 (default: the system's;\n"
-    "                       on Linux the one Windows gives the locale's language and\n"
-    "                       territory, 936 for zh_CN)\n"
-    "  -i, --info=FILE      read FILE instead of Info.txt (payload, show, preview); -\n"
-    "                       reads\n"
-    "                       standard input\n"
+    "      --codepage=CP    the ANSI code page of the station's files: 874, 932,\n"
+    "                       936, 949, 950, 1250 to 1258, or 65001 (default: the\n"
+    "                       system's; on Linux the one Windows gives the locale's\n"
+    "                       language and territory, 936 for zh_CN)\n"
+    "  -i, --info=FILE      read FILE instead of Info.txt (payload, show, preview);\n"
+    "                       - reads standard input\n"
     "  -o, --output=FILE    write FILE instead of QR.bmp (show); - writes standard\n"
     "                       output\n"
     "  -s, --script=FILE    patch FILE instead of FlashSerialNumber.cmd (patch)\n"
@@ -73,8 +79,14 @@ const char kHelpOptions[] =
     "  -V, --version        print the version and exit\n"
     "\n"
     "A named file is opened as the station opens its own: without sharing, so a file\n"
-    "another program holds open is refused. Options may follow the command; '--' ends\n"
-    "them (patch -- -SERIAL).\n"
+    "another program holds open is refused. Options may follow the command; '--'\n"
+    "ends them (patch -- -SERIAL).\n"
+    "\n"
+    "SERIAL is typed in the locale's charset and written in the station's code page.\n"
+    "It is refused, and the script left as it was, when it holds a double quote, a\n"
+    "control character or any of % ! & | < > ^ (also as the second byte of a\n"
+    "double-byte character), or a character the code page does not hold. A station\n"
+    "script must still use the value in double quotes: spaces, = ( ) * ? , ; pass.\n"
     "\n"
     "Exit status:\n"
     "  0  done\n"
@@ -205,6 +217,11 @@ int RunCommand(const Options& options, const std::vector<int>& fileOptions,
 int main(int argc, char** argv)
 {
     RememberArguments(argc, argv);
+#ifdef _WIN32
+    // A file error's cause in the user's interface language, from the string tables that
+    // Tarvik.exe holds too, chosen the same way; on Linux the built-in English texts.
+    SetFrameworkTextSource(&LoadFrameworkTextFromResources);
+#endif
     Options options;
     std::vector<const char*> folders;  // -C, entered in order once the line is read
     std::vector<int> fileOptions;      // -i, -o, -s, as given

@@ -5,7 +5,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <climits>
 #else
+#include "Iconv.h"
+
 #include <cstdlib>
 #endif
 
@@ -41,6 +45,38 @@ CCodePage::CCodePage(unsigned number) : m_number(number), m_doubleByte(false), m
     }
     for (bool lead : m_lead)
         m_doubleByte = m_doubleByte || lead;
+}
+
+bool CCodePage::ToUtf16Exactly(const char* bytes, std::size_t length, std::u16string& out) const
+{
+    out.clear();
+    if (length == 0)
+        return true;
+#ifdef _WIN32
+    if (length > static_cast<std::size_t>(INT_MAX))
+        return false;
+    const int size = static_cast<int>(length);
+    const int units =
+        ::MultiByteToWideChar(m_number, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
+    if (units <= 0)
+        return false;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    if (::MultiByteToWideChar(m_number, MB_ERR_INVALID_CHARS, bytes, size, wide.data(), units) !=
+        units)
+        return false;
+    out.assign(wide.begin(), wide.end());
+    return true;
+#else
+    CIconv toUtf16("UTF-16LE", IconvCharsetOfCodePage(m_number).c_str());
+    std::string converted;
+    if (!toUtf16.ConvertExactly(bytes, length, converted) || converted.size() % 2 != 0)
+        return false;
+    out.resize(converted.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(converted[2 * i]) |
+                                       static_cast<unsigned char>(converted[2 * i + 1]) << 8);
+    return true;
+#endif
 }
 
 unsigned CCodePage::SystemAnsiNumber()

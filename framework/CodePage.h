@@ -4,6 +4,9 @@
 // String searches step by its characters, so that a match never starts on the second
 // byte of a double-byte character.
 
+#include <cstddef>
+#include <string>
+
 class CCodePage {
 public:
     // number: a Windows code page number (1252, 936, ...). 932, 936, 949 and 950 are
@@ -20,6 +23,16 @@ public:
     {
         return (m_lead[static_cast<unsigned char>(text[i])] && i + 1 < length) ? 2 : 1;
     }
+
+    // bytes[0..length) as UTF-16 in out, and true, when every byte sequence in it is a
+    // character this page defines; false, out unspecified, for anything else: a byte the
+    // page leaves undefined, a lead byte with a second byte that makes no character, a
+    // lead byte cut off at the end, in UTF-8 an overlong form or a surrogate. Decided by
+    // the system's own conversion, as the programs that later read the text decide it:
+    // iconv on POSIX, MultiByteToWideChar with MB_ERR_INVALID_CHARS on Windows. The two
+    // agree on the characters a station uses; at the edges (a byte a page's Windows table
+    // maps to a private-use or a C1 control character) they may not.
+    bool ToUtf16Exactly(const char* bytes, std::size_t length, std::u16string& out) const;
 
     // The process-wide ANSI code page. Starts as the system's (GetACP on Windows, the
     // locale's language and territory elsewhere); SetAnsi serves the tests and the

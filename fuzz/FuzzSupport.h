@@ -9,11 +9,12 @@
 
 namespace fuzz {
 
-// The pages whose lead bytes the string code knows: the western single-byte page and the
-// four double-byte pages of East Asia. 1252 and 936 (the station's own) come up most.
+// The pages whose lead bytes the string code knows: the western single-byte page, the
+// four double-byte pages of East Asia and UTF-8 (which the string code steps through by
+// bytes). 936 (the station's own) comes up most.
 inline unsigned CodePageFor(unsigned char selector)
 {
-    static const unsigned pages[8] = {1252, 936, 1252, 936, 932, 949, 950, 936};
+    static const unsigned pages[8] = {1252, 936, 65001, 936, 932, 949, 950, 936};
     return pages[selector % 8];
 }
 

@@ -16,11 +16,11 @@ inline constexpr char kSerialMarker[] = "=\"Serial Number:";
 std::string PatchScriptText(const std::string& script, const std::string& serialNumber,
                             unsigned page);
 
-// A serial number the token can carry: no character of its own that is a double quote,
-// a control byte (below 0x20, or 0x7F) or one of % ! & | < > ^; no double-byte
-// character whose second byte is below 0x40 or 0x7F; and not ending in a lead byte that
-// stands alone as the last character (it would take the token's closing quote as its
-// second byte).
+// A serial number the token can carry, judged apart from the label code: no byte that is
+// a double quote, a control byte (below 0x20, or 0x7F) or one of % ! & | < > ^, wherever
+// it stands; every character, found by stepping through the page's lead bytes, a
+// character of the page (UTF-8 by a strict decoder of its own, every other page one
+// character at a time through iconv); and no C1 control character (U+0080 to U+009F).
 bool IsAcceptableSerialNumber(const std::string& serialNumber, unsigned page);
 
 }  // namespace oracle

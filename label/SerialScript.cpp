@@ -6,9 +6,11 @@
 #include "Exceptions.h"
 #include "Messages.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -37,34 +39,26 @@ CString ReadScript(CFile& file)
 bool IsAcceptableSerialNumber(const CString& serialNumber)
 {
     const char* bytes = serialNumber.GetString();
-    const int length = serialNumber.GetLength();
-    const CCodePage& page = CCodePage::Ansi();
-    // By characters of the ANSI code page, as cmd reads the script: in a double-byte
-    // code page "|" (0x7C) and "^" (0x5E) may be the second byte of a character, which
-    // cmd takes as that character.
-    for (int i = 0; i < length;) {
-        const auto first = static_cast<unsigned char>(bytes[i]);
-        if (page.IsLeadByte(first)) {
-            // A lead byte left alone at the very end would pair with the token's
-            // closing quote into one character: the next patch would then look for the
-            // closing quote further on and take everything up to the next quote of the
-            // script as the token.
-            if (i + 1 == length)
-                return false;
-            // No double-byte code page has a second byte below 0x40 or equal to 0x7F:
-            // such a pair is no character of the page, and its second byte (a quote, a
-            // control byte, & < > % !) would count as a byte of its own.
-            const auto second = static_cast<unsigned char>(bytes[i + 1]);
-            if (second < 0x40 || second == 0x7F)
-                return false;
-            i += 2;
-            continue;
-        }
-        if (first < 0x20 || first == 0x7F || std::strchr("\"%!&|<>^", first))
+    const auto length = static_cast<std::size_t>(serialNumber.GetLength());
+    // Byte by byte, wherever a byte stands: whether a byte is the second byte of a
+    // double-byte character depends on the code page cmd reads the script in, and a
+    // script may be run in another than the one this check assumes (0x81 0x7C is a
+    // character in 932, 936 and 950, none in 949, and a byte and a pipe in 1252).
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x20 || b == 0x7F || std::strchr(kRefusedSerialBytes, b))
             return false;
-        ++i;
     }
-    return true;
+    // Text of the ANSI code page, as the station's programs will read it: no byte the
+    // page leaves undefined, no lead byte without its second byte (one alone at the end
+    // would take the token's closing quote as its second byte), no overlong UTF-8.
+    std::u16string text;
+    if (!CCodePage::Ansi().ToUtf16Exactly(bytes, length, text))
+        return false;
+    // Nor a C1 control character: Windows gives the bytes that 1252 leaves undefined
+    // (0x81, 0x8D, 0x8F, 0x90, 0x9D) as these, where iconv refuses them.
+    return std::none_of(text.begin(), text.end(),
+                        [](char16_t unit) { return unit >= 0x80 && unit <= 0x9F; });
 }
 
 CString SerialToken(const CString& serialNumber)

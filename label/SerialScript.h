@@ -10,14 +10,19 @@ inline constexpr char kSerialTokenFormat[] = "=\"Serial Number: %s\"";
 // cmd.exe's longest line: characters, without the line end.
 inline constexpr int kCmdLineLimit = 8191;
 
+// The bytes a serial number may not hold anywhere, whatever the code page: the double
+// quote, which would end the token early; % and !, which cmd expands even inside quotes
+// (%NAME%, and !NAME! under delayed expansion); & | < > ^, which run, pipe, redirect or
+// escape wherever a script uses the value unquoted.
+inline constexpr char kRefusedSerialBytes[] = "\"%!&|<>^";
+
 // True for a serial number that can go into the token of a script that cmd.exe runs
-// with administrator rights. Refused are: a double quote or a control byte (below
-// 0x20, or 0x7F), which would end the token early or change what the script runs; % and
-// !, which cmd expands even inside quotes (%NAME%, and !NAME! under delayed expansion);
-// & | < > ^, which run, pipe, redirect or escape wherever a script uses the value
-// unquoted; and a lead byte of the ANSI code page left alone at the end, which would
-// swallow the token's closing quote. Every other character is fine: letters, digits,
-// spaces, # + ( ) @ / . _ - and the characters of a double-byte code page.
+// with administrator rights, whichever code page cmd reads it in. Refused are: a byte of
+// kRefusedSerialBytes or a control byte (below 0x20, or 0x7F) anywhere, also as the
+// second byte of a double-byte character; bytes that are not text of the ANSI code page
+// (CCodePage::ToUtf16Exactly: a byte the page leaves undefined, a lead byte without its
+// second byte, overlong UTF-8); and C1 control characters. Every other character is
+// fine: letters, digits, spaces, # + ( ) @ / . _ - and the characters of the page.
 bool IsAcceptableSerialNumber(const CString& serialNumber);
 
 // The new token for serialNumber: the marker, a space, the serial number, a double quote.

@@ -161,13 +161,124 @@ TEST_F(SerialScriptTest, StepsByCharactersOfTheDoubleByteCodePage)
     }
 }
 
-TEST(SerialNumber, AcceptsEveryByteButQuotesControlBytesAndWhatCmdActsOn)
+// The station code pages. In each, an ASCII byte is refused exactly when it is a control
+// byte or one that cmd acts on.
+const unsigned kStationPages[] = {932, 936, 949, 950, 1252, 65001};
+
+TEST(SerialNumber, RefusesQuotesControlBytesAndWhatCmdActsOnInEveryCodePage)
 {
-    CodePageScope ansi(1252);
-    for (int b = 0; b < 256; ++b) {
-        const char bytes[] = {'A', static_cast<char>(b), 'B'};
-        const bool refused = b < 0x20 || b == 0x7F || (b != 0 && std::strchr("\"%!&|<>^", b));
-        EXPECT_EQ(IsAcceptableSerialNumber(CString(bytes, 3)), !refused) << "byte " << b;
+    for (unsigned page : kStationPages) {
+        CodePageScope ansi(page);
+        for (int b = 0; b < 0x80; ++b) {
+            const char bytes[] = {'A', static_cast<char>(b), 'B'};
+            const bool refused = b < 0x20 || b == 0x7F || (b != 0 && std::strchr("\"%!&|<>^", b));
+            EXPECT_EQ(IsAcceptableSerialNumber(CString(bytes, 3)), !refused)
+                << "byte " << b << ", code page " << page;
+        }
+    }
+}
+
+// What a serial number may hold, page by page: characters of the page, and no byte that
+// cmd acts on wherever it stands, not even as the second byte of a character (cmd
+// reading the script in another page takes it as a byte of its own). The same answers
+// from iconv on Linux and from MultiByteToWideChar under Wine.
+TEST(SerialNumber, AcceptsTextOfTheCodePageWithoutBytesCmdActsOn)
+{
+    const struct {
+        unsigned page;
+        const char* what;
+        const char* bytes;
+        bool accepted;
+    } cases[] = {
+        {932, "katakana, a kanji whose second byte is a backslash",
+         "\x83\x56\x83\x8A\x83\x41\x83\x8B-\x95\x5C", true},
+        {932, "a character whose second byte is |",
+         "SN\x81\x7C"
+         "01",
+         false},
+        {932, "a character whose second byte is ^",
+         "SN\x81\x5E"
+         "01",
+         false},
+        {932, "a lead byte before a space", "SN\x83 01", false},
+        {932, "a lead byte alone at the end", "SN01\x83", false},
+        {936, "GBK", "\xD0\xF2\xC1\xD0\xBA\xC5-01", true},  // 序列号-01
+        {936, "a character whose second byte is |",
+         "SN\x81\x7C"
+         "01",
+         false},
+        {936, "a character whose second byte is ^",
+         "SN\x81\x5E"
+         "01",
+         false},
+        {936, "a lead byte before a digit",
+         "SN\x81\x30"
+         "01",
+         false},
+        {936, "a lead byte alone at the end", "SN01\xD0", false},
+        {949, "Hangul, and a character of the extension", "\xC7\xD1\xB1\xB9\x81\x41-01", true},
+        {949, "0x81 before | (no character in 949)",
+         "SN\x81\x7C"
+         "01",
+         false},
+        {949, "a lead byte before a digit",
+         "SN\xC7\x30"
+         "1",
+         false},
+        {950, "Big5", "\xA7\xC7\xB8\xB9-01", true},  // 序號-01
+        {950, "a character whose second byte is |",
+         "SN\xA4\x7C"
+         "01",
+         false},
+        {950, "a character whose second byte is ^",
+         "SN\xA4\x5E"
+         "01",
+         false},
+        {950, "a lead byte alone at the end", "SN01\xA7", false},
+        {1252, "Latin letters, the euro sign",
+         "Caf\xE9-\x80"
+         "01",
+         true},
+        {1252, "0x81, which 1252 leaves undefined",
+         "SN\x81"
+         "01",
+         false},
+        {1252, "0x9D, which 1252 leaves undefined",
+         "SN\x9D"
+         "01",
+         false},
+        {65001, "Chinese and Latin letters",
+         "\xE5\xBA\x8F\xC4\x80"
+         "01",
+         true},  // 序Ā01
+        {65001, "0xFF, never in UTF-8",
+         "SN\xFF"
+         "01",
+         false},
+        {65001, "an overlong <",
+         "SN\xC0\xBC"
+         "01",
+         false},
+        {65001, "a character cut short at the end", "SN01\xE5\xBA", false},
+        {65001, "a surrogate",
+         "SN\xED\xA0\x80"
+         "01",
+         false},
+        {65001, "a C1 control character (NEL)",
+         "SN\xC2\x85"
+         "01",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", code page " + std::to_string(c.page));
+        CodePageScope ansi(c.page);
+        EXPECT_EQ(IsAcceptableSerialNumber(c.bytes), c.accepted);
+    }
+    // What cmd does not act on inside quotes stays allowed in every page: the station's
+    // scripts must quote the value (see the deployment guide).
+    for (unsigned page : kStationPages) {
+        CodePageScope ansi(page);
+        EXPECT_TRUE(IsAcceptableSerialNumber("SN 01=A(B)*C?D,E;F#G+H@I/J.K_L-M")) << page;
     }
 }
 
@@ -233,7 +344,7 @@ TEST_F(SerialScriptTest, AcceptsAndRefusesSerialNumbersByWhatTheyHold)
     } cases[] = {
         {"letters, digits, _ / . -", "SN-2024_01/A.B", nullptr},
         {"GBK", "\xC9\xE8\xB1\xB8-SN01", nullptr},                            // 设备-SN01
-        {"GBK whose second bytes are | and ^", "\x81\x7C\x81\x5E", nullptr},  // 亅乛
+        {"GBK whose second bytes are | and ^", "\x81\x7C\x81\x5E", refused},  // 亅乛
         {"spaces", " SN 01 ", nullptr},
         {"# + ( ) @", "#1+(2)@3", nullptr},
         {"as long as cmd's line allows",
@@ -428,12 +539,12 @@ struct ToolResult {
     std::string output;  // standard output and standard error
 };
 
-// Runs tarvik-label in a UTF-8 terminal setting, so that the code-page-936 texts come
-// out as UTF-8. arguments: shell words, quoted by the caller.
-ToolResult RunLabelTool(const std::string& arguments)
+// Runs tarvik-label in the locale given, by default a UTF-8 terminal setting, so that
+// the code-page-936 texts come out as UTF-8. arguments: shell words, quoted by the caller.
+ToolResult RunLabelTool(const std::string& arguments, const std::string& locale = "C.UTF-8")
 {
     const std::string command =
-        "LC_ALL=C.UTF-8 '" TARVIK_BIN_DIR "/tarvik-label' " + arguments + " 2>&1";
+        "LC_ALL=" + locale + " '" TARVIK_BIN_DIR "/tarvik-label' " + arguments + " 2>&1";
     ToolResult result{-1, ""};
     FILE* pipe = ::popen(command.c_str(), "r");  // NOLINT(cert-env33-c): runs the tool under test
     if (!pipe) {
@@ -491,6 +602,71 @@ TEST_F(SerialScriptTest, CommandLinePatchesAndReportsWhyNot)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find(kScript), std::string::npos) << r.output;
     EXPECT_TRUE(ListFolder(Folder()).empty());
+}
+
+// The serial number typed arrives in the locale's charset and goes into the script in
+// the station's code page, converted exactly: what the page cannot hold, or what is no
+// text of the locale's charset, is refused, and the script stays as it was. File names
+// are bytes, never converted: a folder whose name is no UTF-8 is still found.
+TEST_F(SerialScriptTest, CommandLineConvertsTheSerialNumberFromTheLocalesCharset)
+{
+    const std::string folder = Folder() + "/station-\xD5\xBE";  // no UTF-8
+    fs::create_directory(folder);
+    const std::string script = "x=\"Serial Number: 1\"\r\n";
+    const struct {
+        const char* locale;
+        const char* codePage;  // --codepage, or "" for the locale's (zh_CN: 936)
+        const char* typed;
+        const char* written;  // null: refused
+    } cases[] = {
+        {"zh_CN.UTF-8", "",
+         "\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7"
+         "01",
+         "\xD0\xF2\xC1\xD0\xBA\xC5"
+         "01"},
+        {"zh_CN.UTF-8", "", "SN-01", "SN-01"},
+        {"zh_CN.UTF-8", "",
+         "\xC4\x80"
+         "01",
+         nullptr},  // Ā: no GBK character
+        {"zh_CN.UTF-8", "",
+         "\xD0\xF2"
+         "01",
+         nullptr},  // GBK bytes: no UTF-8
+        {"zh_CN.UTF-8", "65001",
+         "\xC4\x80"
+         "01",
+         "\xC4\x80"
+         "01"},  // Ā in UTF-8
+        {"zh_CN.UTF-8", "1252", "Caf\xC3\xA9", "Caf\xE9"},
+        {"C", "936", "SN-01", "SN-01"},
+        {"C", "936",
+         "\xE5\xBA\x8F"
+         "01",
+         nullptr},  // not ASCII, the C locale's charset
+        {"C", "936",
+         "\xD0\xF2"
+         "01",
+         nullptr},
+        {"C", "1252", "Caf\xE9", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " --codepage=" + c.codePage + " " + c.typed);
+        WriteFileBytes(folder + "/" + kScript, script);
+        const std::string page = *c.codePage ? std::string("--codepage=") + c.codePage + " " : "";
+        const ToolResult r = RunLabelTool(
+            "-C " + ShellQuote(folder) + " " + page + "patch " + ShellQuote(c.typed), c.locale);
+        EXPECT_EQ(r.status, c.written ? 0 : 1) << r.output;
+        EXPECT_EQ(ReadFileBytes(folder + "/" + kScript),
+                  c.written ? "x=\"Serial Number: " + std::string(c.written) + "\"\r\n" : script);
+    }
+    // The same folder named by --script, from another folder.
+    WriteFileBytes(folder + "/" + kScript, script);
+    const ToolResult r = RunLabelTool("-C " + ShellQuote(Folder()) + " --script=" +
+                                          ShellQuote(folder + "/" + kScript) + " patch SN-02",
+                                      "zh_CN.UTF-8");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadFileBytes(folder + "/" + kScript), "x=\"Serial Number: SN-02\"\r\n");
 }
 
 #endif  // _WIN32

@@ -2,6 +2,10 @@
 // does it: bytes of the ANSI code page (936 under scripts/wine-run), the system's texts
 // included, never UTF-16. On a console they go through WriteConsoleW instead, and show
 // as they are whatever the console's code page.
+//
+// A file error's cause is in the user's interface language, as Tarvik.exe gives it:
+// Chinese under scripts/wine-run, English with TARVIK_UI_MESSAGES=C (ctest runs these
+// cases both ways; TARVIK_TEST_UI_LANGUAGE tells the test which to expect).
 
 #include "Messages.h"
 #include "OwnedHandle.h"
@@ -11,10 +15,29 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The user interface language the run is meant to have: 2052 (Simplified Chinese, as
+// scripts/wine-run gives it) unless TARVIK_TEST_UI_LANGUAGE says otherwise.
+LANGID ExpectedUiLanguage()
+{
+    const char* given = std::getenv("TARVIK_TEST_UI_LANGUAGE");
+    return static_cast<LANGID>(given && *given ? std::strtoul(given, nullptr, 10) : 2052);
+}
+
+// " Info.txt: the file was not found (os error 2)" in the user interface's language,
+// in code page 936.
+std::string InfoTxtNotFound()
+{
+    return ExpectedUiLanguage() == 2052
+               ? " Info.txt: \xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xCE\xC4\xBC\xFE "
+                 "(\xCF\xB5\xCD\xB3\xB4\xED\xCE\xF3 2)"  // 找不到该文件 (系统错误 2)
+               : " Info.txt: the file was not found (os error 2)";
+}
 
 // A console of the test's own, as a command prompt has one, showing code page 437: text
 // that reached it as bytes of code page 936 would show as other characters there, so
@@ -131,9 +154,10 @@ private:
 TEST_F(CliMessages, RedirectedMessagesAreAnsiBytes)
 {
     ASSERT_EQ(::GetACP(), 936u) << "run under scripts/wine-run";
+    ASSERT_EQ(::GetUserDefaultUILanguage(), ExpectedUiLanguage());
     EXPECT_EQ(Run("payload"), 1);  // no Info.txt here
-    EXPECT_EQ(Err(), std::string("tarvik-label: ") + kInfoReadFailedText +
-                         " Info.txt: the file was not found (os error 2)\r\n");
+    EXPECT_EQ(Err(),
+              std::string("tarvik-label: ") + kInfoReadFailedText + InfoTxtNotFound() + "\r\n");
     EXPECT_EQ(Run("--version"), 0) << Err();
     EXPECT_EQ(Out(), "tarvik-label 1.0.0.1\r\n");
     EXPECT_EQ(Run("--codepage=12345 payload"), 2);
@@ -153,6 +177,17 @@ TEST_F(CliMessages, SerialNumberOutsideTheCodePageIsRefused)
     EXPECT_EQ(RunWide(L"patch \u8BBE\u5907-SN01"), 0) << Err();  // in GBK
     EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"),
               "set \"A=\"Serial Number: \xC9\xE8\xB1\xB8-SN01\"\"\r\n");
+    // A station page other than the system's: converted to that page, not to 936.
+    EXPECT_EQ(RunWide(L"--codepage=65001 patch \u0100-SN02"), 0) << Err();
+    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"),
+              "set \"A=\"Serial Number: \xC4\x80-SN02\"\"\r\n");
+    EXPECT_EQ(RunWide(L"--codepage=1252 patch Caf\u00E9"), 0) << Err();
+    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), "set \"A=\"Serial Number: Caf\xE9\"\"\r\n");
+    EXPECT_EQ(RunWide(L"--codepage=1252 patch \u8BBE\u5907"), 1);  // no 1252 characters
+    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), "set \"A=\"Serial Number: Caf\xE9\"\"\r\n");
+    // | as the second byte of a GBK character (亅 is 0x81 0x7C).
+    EXPECT_EQ(RunWide(L"patch SN\u4E8501"), 1);
+    EXPECT_EQ(Err(), std::string("tarvik-label: ") + kSerialNumberRefusedText + "\r\n");
 }
 
 TEST_F(CliMessages, OptionsAndBinaryStreams)
@@ -187,8 +222,8 @@ TEST_F(CliMessages, OnAConsoleTextShowsWhateverItsCodePage)
 
     console.Clear();
     EXPECT_EQ(RunOnConsole(program, L"payload", console.Output()), 1);  // no Info.txt here
-    const std::vector<std::wstring> message{L"tarvik-label: " + Widen(kInfoReadFailedText, 936) +
-                                            L" Info.txt: the file was not found (os error 2)"};
+    const std::vector<std::wstring> message{
+        L"tarvik-label: " + Widen(std::string(kInfoReadFailedText) + InfoTxtNotFound(), 936)};
     EXPECT_EQ(console.Rows(), message);
 }
 
