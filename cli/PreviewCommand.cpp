@@ -171,12 +171,13 @@ int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner*
 
     if (length == kNoLinePayloadLength) {
         // LF CR alone identifies no device: the station shows no symbol of it.
-        static_cast<void>(std::fprintf(
-            stderr, "tarvik-label: %s holds no device information (no key=value line with a "
-                    "value and without MACAddress): there is no symbol to draw\n",
-            infoPath && std::strcmp(infoPath, "-") == 0 ? "standard input"
-            : infoPath                                  ? infoPath
-                                                        : kInfoFileName));  // nowhere else to say it
+        static_cast<void>(
+            std::fprintf(stderr,
+                         "tarvik-label: %s holds no device information (no key=value line with a "
+                         "value and without MACAddress): there is no symbol to draw\n",
+                         infoPath && std::strcmp(infoPath, "-") == 0 ? "standard input"
+                         : infoPath                                  ? infoPath
+                                    : kInfoFileName));  // nowhere else to say it
         return 1;
     }
 

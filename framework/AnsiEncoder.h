@@ -11,7 +11,8 @@ public:
     // codePage: a page CCodePage::IsSupported accepts. Raises CInvalidArgException when
     // the system has no converter for it, CMemoryException.
     explicit CAnsiEncoder(unsigned codePage);
-    ~CAnsiEncoder();
+    // Closes the POSIX build's converter; the Windows build has none to close.
+    ~CAnsiEncoder();  // NOLINT(performance-trivially-destructible): see above
     CAnsiEncoder(const CAnsiEncoder&) = delete;
     CAnsiEncoder& operator=(const CAnsiEncoder&) = delete;
 

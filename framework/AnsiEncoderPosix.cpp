@@ -30,14 +30,16 @@ CAnsiEncoder::CAnsiEncoder(unsigned codePage) : m_codePage(codePage)
     const std::string name = "CP" + std::to_string(codePage);
     const iconv_t cd = ::iconv_open(name.c_str(), "UTF-32LE");
     if (cd == reinterpret_cast<iconv_t>(-1))
-        throw CInvalidArgException(("no converter for code page " + std::to_string(codePage)).c_str());
+        throw CInvalidArgException(
+            ("no converter for code page " + std::to_string(codePage)).c_str());
     m_converter = cd;
 }
 
 CAnsiEncoder::~CAnsiEncoder()
 {
     if (m_converter)
-        static_cast<void>(::iconv_close(Descriptor(m_converter)));  // a close that fails frees all the same
+        static_cast<void>(
+            ::iconv_close(Descriptor(m_converter)));  // a close that fails frees all the same
 }
 
 std::size_t CAnsiEncoder::Append(const char32_t* text, std::size_t count, std::string& out)
@@ -49,7 +51,8 @@ std::size_t CAnsiEncoder::Append(const char32_t* text, std::size_t count, std::s
     std::string in(count * 4, '\0');
     for (std::size_t i = 0; i < count; ++i)
         for (int k = 0; k < 4; ++k)
-            in[i * 4 + static_cast<std::size_t>(k)] = static_cast<char>((text[i] >> (8 * k)) & 0xFF);
+            in[i * 4 + static_cast<std::size_t>(k)] =
+                static_cast<char>((text[i] >> (8 * k)) & 0xFF);
     char* inPtr = in.data();
     std::size_t inLeft = in.size();
     std::size_t room = count * 2 + 16;  // bytes: a double-byte page's most, and a margin
@@ -60,7 +63,8 @@ std::size_t CAnsiEncoder::Append(const char32_t* text, std::size_t count, std::s
         out.resize(used + room);
         char* outPtr = out.data() + used;
         std::size_t outLeft = room;
-        const std::size_t result = ::iconv(Descriptor(m_converter), from, fromLeft, &outPtr, &outLeft);
+        const std::size_t result =
+            ::iconv(Descriptor(m_converter), from, fromLeft, &outPtr, &outLeft);
         const int error = errno;
         out.resize(used + room - outLeft);
         errno = error;

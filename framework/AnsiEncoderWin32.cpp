@@ -35,8 +35,8 @@ bool AppendExactly(unsigned page, const std::wstring& wide, std::string& out)
         throw CMemoryException();  // the callers hand a block of a few thousand at most
     const int units = static_cast<int>(wide.size());
     BOOL usedDefault = FALSE;
-    const int bytes = ::WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), units,
-                                            nullptr, 0, nullptr, &usedDefault);
+    const int bytes = ::WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr,
+                                            0, nullptr, &usedDefault);
     if (bytes <= 0 || usedDefault)
         return false;
     const std::size_t used = out.size();
@@ -53,7 +53,9 @@ bool AppendExactly(unsigned page, const std::wstring& wide, std::string& out)
 }  // namespace
 
 // A page the system lacks fails at the first Append, as a character it cannot hold.
-CAnsiEncoder::CAnsiEncoder(unsigned codePage) : m_codePage(codePage) {}
+CAnsiEncoder::CAnsiEncoder(unsigned codePage) : m_codePage(codePage)
+{
+}
 
 CAnsiEncoder::~CAnsiEncoder() = default;
 

@@ -129,7 +129,8 @@ CString Filled(const char* text, const std::string& first, const std::string& se
 std::string CodePointDigits(char32_t c)
 {
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%04lX", static_cast<unsigned long>(c));
+    // At most 8 digits: it always fits.
+    static_cast<void>(std::snprintf(digits, sizeof digits, "%04lX", static_cast<unsigned long>(c)));
     return digits;
 }
 
@@ -170,7 +171,9 @@ CString CInfoTextException::StationText() const
     return Filled(kInfoCharacterNotHeldText, line, column, CodePointDigits(m_codePoint));
 }
 
-InfoTextSource::InfoTextSource(IPayloadSource& raw) : m_raw(raw) {}
+InfoTextSource::InfoTextSource(IPayloadSource& raw) : m_raw(raw)
+{
+}
 
 InfoTextSource::~InfoTextSource() = default;
 
@@ -208,8 +211,7 @@ bool InfoTextSource::Convert()
     const Decoded decoded = m_encoding == InfoEncoding::utf16le
                                 ? DecodeUtf16(m_in, m_rawEnded, m_codePoints)
                                 : DecodeUtf8(m_in, m_rawEnded, m_codePoints);
-    const std::size_t written =
-        m_encoder->Append(m_codePoints.data(), m_codePoints.size(), m_out);
+    const std::size_t written = m_encoder->Append(m_codePoints.data(), m_codePoints.size(), m_out);
     // The place of the next character, past those written.
     for (std::size_t k = 0; k < written; ++k) {
         if (m_codePoints[k] == '\n') {
@@ -223,8 +225,7 @@ bool InfoTextSource::Convert()
     if (written < m_codePoints.size())
         throw CInfoTextException(m_encoding, m_line, m_column, m_codePoints[written], page);
     if (decoded.invalid)
-        throw CInfoTextException(m_encoding, m_line, m_column, CInfoTextException::kInvalid,
-                                 page);
+        throw CInfoTextException(m_encoding, m_line, m_column, CInfoTextException::kInvalid, page);
     if (decoded.nul) {
         // The text ends at its NUL; what follows is read but not text, and not converted.
         m_passThrough = true;

@@ -91,12 +91,12 @@ private:
     bool m_rawEnded = false;     // raw has handed on its last byte
     bool m_passThrough = false;  // ANSI, or after a U+0000: raw's bytes as they are
     InfoEncoding m_encoding = InfoEncoding::ansi;
-    std::string m_out;          // bytes ready for Read, from m_outAt on
-    std::size_t m_outAt = 0;    // bytes of m_out already read
-    std::string m_in;           // raw bytes not yet converted: part of a character at most,
-                                // between blocks
+    std::string m_out;        // bytes ready for Read, from m_outAt on
+    std::size_t m_outAt = 0;  // bytes of m_out already read
+    std::string m_in;         // raw bytes not yet converted: part of a character at most,
+                              // between blocks
     std::vector<char32_t> m_codePoints;  // one block's, reused
-    std::uint64_t m_line = 1;             // the place of the next character
+    std::uint64_t m_line = 1;            // the place of the next character
     std::uint64_t m_column = 1;
     std::unique_ptr<CAnsiEncoder> m_encoder;  // made for a marked text
 };

@@ -71,9 +71,10 @@ int StreamPayload(IMessageOwner* owner, IPayloadSink& sink, const char* fileName
 // Returns 1 on success; 0 for an empty file (silently) or when the file cannot be read,
 // the payload outgrew the buffer since the first call or passes INT32_MAX bytes (then
 // after owner's message), or a character of a marked file cannot be converted (then
-// after owner's message naming the file and the character's place). length is written only when 1 is returned. Throws nothing.
-// Never writes past the buffer; a payload that grew is noticed at the latest with its
-// last piece, so a payload longer than a chunk may have left its start in the buffer.
+// after owner's message naming the file and the character's place). length is written only when 1
+// is returned. Throws nothing. Never writes past the buffer; a payload that grew is noticed at the
+// latest with its last piece, so a payload longer than a chunk may have left its start in the
+// buffer.
 int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length,
                  const char* fileName = kInfoFileName);
 

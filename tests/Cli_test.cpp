@@ -267,7 +267,8 @@ TEST_F(CliTest, MarkedInfoGivesTheSymbolOfItsTextInTheCodePage)
 {
     // "UUID=12AB", "Model=测试型号" with CR LF: in GBK, in UTF-16LE and in UTF-8.
     const std::string gbk = "UUID=12AB\r\nModel=\xB2\xE2\xCA\xD4\xD0\xCD\xBA\xC5\r\n";
-    const std::string utf8 = "UUID=12AB\r\nModel=\xE6\xB5\x8B\xE8\xAF\x95\xE5\x9E\x8B\xE5\x8F\xB7\r\n";
+    const std::string utf8 =
+        "UUID=12AB\r\nModel=\xE6\xB5\x8B\xE8\xAF\x95\xE5\x9E\x8B\xE5\x8F\xB7\r\n";
     std::string utf16 = "\xFF\xFE";
     for (const char c : std::string("UUID=12AB\r\nModel=")) {
         utf16 += c;

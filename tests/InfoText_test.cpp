@@ -31,6 +31,7 @@ std::string Utf16(const std::u32string& text, bool mark = true)
     return bytes;
 }
 
+// NOLINTNEXTLINE(cert-err58-cpp): a test program that cannot allocate this has nothing to run.
 const std::string kUtf8Mark = "\xEF\xBB\xBF";
 
 class StringSource : public IPayloadSource {
@@ -67,6 +68,7 @@ std::string PayloadOfFile(const std::string& raw, std::size_t chunkBytes = kPayl
 }
 
 // "测试型号", a model name, in code page 936.
+// NOLINTNEXTLINE(cert-err58-cpp): as above.
 const std::string kModelGbk = "\xB2\xE2\xCA\xD4\xD0\xCD\xBA\xC5";
 
 TEST(InfoText, MarksAreTheFirstBytesOnly)
@@ -76,7 +78,9 @@ TEST(InfoText, MarksAreTheFirstBytesOnly)
     EXPECT_EQ(mark, 2u);
     EXPECT_EQ(InfoEncodingOf("\xEF\xBB\xBFk", 4, mark), InfoEncoding::utf8);
     EXPECT_EQ(mark, 3u);
-    for (const std::string& text : {std::string("k=1"), std::string("\xEF\xBB"), std::string("\xFE\xFF\0k", 4), std::string("\xFF"), std::string(), std::string("a\xFF\xFE")}) {
+    for (const std::string& text :
+         {std::string("k=1"), std::string("\xEF\xBB"), std::string("\xFE\xFF\0k", 4),
+          std::string("\xFF"), std::string(), std::string("a\xFF\xFE")}) {
         EXPECT_EQ(InfoEncodingOf(text.data(), text.size(), mark), InfoEncoding::ansi) << text;
         EXPECT_EQ(mark, 0u);
     }
@@ -90,9 +94,11 @@ TEST(InfoText, MarkedTextsBecomeTheBytesOfTheCodePage)
         std::string raw;
         std::string payload;
     };
-    const std::u32string model = U"UUID=12AB\r\nModel=\u6D4B\u8BD5\u578B\u53F7\r\nMACAddress=00\r\n";
+    const std::u32string model =
+        U"UUID=12AB\r\nModel=\u6D4B\u8BD5\u578B\u53F7\r\nMACAddress=00\r\n";
     const Case cases[] = {
-        {"UTF-16LE, as PowerShell 5 writes it", 936, Utf16(model), "U/12AB#Model/" + kModelGbk + "\n\r"},
+        {"UTF-16LE, as PowerShell 5 writes it", 936, Utf16(model),
+         "U/12AB#Model/" + kModelGbk + "\n\r"},
         {"UTF-8 with a mark", 936,
          kUtf8Mark + "UUID=12AB\r\nModel=\xE6\xB5\x8B\xE8\xAF\x95\xE5\x9E\x8B\xE5\x8F\xB7\r\n",
          "U/12AB#Model/" + kModelGbk + "\n\r"},
@@ -106,11 +112,10 @@ TEST(InfoText, MarkedTextsBecomeTheBytesOfTheCodePage)
         {"a second mark is a character like any", 65001, kUtf8Mark + "k=\xEF\xBB\xBFv",
          "k/\xEF\xBB\xBFv\n\r"},
         // Not a mark this reads: bytes as they are, to the first NUL.
-        {"UTF-16BE is taken as bytes", 936, "\xFE\xFF\0k\0=\0v", "\n\r"},
+        {"UTF-16BE is taken as bytes", 936, std::string("\xFE\xFF\0k\0=\0v", 8), "\n\r"},
         {"UTF-16 without a mark is taken as bytes", 936, Utf16(U"k=v", false), "\n\r"},
         {"GBK passes as it is", 936, "k=" + kModelGbk, "k/" + kModelGbk + "\n\r"},
-        {"UTF-8 without a mark passes as GBK bytes", 936, "k=\xE6\xB5\x8B",
-         "k/\xE6\xB5\x8B\n\r"},
+        {"UTF-8 without a mark passes as GBK bytes", 936, "k=\xE6\xB5\x8B", "k/\xE6\xB5\x8B\n\r"},
     };
     for (const Case& c : cases) {
         CodePageScope page(c.page);
@@ -133,7 +138,8 @@ TEST(InfoText, LargeMarkedFilesConvertAcrossBlocks)
         gbk += i % 3 == 0 ? "\xB2\xE2\r\n" : "\n";
     }
     const CString expected = MakePayload(gbk.data(), gbk.size());
-    const std::string expectedBytes(expected.GetString(), static_cast<std::size_t>(expected.GetLength()));
+    const std::string expectedBytes(expected.GetString(),
+                                    static_cast<std::size_t>(expected.GetLength()));
     EXPECT_TRUE(PayloadOfFile(Utf16(text)) == expectedBytes);
     std::string utf8 = kUtf8Mark;
     for (char32_t c : text) {
@@ -169,7 +175,10 @@ TEST(InfoText, WhatCannotBeConvertedIsNamedWithItsPlace)
          "line 1, character 3: U+1F600 is not in code page 936"},
         {"Chinese in a western page", 1252, kUtf8Mark + "a=1\nb=\xE4\xB8\xAD",
          "line 2, character 3: U+4E2D is not in code page 1252"},
-        {"a high surrogate alone", 936, Utf16(U"k=") + "\x00\xD8" + "a\0",
+        {"a high surrogate alone", 936,
+         Utf16(U"k=") + std::string("\x00\xD8"
+                                    "a\0",
+                                    4),
          "line 1, character 3: not valid UTF-16"},
         {"a low surrogate alone", 936, Utf16(U"k=") + std::string("\x00\xDC", 2),
          "line 1, character 3: not valid UTF-16"},
@@ -177,13 +186,15 @@ TEST(InfoText, WhatCannotBeConvertedIsNamedWithItsPlace)
          "line 1, character 3: not valid UTF-16"},
         {"an odd byte at the end", 936, Utf16(U"k=v") + "x",
          "line 1, character 4: not valid UTF-16"},
-        {"a byte that is no UTF-8", 936, kUtf8Mark + "k=v\n\xFF", "line 2, character 1: not valid UTF-8"},
+        {"a byte that is no UTF-8", 936, kUtf8Mark + "k=v\n\xFF",
+         "line 2, character 1: not valid UTF-8"},
         {"an overlong form", 936, kUtf8Mark + "k=\xC0\x80", "line 1, character 3: not valid UTF-8"},
         {"a surrogate in UTF-8", 936, kUtf8Mark + "k=\xED\xA0\x80",
          "line 1, character 3: not valid UTF-8"},
         {"a character cut at the end", 936, kUtf8Mark + "k=\xE4\xB8",
          "line 1, character 3: not valid UTF-8"},
-        {"a continuation byte missing", 936, kUtf8Mark + "k=\xE4x", "line 1, character 3: not valid UTF-8"},
+        {"a continuation byte missing", 936, kUtf8Mark + "k=\xE4x",
+         "line 1, character 3: not valid UTF-8"},
     };
     for (const Case& c : cases) {
         CodePageScope page(c.page);
@@ -244,8 +255,9 @@ TEST_F(InfoTextFileTest, TheStationsReadsConvertAndSayWhereTheyCannot)
 // Show action tells it by its length.
 TEST_F(InfoTextFileTest, NoReportableLineIsTheTwoBytePayload)
 {
-    for (const std::string& text : {std::string("MACAddress=00-11\r\nNote=\r\n"), std::string("\xFF\xFE"),
-                                   Utf16(U"MACAddress=1\r\n"), std::string("no line with an equals sign")}) {
+    for (const std::string& text :
+         {std::string("MACAddress=00-11\r\nNote=\r\n"), std::string("\xFF\xFE"),
+          Utf16(U"MACAddress=1\r\n"), std::string("no line with an equals sign")}) {
         WriteFileBytes("Info.txt", text);
         std::int32_t length = 0;
         ASSERT_EQ(BuildPayload(&owner, nullptr, length), 1) << text;
