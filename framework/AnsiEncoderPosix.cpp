@@ -44,7 +44,7 @@ CAnsiEncoder::~CAnsiEncoder()
 
 std::size_t CAnsiEncoder::Append(const char32_t* text, std::size_t count, std::string& out)
 {
-    if (!m_converter) {
+    if (m_codePage == kUtf8Page) {
         AppendUtf8(text, count, out);
         return count;
     }
