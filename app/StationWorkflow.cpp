@@ -145,8 +145,16 @@ void CTarvikDlg::OnBnClickedShow()
     // memory raises std::bad_alloc, which the handler guard reports.
     const std::unique_ptr<char[]> payload =
         std::make_unique<char[]>(static_cast<std::size_t>(length) + 1);
-    if (BuildPayload(this, payload.get(), length) && WriteSymbolBitmap(payload.get()) &&
-        PaintPreview())
+    if (!BuildPayload(this, payload.get(), length))
+        return;
+    if (length == kNoLinePayloadLength) {
+        // LF CR alone: no line of Info.txt identifies the device (a script that wrote
+        // only a MAC address, or text the payload cannot take). A symbol of it would scan
+        // as a success and identify nothing: the operator is told instead.
+        MessageBox(kNoDeviceInformationText, nullptr, MB_OK);
+        return;
+    }
+    if (WriteSymbolBitmap(payload.get()) && PaintPreview())
         preview.Keep();
     // A bitmap that could not be written is not reported: the operator sees an empty
     // preview, no symbol at all rather than the previous device's.

@@ -1,6 +1,7 @@
 #include "InfoInput.h"
 
 #include "Exceptions.h"
+#include "InfoText.h"
 #include "Messages.h"
 #include "Options.h"
 #include "Terminal.h"
@@ -46,9 +47,10 @@ int WriteInfoPayloadFrom(const char* name, IPayloadSink& sink)
 #ifdef _WIN32
             _setmode(_fileno(stdin), _O_BINARY);  // CR LF reaches the payload's rules as it is
 #endif
-            StandardInputSource source;
-            WritePayload(source, sink);
-            any = source.Total() > 0;
+            StandardInputSource bytes;
+            InfoTextSource text(bytes);
+            WritePayload(text, sink);
+            any = bytes.Total() > 0;
         } else {
             any = WriteInfoPayload(name, sink);
         }
@@ -57,6 +59,13 @@ int WriteInfoPayloadFrom(const char* name, IPayloadSink& sink)
             return kExitFailed;
         }
         return kExitDone;
+    } catch (const CInfoTextException& e) {
+        // Info.txt: the station's own message, as the window shows it; another file: the
+        // same in English after its name.
+        if (!standardInput && std::strcmp(name, kInfoFileName) == 0)
+            Report(std::string(kInfoFileName) + " " + SystemText(e.StationText().GetString()));
+        else
+            Report(shownName + ": " + e.GetErrorMessage().GetString());
     } catch (const CFileException& e) {
         // The station's own message for its own file, then what the system said.
         const bool stationFile = !standardInput && std::strcmp(name, kInfoFileName) == 0;

@@ -3,6 +3,7 @@
 #include "CFile.h"
 #include "ConsoleText.h"
 #include "Exceptions.h"
+#include "InfoText.h"
 #include "Payload.h"
 #include "QrSymbol.h"
 #include "TerminalSymbol.h"
@@ -104,7 +105,8 @@ bool PayloadFrom(const char* infoPath, SymbolPayloadSink& sink)
             file = std::make_unique<CFile>(infoPath, CFile::modeRead);
             source = std::make_unique<FileTextSource>(*file);
         }
-        WritePayload(*source, sink);
+        InfoTextSource text(*source);  // a marked file converted, as the station does
+        WritePayload(text, sink);
         if (source->BytesRead() == 0) {
             static_cast<void>(
                 std::fprintf(stderr, "tarvik-label: %s is empty: there is no payload to draw\n",
@@ -165,6 +167,18 @@ int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner*
             return 1;
         payload = sink.m_bytes;
         length = sink.m_length;
+    }
+
+    if (length == kNoLinePayloadLength) {
+        // LF CR alone identifies no device: the station shows no symbol of it.
+        static_cast<void>(
+            std::fprintf(stderr,
+                         "tarvik-label: %s holds no device information (no key=value line with a "
+                         "value and without MACAddress): there is no symbol to draw\n",
+                         infoPath && std::strcmp(infoPath, "-") == 0 ? "standard input"
+                         : infoPath                                  ? infoPath
+                                    : kInfoFileName));  // nowhere else to say it
+        return 1;
     }
 
     // A payload longer than what the sink kept cannot fit: it is not encoded cut short.

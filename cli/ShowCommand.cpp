@@ -2,10 +2,12 @@
 
 #include "Exceptions.h"
 #include "InfoInput.h"
+#include "Messages.h"
 #include "Terminal.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #ifdef _WIN32
@@ -68,6 +70,16 @@ int RunShowCommand(const Options& options)
 
     const bool toStandardOutput = IsStandardStream(options.output);
     const std::string shownName = toStandardOutput ? "standard output" : options.output;
+    if (payload.Length() == kNoLinePayloadLength) {
+        // LF CR alone identifies no device: no symbol of it, as the station shows none.
+        const bool stationFile = std::strcmp(options.info, kInfoFileName) == 0;
+        const std::string info = IsStandardStream(options.info) ? "standard input" : options.info;
+        Report((stationFile ? SystemText(kNoDeviceInformationText) + " " : std::string()) + info +
+               " holds no device information (no key=value line with a value and without "
+               "MACAddress): " +
+               shownName + " not written");
+        return kExitFailed;
+    }
     SymbolInfo info{};
     int written = 0;
     if (toStandardOutput) {

@@ -7,12 +7,17 @@
 // byte and the byte after it, between CR and LF; from a source that tells how much is
 // left, or one that only gives a short read at the end.
 //
+// And the content read as Info.txt is read (InfoTextSource): a file without a
+// byte-order mark gives exactly the same payload; one with a UTF-16LE or UTF-8 mark is
+// converted, or refused with CInfoTextException, and nothing else.
+//
 // Input: the first byte picks the code page (its low three bits) and the chunk size
 // (the rest); the rest is the file's content.
 
 #include "CodePage.h"
 #include "Exceptions.h"
 #include "FuzzSupport.h"
+#include "InfoText.h"
 #include "Payload.h"
 #include "PayloadOracle.h"
 
@@ -74,6 +79,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::Fail(("WritePayload in chunks of " + std::to_string(chunkBytes)).c_str(),
                        expected, sink.payload);
         fuzz::Check(length == sink.payload.size(), "WritePayload: the length returned");
+
+        source.next = file;
+        source.left = fileSize;
+        InfoTextSource infoText(source);
+        decltype(sink) infoSink;
+        try {
+            WritePayload(infoText, infoSink, chunkBytes);
+            if (infoText.Encoding() == InfoEncoding::ansi && infoSink.payload != expected)
+                fuzz::Fail("a file without a mark read as Info.txt", expected, infoSink.payload);
+        } catch (const CInfoTextException&) {
+            // A marked file that cannot be converted: refused, as it must be.
+            fuzz::Check(infoText.Encoding() != InfoEncoding::ansi,
+                        "a file without a mark refused as text");
+        }
 
         std::vector<CString> lines;
         SplitInfoLines(CString(text.c_str()), lines);

@@ -25,3 +25,24 @@ inline constexpr char kSerialNumberTooLongText[] =
     "\xD0\xF2\xC1\xD0\xBA\xC5\xCC\xAB\xB3\xA4:FlashSerialNumber.cmd "
     "\xD6\xD0\xB5\xC4\xD2\xBB\xD0\xD0\xB2\xBB\xC4\xDC\xB3\xAC\xB9\xFD 8191 "
     "\xB8\xF6\xD7\xD6\xB7\xFB!";
+
+// "Info.txt 中没有设备信息,请检查设备后重新尝试!": Info.txt holds no device information,
+// please check the device and try again. Shown instead of a symbol that would hold only
+// LF CR, which identifies nothing.
+inline constexpr char kNoDeviceInformationText[] =
+    "Info.txt \xD6\xD0\xC3\xBB\xD3\xD0\xC9\xE8\xB1\xB8\xD0\xC5\xCF\xA2,"
+    "\xC7\xEB\xBC\xEC\xB2\xE9\xC9\xE8\xB1\xB8\xBA\xF3\xD6\xD8\xD0\xC2\xB3\xA2\xCA\xD4!";
+
+// After the file's name: "第 %1 行第 %2 个字符 (U+%3) 无法用本机字符集表示!", the
+// character on line %1 at place %2 cannot be written in this machine's character set.
+// (%n are filled in with ASCII; "%" is never the second byte of a code page 936
+// character.)
+inline constexpr char kInfoCharacterNotHeldText[] =
+    "\xB5\xDA %1 \xD0\xD0\xB5\xDA %2 \xB8\xF6\xD7\xD6\xB7\xFB (U+%3) "
+    "\xCE\xDE\xB7\xA8\xD3\xC3\xB1\xBE\xBB\xFA\xD7\xD6\xB7\xFB\xBC\xAF\xB1\xED\xCA\xBE!";
+
+// After the file's name: "第 %1 行第 %2 个字符不是有效的 %3 文本!", the character at that
+// place is not valid text of its encoding (%3: UTF-8 or UTF-16).
+inline constexpr char kInfoCharacterInvalidText[] =
+    "\xB5\xDA %1 \xD0\xD0\xB5\xDA %2 \xB8\xF6\xD7\xD6\xB7\xFB"
+    "\xB2\xBB\xCA\xC7\xD3\xD0\xD0\xA7\xB5\xC4 %3 \xCE\xC4\xB1\xBE!";

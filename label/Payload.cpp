@@ -3,6 +3,7 @@
 #include "CFile.h"
 #include "CodePage.h"
 #include "Exceptions.h"
+#include "InfoText.h"
 #include "Messages.h"
 
 #include <algorithm>
@@ -531,15 +532,18 @@ bool ReadInfoPayload(const char* fileName, IPayloadSink& sink, bool countFirstWh
         file.Close();
         return false;
     }
-    if (countFirstWhenLarge && size + 2 > kLongestPayload) {
-        // Smaller files need no count: the payload is at most the text and LF CR.
+    if (countFirstWhenLarge && size + size / 2 + 2 > kLongestPayload) {
+        // Smaller files need no count: the payload is at most the text and LF CR, and the
+        // text at most half as long again as the file (UTF-16 written as UTF-8).
         CountingSink counter;
         FileSource counted(file, size);
-        WritePayload(counted, counter);
+        InfoTextSource countedText(counted);
+        WritePayload(countedText, counter);
         file.Seek(0, CFile::begin);
     }
-    FileSource source(file, size);
-    WritePayload(source, sink);
+    FileSource bytes(file, size);
+    InfoTextSource text(bytes);
+    WritePayload(text, sink);
     file.Close();
     return true;
 }
@@ -548,6 +552,23 @@ void ShowReadFailure(IMessageOwner* owner)
 {
     if (owner)
         owner->MessageBox(kInfoReadFailedText, nullptr, IMessageOwner::mbOk);
+}
+
+// The character of a marked Info.txt that could not be converted, and where it stands:
+// trying again cannot help, the file must change.
+void ShowTextFailure(IMessageOwner* owner, const char* fileName, const CInfoTextException& e)
+{
+    if (!owner)
+        return;
+    CString text;
+    try {
+        text = CString(fileName) + " " + e.StationText();
+    } catch (const CMemoryException&) {
+        // No memory for the longer text: the message that needs none still tells the user.
+        ShowReadFailure(owner);
+        return;
+    }
+    owner->MessageBox(text.GetString(), nullptr, IMessageOwner::mbOk);
 }
 
 }  // namespace
@@ -652,6 +673,9 @@ int StreamPayload(IMessageOwner* owner, IPayloadSink& sink, const char* fileName
 {
     try {
         return WriteInfoPayload(fileName, sink) ? 1 : 0;
+    } catch (const CInfoTextException& e) {
+        ShowTextFailure(owner, fileName, e);
+        return 0;
     } catch (...) {
         // Every failure, of whatever kind, is the one message: the station's user can
         // only try again. The file is closed by now.
@@ -680,6 +704,9 @@ int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length, const
         }
         length = static_cast<std::int32_t>(payloadLength);
         return 1;
+    } catch (const CInfoTextException& e) {
+        ShowTextFailure(owner, fileName, e);
+        return 0;
     } catch (...) {
         // As in StreamPayload: one message for every failure; the file is closed and
         // the buffers released by now.

@@ -48,8 +48,11 @@ std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink,
 inline constexpr char kInfoFileName[] = "Info.txt";
 
 // Reads fileName once, opened as BuildPayload opens it (read only, without sharing),
-// and hands its payload to sink in pieces (no NUL). Returns false for an empty file,
-// having handed sink nothing. Raises every failure: CFileException naming the file,
+// and hands its payload to sink in pieces (no NUL). A file that starts with a UTF-16LE
+// or UTF-8 byte-order mark is converted to the ANSI code page first; every other file
+// is taken byte for byte (InfoText.h). Returns false for an empty file, having handed
+// sink nothing. Raises every failure: CFileException naming the file,
+// CInfoTextException for a character of a marked file that cannot be converted,
 // CInvalidArgException for a payload past INT32_MAX bytes (refused before sink sees
 // any of it), CMemoryException, and what sink raises.
 bool WriteInfoPayload(const char* fileName, IPayloadSink& sink);
@@ -60,17 +63,25 @@ bool WriteInfoPayload(const char* fileName, IPayloadSink& sink);
 // payload.
 int StreamPayload(IMessageOwner* owner, IPayloadSink& sink, const char* fileName = kInfoFileName);
 
-// Reads fileName ("Info.txt" in the current folder) and builds the payload.
+// Reads fileName ("Info.txt" in the current folder), converted as WriteInfoPayload
+// converts it, and builds the payload.
 // buffer null: reports the payload's length (bytes, without the NUL) in length.
 // buffer given: length on entry is its capacity less the NUL, as the call without a
 // buffer reported it; receives the payload and a NUL, and length its new length.
 // Returns 1 on success; 0 for an empty file (silently) or when the file cannot be read,
 // the payload outgrew the buffer since the first call or passes INT32_MAX bytes (then
-// after owner's message). length is written only when 1 is returned. Throws nothing.
-// Never writes past the buffer; a payload that grew is noticed at the latest with its
-// last piece, so a payload longer than a chunk may have left its start in the buffer.
+// after owner's message), or a character of a marked file cannot be converted (then
+// after owner's message naming the file and the character's place). length is written only when 1
+// is returned. Throws nothing. Never writes past the buffer; a payload that grew is noticed at the
+// latest with its last piece, so a payload longer than a chunk may have left its start in the
+// buffer.
 int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length,
                  const char* fileName = kInfoFileName);
+
+// The length of the payload of a text without a reportable line: LF CR alone, bytes.
+// Such a payload identifies no device; the Show action shows no symbol of it. (Any
+// reportable line adds at least its "/" and a byte of value.)
+constexpr std::int32_t kNoLinePayloadLength = 2;
 
 // The payload of a text already read (up to its first NUL, as Info.txt is taken).
 // Raises CInvalidArgException past INT32_MAX bytes and CMemoryException.

@@ -203,6 +203,35 @@ TEST_F(CliTest, FailuresSayWhatAndWhy)
          "(none)",
          "patch SN2",
          {"FlashSerialNumber.cmd: the file was not found"}},
+        {"no reportable line, show",
+         "MACAddress=00-11\r\nNote=\r\n",
+         "(none)",
+         "show",
+         // "Info.txt 中没有设备信息", in UTF-8: the station's message
+         {"Info.txt \xE4\xB8\xAD\xE6\xB2\xA1\xE6\x9C\x89\xE8\xAE\xBE\xE5\xA4\x87",
+          "Info.txt holds no device information", "QR.bmp not written"}},
+        {"no reportable line, preview",
+         "MACAddress=00-11\r\n",
+         "(none)",
+         "preview",
+         {"Info.txt holds no device information"}},
+        {"UTF-16 with a character the page cannot hold",
+         std::string("\xFF\xFEk\0=\0\x5C\xD5", 8),  // k=U+D55C
+         "(none)",
+         "--codepage 936 show",
+         // "Info.txt 第 1 行第 3 个字符 (U+D55C)", in UTF-8
+         {"Info.txt \xE7\xAC\xAC 1 \xE8\xA1\x8C\xE7\xAC\xAC 3 \xE4\xB8\xAA\xE5\xAD\x97"
+          "\xE7\xAC\xA6 (U+D55C)"}},
+        {"UTF-16 with a character the page cannot hold, a named file",
+         std::string("\xFF\xFEk\0=\0\x5C\xD5", 8),
+         "(none)",
+         "--codepage 936 payload -i Info.txt2 <Info.txt",
+         {"Info.txt2: the file was not found"}},
+        {"UTF-16 with a character the page cannot hold, standard input",
+         std::string("\xFF\xFEk\0=\0\x5C\xD5", 8),
+         "(none)",
+         "--codepage 936 payload -i - <Info.txt",
+         {"standard input: line 1, character 3: U+D55C is not in code page 936"}},
         {"serial number with a quote",
          "(none)",
          "=\"Serial Number: 1\"",
@@ -229,6 +258,44 @@ TEST_F(CliTest, FailuresSayWhatAndWhy)
             EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), c.script) << c.name;
         }
     }
+}
+
+// Info.txt as PowerShell 5 writes it (UTF-16LE with a mark) or with a UTF-8 mark gives
+// the symbol of its text in the code page, as an Info.txt written by cmd in GBK does; a
+// file without a reportable line still has its payload, LF CR.
+TEST_F(CliTest, MarkedInfoGivesTheSymbolOfItsTextInTheCodePage)
+{
+    // "UUID=12AB", "Model=测试型号" with CR LF: in GBK, in UTF-16LE and in UTF-8.
+    const std::string gbk = "UUID=12AB\r\nModel=\xB2\xE2\xCA\xD4\xD0\xCD\xBA\xC5\r\n";
+    const std::string utf8 =
+        "UUID=12AB\r\nModel=\xE6\xB5\x8B\xE8\xAF\x95\xE5\x9E\x8B\xE5\x8F\xB7\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("UUID=12AB\r\nModel=")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    utf16 += std::string("\x4B\x6D\xD5\x8B\x8B\x57\xF7\x53\r\0\n\0", 12);
+    WriteFileBytes("Info.txt", gbk);
+    std::string expected;
+    ASSERT_EQ(Run("--codepage 936 payload", &expected), 0);
+    ASSERT_EQ(Run("--codepage 936 show"), 0);
+    const std::string symbol = ReadFileBytes("QR.bmp");
+    for (const std::string& marked : {utf16, "\xEF\xBB\xBF" + utf8}) {
+        WriteFileBytes("Info.txt", marked);
+        std::string out;
+        EXPECT_EQ(Run("--codepage 936 payload", &out), 0);
+        EXPECT_EQ(out, expected);
+        out.clear();  // RunCommand appends
+        EXPECT_EQ(Run("--codepage 936 payload -i - <Info.txt", &out), 0);
+        EXPECT_EQ(out, expected);
+        static_cast<void>(std::remove("QR.bmp"));
+        EXPECT_EQ(Run("--codepage 936 show"), 0);
+        EXPECT_TRUE(ReadFileBytes("QR.bmp") == symbol);
+    }
+    WriteFileBytes("Info.txt", "MACAddress=00-11\r\n");
+    std::string out;
+    EXPECT_EQ(Run("payload", &out), 0);
+    EXPECT_EQ(out, "\n\r");
 }
 
 // A named file is opened as the station's own: without sharing.
