@@ -17,11 +17,11 @@
 #include <cstdint>
 
 struct FileMark {
-    bool present = false;     // the name named a file when the mark was taken
-    bool identified = false;  // volume and index are known (the file could be opened)
-    std::uint32_t volume = 0;  // volume serial number
-    std::uint64_t index = 0;   // the file's index on its volume
-    std::uint64_t size = 0;    // bytes
+    bool present = false;       // the name named a file when the mark was taken
+    bool identified = false;    // volume and index are known (the file could be opened)
+    std::uint32_t volume = 0;   // volume serial number
+    std::uint64_t index = 0;    // the file's index on its volume
+    std::uint64_t size = 0;     // bytes
     std::uint64_t written = 0;  // last write: FILETIME, 100 ns units since 1601
 };
 

@@ -1,12 +1,11 @@
 #include "StationClaim.h"
 
 #include <cstdint>
-#include <cwchar>
 #include <vector>
 
 struct CStationClaim::Shared {
     volatile LONG64 latestStart;  // the number of the latest start, 0 before the first
-    volatile LONG64 holder;  // the holder's process id (high half) and dialog (low half), or 0
+    volatile LONG64 holder;       // the holder's process id (high half) and dialog (low half), or 0
 };
 
 void CStationClaim::ViewUnmapper::operator()(Shared* view) const
@@ -20,8 +19,9 @@ namespace {
 // lets 32- and 64-bit programs pass them to each other.
 LONG64 PackHolder(DWORD process, HWND dialog)
 {
-    return static_cast<LONG64>((std::uint64_t{process} << 32) |
-                               static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(dialog)));
+    return static_cast<LONG64>(
+        (std::uint64_t{process} << 32) |
+        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(dialog)));
 }
 
 HWND HolderDialog(LONG64 holder)
@@ -91,10 +91,9 @@ std::wstring StationFolderKey(const std::wstring& folder)
     // casing upper-cases as NTFS compares names.
     if (!path.empty()) {
         std::wstring upper(path.size(), L'\0');
-        const int length =
-            ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.c_str(),
-                            static_cast<int>(path.size()), upper.data(),
-                            static_cast<int>(upper.size()), nullptr, nullptr, 0);
+        const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.c_str(),
+                                           static_cast<int>(path.size()), upper.data(),
+                                           static_cast<int>(upper.size()), nullptr, nullptr, 0);
         if (length > 0) {
             upper.resize(static_cast<std::size_t>(length));
             path = upper;
@@ -118,19 +117,19 @@ std::wstring StationObjectName(const std::wstring& key, const wchar_t* kind)
         hash ^= static_cast<std::uint16_t>(c);
         hash *= 1099511628211ULL;
     }
-    wchar_t suffix[48];
-    std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L"#%016llx-%zu",
-                  static_cast<unsigned long long>(hash), key.size());
-    return name + suffix;
+    name += L'#';
+    for (int shift = 60; shift >= 0; shift -= 4)
+        name += L"0123456789abcdef"[(hash >> shift) & 0xF];
+    return name + L"-" + std::to_wstring(key.size());
 }
 
 CStationClaim::CStationClaim(DWORD waitMs)
 {
     const std::wstring key = StationFolderKey(CurrentFolder());
-    m_mutex = CKernelHandle(
-        ::CreateMutexW(nullptr, FALSE, StationObjectName(key, L"Mutex").c_str()));
-    m_mapping = CKernelHandle(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                                   0, sizeof(Shared),
+    m_mutex =
+        CKernelHandle(::CreateMutexW(nullptr, FALSE, StationObjectName(key, L"Mutex").c_str()));
+    m_mapping = CKernelHandle(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                   sizeof(Shared),
                                                    StationObjectName(key, L"Window").c_str()));
     if (!m_mutex || !m_mapping)
         return;

@@ -98,15 +98,16 @@ FileMark MarkOf(const char* name)
     mark.size = join(data.nFileSizeHigh, data.nFileSizeLow);
     mark.written = join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime);
     const CKernelHandle file(::CreateFileA(
-        name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (file && ::GetFileInformationByHandle(file.Get(), &info)) {
         mark.identified = true;
         mark.volume = info.dwVolumeSerialNumber;
         mark.index = join(info.nFileIndexHigh, info.nFileIndexLow);
         mark.size = join(info.nFileSizeHigh, info.nFileSizeLow);
-        mark.written = join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+        mark.written =
+            join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
     }
     return mark;
 }

@@ -63,8 +63,9 @@ protected:
     // The Show button (IDC_SHOW_BUTTON), where a layout shows it: waits as the timer does.
     void OnShowButton();
     void OnTimer(UINT_PTR id);
-    // kCloseStationMessage (StationClaim.h), from a newer Tarvik in this folder: every box and dialog of ours closed, then the dialog, as after the
-    // close button; only while a newer Tarvik really waits for this folder.
+    // kCloseStationMessage (StationClaim.h), from a newer Tarvik in this folder: every box and
+    // dialog of ours closed, then the dialog, as after the close button; only while a newer Tarvik
+    // really waits for this folder.
     void OnCloseStation();
 
     // Draws QR.bmp into the preview control, once, and keeps it there. False when the

@@ -10,13 +10,18 @@
 class CKernelHandle {
 public:
     CKernelHandle() = default;
-    explicit CKernelHandle(HANDLE handle) : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    explicit CKernelHandle(HANDLE handle)
+        : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle)
+    {
+    }
     ~CKernelHandle()
     {
         if (m_handle)
             ::CloseHandle(m_handle);  // nothing to report from a destructor
     }
-    CKernelHandle(CKernelHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
+    CKernelHandle(CKernelHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr))
+    {
+    }
     CKernelHandle& operator=(CKernelHandle&& other) noexcept
     {
         if (this != &other) {

@@ -19,8 +19,7 @@ ResourceLanguages UserInterfaceLanguages()
     return languages;
 }
 
-bool LoadStringInLanguage(HINSTANCE module, UINT id, LANGID language, CString& text,
-                          UINT codePage)
+bool LoadStringInLanguage(HINSTANCE module, UINT id, LANGID language, CString& text, UINT codePage)
 {
     // A string table stores strings in blocks of 16, block id / 16 + 1, each string a
     // count of UTF-16 units and the units. FindResourceEx may answer for a language

@@ -45,9 +45,9 @@ TEST_F(StationFolderTest, OneFolderSpelledAnyWayGivesOneKeyAndOthersDiffer)
     ASSERT_NE(std::wstring(shortForm), folder) << "the system gives the folder a short name";
 
     const std::wstring key = StationFolderKey(folder);
-    for (const std::wstring& spelling :
-         {folder + L"\\", Lower(folder), std::wstring(shortForm), here + L"\\other\\..\\Long Folder Name For Short Form",
-          here + L"/Long Folder Name For Short Form/"})
+    for (const std::wstring& spelling : {folder + L"\\", Lower(folder), std::wstring(shortForm),
+                                         here + L"\\other\\..\\Long Folder Name For Short Form",
+                                         here + L"/Long Folder Name For Short Form/"})
         EXPECT_EQ(StationFolderKey(spelling), key) << std::string(spelling.begin(), spelling.end());
     EXPECT_NE(StationFolderKey(here + L"\\other"), key);
     EXPECT_NE(StationFolderKey(here), key) << "the folder above";
