@@ -19,8 +19,12 @@ bool CTarvikDlg::PaintPreview()
     }
     // The control's own window, not the dialog's: released against it when dc goes.
     CClientDC dc(&m_preview);
-    if (!dc.GetSafeHdc())
-        return true;  // nothing drawn now; the kept picture comes with the next paint
+    if (!dc.GetSafeHdc()) {
+        // Nothing drawn now: a repaint asked for brings the kept picture to the screen,
+        // which would otherwise show what it showed before until something else repaints.
+        ::InvalidateRect(m_preview.GetSafeHwnd(), nullptr, TRUE);
+        return true;
+    }
     ::SetStretchBltMode(dc, HALFTONE);
     m_preview.Draw(dc);
     return true;

@@ -9,7 +9,9 @@
 
 #include "Win32.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 class ScriptProcess {
 public:
@@ -47,4 +49,35 @@ private:
     }
 
     HANDLE m_process = nullptr;  // null or a process handle owned here
+};
+
+// The read scripts of ours that may still run: every one started, not just the newest,
+// since an older one may still hold or rewrite Info.txt when the Show action reads it.
+// Those that have ended are dropped as they are seen, so the list stays as short as the
+// scripts still running.
+class ScriptProcesses {
+public:
+    // Keeps process while it runs; an empty or ended one is not kept.
+    void Add(ScriptProcess process)
+    {
+        DropEnded();
+        if (process.Running())
+            m_processes.push_back(std::move(process));
+    }
+    // True while one of them has not ended.
+    bool AnyRunning()
+    {
+        DropEnded();
+        return !m_processes.empty();
+    }
+
+private:
+    void DropEnded()
+    {
+        m_processes.erase(std::remove_if(m_processes.begin(), m_processes.end(),
+                                         [](const ScriptProcess& p) { return !p.Running(); }),
+                          m_processes.end());
+    }
+
+    std::vector<ScriptProcess> m_processes;  // each owns a process that ran when last seen
 };

@@ -5,16 +5,26 @@
 // Everything runs on the GUI thread inside the dialog's modal loop. The scripts are
 // separate processes, started hidden. The Show action follows ReadSN.cmd by a fixed
 // delay (1000 ms after start-up, 500 ms after Enter), the least wait; when that falls
-// due while the script still runs, the action waits for it without blocking the loop,
-// looking again every 50 ms for up to 10 s more (ReadScriptWait.h): on a busy machine
-// the script may not have written Info.txt yet, and the action would show the previous
-// device's symbol or say that Info.txt cannot be read.
+// due while a read script of ours still runs, the action waits for every one of them
+// without blocking the loop, looking again every 50 ms for up to 10 s more
+// (ReadScriptWait.h): on a busy machine a script may not have written Info.txt yet, or
+// may still hold it, and the action would show the previous device's symbol or say that
+// Info.txt cannot be read.
+//
+// Every symbol on screen is the device on the bench now. Before each start of
+// ReadSN.cmd the previous symbol goes and Info.txt is removed, so that a script that
+// cannot read the device (none attached yet, the read tool failing) leaves no file and
+// the Show action says so, instead of showing the previous device (or yesterday's last
+// one at start-up). Without ReadSN.cmd in the folder nothing is removed: another program
+// may write Info.txt, and the Show action reads whatever it holds.
 
 #include "TarvikDlg.h"
 
 #include "AnsiText.h"
 #include "Exceptions.h"
+#include "FileMark.h"
 #include "HandlerGuard.h"
+#include "KernelHandle.h"
 #include "Messages.h"
 #include "Payload.h"
 #include "ReadScriptWait.h"
@@ -32,6 +42,7 @@ namespace {
 
 constexpr char kReadScript[] = "ReadSN.cmd";
 constexpr char kFlashScript[] = "FlashSerialNumber.cmd";
+constexpr char kInfoFile[] = "Info.txt";
 
 constexpr UINT kShowAfterReadMs = 1000;  // start-up: ReadSN.cmd has a second
 constexpr UINT kShowAfterEnterMs = 500;  // Enter: half a second
@@ -66,26 +77,40 @@ CString SerialNumberOf(const CEdit& edit)
     return serialNumber;
 }
 
-// Clears the preview when it goes, unless Keep was called: a Show action that fails at
-// any stage, by a result or by an exception, must not leave the previous device's symbol
-// on screen for the operator to scan.
-class ClearPreviewUnlessKept {
-public:
-    explicit ClearPreviewUnlessKept(CPreviewCtrl& preview) : m_preview(preview) {}
-    ~ClearPreviewUnlessKept()
-    {
-        if (!m_keep)
-            m_preview.Clear();
+// True when name is a file (not a folder) in the current folder.
+bool IsFileHere(const char* name)
+{
+    const DWORD attributes = ::GetFileAttributesA(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The file name names now, as FileMark.h describes it. Opened for its attributes alone,
+// which no other process's sharing refuses; where even that fails, the size and time
+// come from the folder and the file stays unidentified.
+FileMark MarkOf(const char* name)
+{
+    FileMark mark;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExA(name, GetFileExInfoStandard, &data))
+        return mark;
+    const auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+    mark.present = true;
+    mark.size = join(data.nFileSizeHigh, data.nFileSizeLow);
+    mark.written = join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime);
+    const CKernelHandle file(::CreateFileA(
+        name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (file && ::GetFileInformationByHandle(file.Get(), &info)) {
+        mark.identified = true;
+        mark.volume = info.dwVolumeSerialNumber;
+        mark.index = join(info.nFileIndexHigh, info.nFileIndexLow);
+        mark.size = join(info.nFileSizeHigh, info.nFileSizeLow);
+        mark.written =
+            join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
     }
-    ClearPreviewUnlessKept(const ClearPreviewUnlessKept&) = delete;
-    ClearPreviewUnlessKept& operator=(const ClearPreviewUnlessKept&) = delete;
-
-    void Keep() { m_keep = true; }
-
-private:
-    CPreviewCtrl& m_preview;
-    bool m_keep = false;
-};
+    return mark;
+}
 
 }  // namespace
 
@@ -99,6 +124,30 @@ int CTarvikDlg::LaunchScript(int mode, ScriptProcess* process)
     return 1;
 }
 
+void CTarvikDlg::StartReadScript()
+{
+    // The symbol on screen described the device the previous read was for; from here on
+    // it may not, so it goes now, not when the new one comes.
+    m_preview.Clear();
+    if (IsFileHere(kReadScript)) {
+        // A read that writes nothing must leave no Info.txt. Where the removal fails,
+        // the file as it is now is what the Show action must not take for this cycle's.
+        // Every start since the last Show action belongs to the one Show still to come:
+        // the first start's mark stands, so that what an earlier script of these writes
+        // counts as new (the Show action waits for it too).
+        ::DeleteFileA(kInfoFile);  // its failure is met by the mark
+        if (!m_readSinceShow || !m_checkInfo)
+            m_infoBeforeRead = MarkOf(kInfoFile);
+        m_checkInfo = true;
+    } else {
+        m_checkInfo = false;  // another program may write Info.txt: read what it holds
+    }
+    m_readSinceShow = true;
+    ScriptProcess started;
+    LaunchScript(1, &started);
+    m_readScripts.Add(std::move(started));
+}
+
 void CTarvikDlg::OnTimer(UINT_PTR id)
 {
     // Each timer is one-shot and killed before its work: while that work waits in a
@@ -106,22 +155,27 @@ void CTarvikDlg::OnTimer(UINT_PTR id)
     // dispatches timers, and this one must not come round again.
     if (id == TIMER_SHOW) {
         KillTimer(TIMER_SHOW);
-        m_showDueTick = ::GetTickCount64();
-        ShowWhenReadScriptEnds();
+        ShowWhenReadScriptsEnd();
     } else if (id == TIMER_WAIT_READ) {
         KillTimer(TIMER_WAIT_READ);
-        ShowWhenReadScriptEnds();
+        ContinueShowWait();
     } else if (id == TIMER_READ) {
         KillTimer(TIMER_READ);
-        m_readScript = StartScript(kReadScript);
+        StartReadScript();
         SetTimer(TIMER_SHOW, kShowAfterReadMs);
     }
     CDialogEx::OnTimer(id);
 }
 
-void CTarvikDlg::ShowWhenReadScriptEnds()
+void CTarvikDlg::ShowWhenReadScriptsEnd()
 {
-    if (NextShowStep(m_readScript.Running(), ::GetTickCount64() - m_showDueTick) ==
+    m_showDueTick = ::GetTickCount64();
+    ContinueShowWait();
+}
+
+void CTarvikDlg::ContinueShowWait()
+{
+    if (NextShowStep(m_readScripts.AnyRunning(), ::GetTickCount64() - m_showDueTick) ==
         ShowStep::wait) {
         SetTimer(TIMER_WAIT_READ, kReadScriptPollMs);
         return;
@@ -129,12 +183,25 @@ void CTarvikDlg::ShowWhenReadScriptEnds()
     OnBnClickedShow();
 }
 
+void CTarvikDlg::OnShowButton()
+{
+    // As the show timer: once the read scripts still running have ended, or at once.
+    KillTimer(TIMER_WAIT_READ);
+    ShowWhenReadScriptsEnd();
+}
+
 void CTarvikDlg::OnBnClickedShow()
 {
-    // Cleared on every way out but the new symbol drawn: after BuildPayload's message
-    // box, where it shows one (the box is over by the time it returns); before the
-    // handler guard's box for an exception.
-    ClearPreviewUnlessKept preview(m_preview);
+    // No earlier symbol stays on screen while this one is made, nor under any box this
+    // action or the handler guard may show: only a new symbol drawn ends the clear.
+    m_preview.Clear();
+    m_readSinceShow = false;
+    if (m_checkInfo && SameUnchangedFile(m_infoBeforeRead, MarkOf(kInfoFile))) {
+        // Info.txt could not be removed before the read script started, and no script
+        // has written it since: it is an earlier device's. Said as a missing file is.
+        MessageBox(kInfoReadFailedText, nullptr, MB_OK);
+        return;
+    }
 
     // Info.txt is read twice: once for the payload's length, once for the payload.
     std::int32_t length = 0;
@@ -154,8 +221,8 @@ void CTarvikDlg::OnBnClickedShow()
         MessageBox(kNoDeviceInformationText, nullptr, MB_OK);
         return;
     }
-    if (WriteSymbolBitmap(payload.get()) && PaintPreview())
-        preview.Keep();
+    if (WriteSymbolBitmap(payload.get()))
+        PaintPreview();
     // A bitmap that could not be written is not reported: the operator sees an empty
     // preview, no symbol at all rather than the previous device's.
 }
@@ -171,7 +238,7 @@ void CTarvikDlg::OnBnClickedConfirm()
     // box (a file error names the file; a refused serial number says why), the dialog
     // stays open, and no script starts.
     PatchSerialScript(serialNumber);
-    m_readScript = StartScript(kReadScript);
+    StartReadScript();
     StartScript(kFlashScript);  // its process is not watched: the owner closes it at once
 }
 
@@ -198,8 +265,8 @@ BOOL CTarvikDlg::PreTranslateMessage(MSG* msg)
             return 0;
         }
         PatchSerialScript(serialNumber);
-        LaunchScript(1, &m_readScript);
-        // A wait for an earlier script is over: this cycle's fixed delay starts anew.
+        StartReadScript();
+        // A wait for the scripts is over: this cycle's fixed delay starts anew.
         KillTimer(TIMER_WAIT_READ);
         SetTimer(TIMER_SHOW, kShowAfterEnterMs);  // replaces a pending one
         return 0;

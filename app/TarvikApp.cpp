@@ -1,5 +1,6 @@
 #include "TarvikApp.h"
 
+#include "StationClaim.h"
 #include "SystemLibrary.h"
 #include "TarvikDlg.h"
 
@@ -34,7 +35,15 @@ BOOL CTarvikApp::InitInstance()
 
     SetRegistryKey("Local AppWizard-Generated Applications");
 
+    // One Tarvik per station folder, the newest start winning (StationClaim.h): an older
+    // one here is asked to close and waited for; a start overtaken by a newer one while it
+    // waited ends here, having shown nothing.
+    CStationClaim station;
+    if (station.Superseded())
+        return FALSE;
+
     CTarvikDlg dialog;
+    dialog.SetStationClaim(&station);
     m_pMainWnd = &dialog;
     dialog.DoModal();  // OK, Cancel or closed: all end the program alike
 

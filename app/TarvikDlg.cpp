@@ -3,15 +3,19 @@
 #include "AboutDlg.h"
 #include "IconPosition.h"
 #include "PaintDC.h"
+#include "StationClaim.h"
 #include "WinApp.h"
+
+#include <cstring>
 
 const MessageMapEntry CTarvikDlg::s_messageEntries[] = {
     msgmap::OnWmSysCommand<&CTarvikDlg::OnSysCommand>(),
     msgmap::OnWmPaint<&CTarvikDlg::OnPaint>(),
     msgmap::OnWmQueryDragIcon<&CTarvikDlg::OnQueryDragIcon>(),
     msgmap::OnBnClicked<IDC_CONFIRM_BUTTON, &CTarvikDlg::OnBnClickedConfirm>(),
-    msgmap::OnBnClicked<IDC_SHOW_BUTTON, &CTarvikDlg::OnBnClickedShow>(),
+    msgmap::OnBnClicked<IDC_SHOW_BUTTON, &CTarvikDlg::OnShowButton>(),
     msgmap::OnWmTimer<&CTarvikDlg::OnTimer>(),
+    msgmap::OnMessage<kCloseStationMessage, &CTarvikDlg::OnCloseStation>(),
 };
 const MessageMap CTarvikDlg::s_messageMap =
     msgmap::Chain(&CDialogEx::s_messageMap, s_messageEntries);
@@ -47,6 +51,10 @@ BOOL CTarvikDlg::OnInitDialog()
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
+    // From here a Tarvik started later in this folder can ask this one to close.
+    if (m_station)
+        m_station->Publish(m_hWnd);
+
     // The station cycle begins as soon as the dialog runs (StationWorkflow.cpp).
     SetTimer(TIMER_READ, 10);
     return TRUE;
@@ -76,6 +84,33 @@ void CTarvikDlg::OnPaint()
     GetClientRect(&client);
     dc.DrawIcon(IconOrigin(client.right - client.left, iconWidth),
                 IconOrigin(client.bottom - client.top, iconHeight), m_hIcon);
+}
+
+void CTarvikDlg::OnCloseStation()
+{
+    // A message any program could post: it counts only while a newer start waits.
+    if (!m_station || !m_station->Superseded())
+        return;
+    // No cycle of this Tarvik's starts again; what runs ends with the dialog.
+    KillTimer(TIMER_READ);
+    KillTimer(TIMER_SHOW);
+    KillTimer(TIMER_WAIT_READ);
+    // Each box or dialog of ours that is open (a message box, the About box) is
+    // cancelled as Esc cancels it, innermost last: posted, so that the loop that runs it
+    // ends it, and the handler that opened it goes on as after any answer.
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM self) -> BOOL {
+            char name[16] = {};
+            if (window != reinterpret_cast<HWND>(self) && ::IsWindowVisible(window) &&
+                ::GetClassNameA(window, name, sizeof name) && std::strcmp(name, "#32770") == 0)
+                ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(m_hWnd));
+    // Then the dialog itself, as its close button closes it; posted after the boxes'
+    // cancels, so that it ends once they are gone.
+    PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 HCURSOR CTarvikDlg::OnQueryDragIcon()

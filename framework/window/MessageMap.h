@@ -114,6 +114,14 @@ constexpr MessageMapEntry OnWmTimer() noexcept
     return {WM_TIMER, 0, 0, &CallTimer<M>};
 }
 
+// A message of the program's own (WM_APP and up), its parameters unused: void OnX()
+template <UINT Message, auto M>
+constexpr MessageMapEntry OnMessage() noexcept
+{
+    static_assert(Message >= WM_APP, "the system's messages have builders of their own");
+    return {Message, 0, 0, &CallNoArguments<M>};
+}
+
 // WM_COMMAND with the given notification code from the given control: void OnX()
 template <UINT Code, UINT Id, auto M>
 constexpr MessageMapEntry OnControl() noexcept

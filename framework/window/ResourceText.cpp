@@ -1,6 +1,9 @@
 #include "ResourceText.h"
 
+#include "AnsiText.h"
 #include "WinApp.h"
+
+#include <string>
 
 ResourceLanguages UserInterfaceLanguages()
 {
@@ -16,7 +19,7 @@ ResourceLanguages UserInterfaceLanguages()
     return languages;
 }
 
-bool LoadStringInLanguage(HINSTANCE module, UINT id, LANGID language, CString& text)
+bool LoadStringInLanguage(HINSTANCE module, UINT id, LANGID language, CString& text, UINT codePage)
 {
     // A string table stores strings in blocks of 16, block id / 16 + 1, each string a
     // count of UTF-16 units and the units. FindResourceEx may answer for a language
@@ -47,22 +50,20 @@ bool LoadStringInLanguage(HINSTANCE module, UINT id, LANGID language, CString& t
         at += 1 + units[at];
     if (at >= size || units[at] == 0 || at + 1 + units[at] > size)
         return false;
-    const int length = units[at];
-    const WCHAR* wide = units + at + 1;
-    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0)
-        return false;
-    char* buffer = text.GetBuffer(bytes + 1);
-    ::WideCharToMultiByte(CP_ACP, 0, wide, length, buffer, bytes, nullptr, nullptr);
-    text.ReleaseBuffer(bytes);
-    return true;
+    const std::wstring wide(units + at + 1, units[at]);
+    return WideToAnsiExactly(wide, text, codePage);
+}
+
+bool LoadStringInFirstLanguage(HINSTANCE module, UINT id, const ResourceLanguages& languages,
+                               CString& text, UINT codePage)
+{
+    for (int i = 0; i < languages.count; ++i)
+        if (LoadStringInLanguage(module, id, languages.ids[i], text, codePage))
+            return true;
+    return false;
 }
 
 bool LoadFrameworkTextFromResources(unsigned id, CString& text)
 {
-    const ResourceLanguages languages = UserInterfaceLanguages();
-    for (int i = 0; i < languages.count; ++i)
-        if (LoadStringInLanguage(AfxGetResourceHandle(), id, languages.ids[i], text))
-            return true;
-    return false;
+    return LoadStringInFirstLanguage(AfxGetResourceHandle(), id, UserInterfaceLanguages(), text);
 }

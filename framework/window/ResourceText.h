@@ -20,10 +20,18 @@ struct ResourceLanguages {
 };
 ResourceLanguages UserInterfaceLanguages();
 
-// String id of module in exactly language, converted to the ANSI code page. False when
-// the module has no such string in that language, or an empty one.
-bool LoadStringInLanguage(HINSTANCE module, UINT id, LANGID language, CString& text);
+// String id of module in exactly language, converted to codePage (CP_ACP: the ANSI code
+// page). False, text untouched, when the module has no such string in that language, an
+// empty one, or one the code page cannot hold exactly (a Chinese text on a western
+// Windows would show as "????").
+bool LoadStringInLanguage(HINSTANCE module, UINT id, LANGID language, CString& text,
+                          UINT codePage = CP_ACP);
+
+// String id of module in the first of languages that has it in a form codePage holds.
+bool LoadStringInFirstLanguage(HINSTANCE module, UINT id, const ResourceLanguages& languages,
+                               CString& text, UINT codePage = CP_ACP);
 
 // The framework's text source for a program: string id from the resource module
-// (AfxGetResourceHandle) in the first of UserInterfaceLanguages that has it.
+// (AfxGetResourceHandle) in the first of UserInterfaceLanguages that has it and that the
+// ANSI code page can hold; else the built-in English text (FrameworkText.h).
 bool LoadFrameworkTextFromResources(unsigned id, CString& text);

@@ -318,6 +318,40 @@ TEST(AnsiText, ConvertsEveryCharacterExactlyOrRefuses)
     }
 }
 
+// The same exactness on the code page given: UTF-8 (a Windows set to "use Unicode UTF-8
+// for worldwide language support" has it as its ANSI page), where Windows refuses the
+// no-best-fit and used-default flags, holds every character and refuses only a lone
+// surrogate; a western page refuses Chinese and look-alikes alike.
+TEST(AnsiText, ConvertsExactlyOnTheCodePageGiven)
+{
+    const struct {
+        UINT codePage;
+        const wchar_t* text;
+        const char* ansi;  // null: refused
+    } cases[] = {
+        {65001, L"SN-2024_01", "SN-2024_01"},
+        {65001, L"\u8BBE\u5907-SN01", "\xE8\xAE\xBE\xE5\xA4\x87-SN01"},  // 设备-SN01
+        {65001, L"SN-\U00020000-\uD55C", "SN-\xF0\xA0\x80\x80-\xED\x95\x9C"},
+        {65001, L"\u0100", "\xC4\x80"},
+        {65001,
+         L"A\xD800"
+         L"B",
+         nullptr},
+        {65001, L"\xDC00", nullptr},
+        {1252, L"SN-\u00C9t\u00E9", "SN-\xC9t\xE9"},  // SN-Été
+        {1252, L"\u8BBE\u5907", nullptr},
+        {1252, L"\u0100", nullptr},  // Ā: no look-alike "A"
+        {936, L"\u8BBE\u5907-SN01", "\xC9\xE8\xB1\xB8-SN01"},
+    };
+    for (const auto& c : cases) {
+        CString out("left alone");
+        const bool converted = WideToAnsiExactly(c.text, out, c.codePage);
+        EXPECT_EQ(converted, c.ansi != nullptr) << c.codePage << " " << WindowTextCase(c.text);
+        EXPECT_EQ(std::string(out), c.ansi ? c.ansi : "left alone")
+            << c.codePage << " " << WindowTextCase(c.text);
+    }
+}
+
 // The serial-number edit holds what was typed as UTF-16 and the commands convert it
 // themselves: a text that code page 936 cannot hold is refused in the serial-number box
 // with the script untouched, never written as "SN-??-??"; a GBK one goes into the token

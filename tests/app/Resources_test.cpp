@@ -418,6 +418,38 @@ TEST_F(TarvikResources, FrameworkTextsInEnglishAndChinese)
     }
 }
 
+// On a Windows whose ANSI code page cannot hold the Chinese texts (a western one, 1252),
+// the Chinese user interface gets the English texts, never "????"; on UTF-8 (65001) and
+// on 936 it keeps its Chinese.
+TEST_F(TarvikResources, ChineseTextsOnACodePageWithoutThemGiveWayToEnglish)
+{
+    const ResourceLanguages chineseThenEnglish{{kChinesePrc, kEnglishUs}, 2};
+    const unsigned id = IDS_FRAMEWORK_FILE_CAUSE_FIRST + 2;  // "找不到该文件"
+    struct Case {
+        UINT codePage;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1252, "the file was not found"},
+        {936, "\xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xCE\xC4\xBC\xFE"},
+        {65001, "\xE6\x89\xBE\xE4\xB8\x8D\xE5\x88\xB0\xE8\xAF\xA5\xE6\x96\x87\xE4\xBB\xB6"},
+    };
+    for (const Case& c : cases) {
+        CString text("left alone");
+        EXPECT_EQ(LoadStringInLanguage(m_module, id, kChinesePrc, text, c.codePage),
+                  c.codePage != 1252)
+            << c.codePage;
+        CString chosen;
+        ASSERT_TRUE(LoadStringInFirstLanguage(m_module, id, chineseThenEnglish, chosen, c.codePage))
+            << c.codePage;
+        EXPECT_STREQ(chosen, c.expected) << c.codePage;
+    }
+    // With no language the page can hold, nothing: the framework's built-in English follows.
+    const ResourceLanguages chineseOnly{{kChinesePrc}, 1};
+    CString none;
+    EXPECT_FALSE(LoadStringInFirstLanguage(m_module, id, chineseOnly, none, 1252));
+}
+
 TEST_F(TarvikResources, IconHasThirteenImages)
 {
     const std::string group = Resource(RT_GROUP_ICON, MAKEINTRESOURCEA(IDI_APP_ICON), kChinesePrc);

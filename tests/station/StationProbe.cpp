@@ -11,6 +11,7 @@
 //   station-probe [OPTION...] COMMAND [ARGUMENT...]
 //
 //   dialog                     wait for the main dialog; print its preview's screen rectangle
+//   dialogs                    how many main dialogs show (Tarviks running), at once
 //   boxes                      the message boxes the main dialog owns: caption, icon, text
 //   close-boxes                press OK in each of them
 //   state                      dialog visible, where the focus is, the edit's text
@@ -94,15 +95,20 @@ std::string ClassName(HWND window)
     return buffer;
 }
 
-// The main dialog: the unowned top-level dialog captioned "Tarvik". Its message boxes
-// carry the same caption and class, but an owner.
+bool IsMainDialog(HWND window)
+{
+    return ClassName(window) == "#32770" && WindowText(window) == "Tarvik" &&
+           !::GetWindow(window, GW_OWNER);
+}
+
+// The main dialog: the unowned top-level dialog captioned "Tarvik", the topmost where
+// several Tarviks run. Its message boxes carry the same caption and class, but an owner.
 HWND FindMainDialog()
 {
     HWND found = nullptr;
     ::EnumWindows(
         [](HWND window, LPARAM param) -> BOOL {
-            if (ClassName(window) == "#32770" && WindowText(window) == "Tarvik" &&
-                !::GetWindow(window, GW_OWNER)) {
+            if (IsMainDialog(window)) {
                 *reinterpret_cast<HWND*>(param) = window;
                 return FALSE;
             }
@@ -110,6 +116,20 @@ HWND FindMainDialog()
         },
         reinterpret_cast<LPARAM>(&found));
     return found;
+}
+
+// The main dialogs that show, one per Tarvik running on the display.
+int CountMainDialogs()
+{
+    int count = 0;
+    ::EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            if (IsMainDialog(window) && ::IsWindowVisible(window))
+                ++*reinterpret_cast<int*>(param);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
 }
 
 std::vector<HWND> OwnedBoxes(HWND dialog)
@@ -247,7 +267,7 @@ int Usage()
     static_cast<void>(std::fprintf(
         stderr,
         "usage: station-probe [--wait MS] [--delay MS] [--gap MS] [--watch MS] COMMAND ...\n"
-        "  COMMAND: dialog boxes close-boxes state focus text keys enter confirm\n"
+        "  COMMAND: dialog dialogs boxes close-boxes state focus text keys enter confirm\n"
         "           show-timing paint-time close minimise-restore\n"));
     return 2;
 }
@@ -321,6 +341,10 @@ int main()
     const std::string command = Narrow(args[0]);
     args.erase(args.begin());
 
+    if (command == "dialogs") {
+        std::printf("dialogs=%d\n", CountMainDialogs());
+        return 0;
+    }
     HWND dialog = AwaitMainDialog(options);
     if (!dialog) {
         std::printf("dialog=none\n");
