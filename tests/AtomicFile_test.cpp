@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -62,6 +63,27 @@ TEST_F(AtomicFileTest, GatheredPiecesLandInOrder)
         file.Commit(false);
     }
     EXPECT_EQ(ReadFileBytes("target"), expected);
+    EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{"target"});
+}
+
+// The new file goes in place only over the file found at the start: one put in its place
+// meanwhile (by another writer, or a name flipped by someone else) is not replaced, and
+// the temporary file goes.
+TEST_F(AtomicFileTest, AFilePutInThePlaceMeanwhileIsNotReplaced)
+{
+    WriteFileBytes("target", "the old bytes");
+    WriteFileBytes("other", "someone else's");
+    try {
+        CAtomicFile file("target");
+        file.Write("new", 3);
+        std::filesystem::rename("other", "target");
+        file.Commit(false);
+        FAIL() << "committed over a file it never found";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
+        EXPECT_STREQ(e.m_strFileName.GetString(), "target");
+    }
+    EXPECT_EQ(ReadFileBytes("target"), "someone else's");
     EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{"target"});
 }
 
