@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -38,6 +39,25 @@ void RefuseIfNotRegular(const struct stat& st, const CString& target)
 bool SameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Just before the rename: the entry must still be the file found at the start (existed,
+// device, inode), else raises naming target. One put there since (by a flip of the name,
+// or another writer) is not replaced. A file that was not there at the start may have
+// come meanwhile, and is replaced if it is a regular file; the rename stays in this
+// folder either way.
+void RequireStillInPlace(const CResolvedPath& path, bool existed, std::uint64_t device,
+                         std::uint64_t inode, const CString& target)
+{
+    struct stat now;
+    if (::fstatat(path.Folder(), path.Leaf(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!existed)
+            RefuseIfNotRegular(now, target);
+        else if (now.st_dev != device || now.st_ino != inode)
+            throw CFileException(CFileException::sharingViolation, 0, target);
+    } else if (errno != ENOENT || existed) {
+        throw CFileException(CFileException::sharingViolation, 0, target);
+    }
 }
 
 // A descriptor closed when the scope ends.
@@ -129,9 +149,7 @@ CAtomicFile::CAtomicFile(const char* targetName)
 }
 
 CAtomicFile::CAtomicFile(const CFile& replaced)
-    : m_target(replaced.GetFilePath()),
-      m_path(replaced.m_path.Duplicate(m_target)),
-      m_fd(-1),
+    : m_target(replaced.GetFilePath()), m_path(replaced.m_path.Duplicate(m_target)), m_fd(-1),
       m_lock(-1)
 {
     struct stat st;
@@ -149,8 +167,8 @@ void CAtomicFile::Create()
     // Beside the file replaced, so the final rename never crosses file systems; O_EXCL,
     // so no other file is ever taken over (nor a link followed).
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const CString name = MakeTemporaryName(m_path.Leaf(), static_cast<unsigned long>(::getpid()),
-                                               counter.fetch_add(1));
+        const CString name = MakeTemporaryName(
+            m_path.Leaf(), static_cast<unsigned long>(::getpid()), counter.fetch_add(1));
         ScopedFd file(
             ::openat(m_path.Folder(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (file.Get() < 0) {
@@ -297,18 +315,7 @@ void CAtomicFile::Commit(bool durable)
     m_fd = -1;
     if (::close(fd) != 0)
         Fail(errno, m_target);
-    // The entry must still be the file found at the start: one put there since (by a
-    // flip of the name, or another writer) is not replaced. A file that was not there
-    // at the start may have come meanwhile; the rename stays in this folder either way.
-    struct stat now;
-    if (::fstatat(m_path.Folder(), m_path.Leaf(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!m_found.exists)
-            RefuseIfNotRegular(now, m_target);
-        else if (now.st_dev != m_found.device || now.st_ino != m_found.inode)
-            throw CFileException(CFileException::sharingViolation, 0, m_target);
-    } else if (errno != ENOENT || m_found.exists) {
-        throw CFileException(CFileException::sharingViolation, 0, m_target);
-    }
+    RequireStillInPlace(m_path, m_found.exists, m_found.device, m_found.inode, m_target);
     if (::renameat(m_path.Folder(), m_temporary, m_path.Folder(), m_path.Leaf()) != 0)
         Fail(errno, m_target);
     m_temporary.Empty();

@@ -200,6 +200,33 @@ bool ReplaceExisting(const CString& path, const CString& replacement)
     return true;
 }
 
+// One try at putting temporary in path's place: 0 when done (replaced: over an existing
+// file), or the error that stopped it. The file found at the start (existed, volume,
+// index) must still be there, else raises naming target; a file that was not there may
+// have come meanwhile (another writer), and is replaced properly.
+DWORD PutInPlace(const CString& path, const CString& temporary, const CString& target, bool existed,
+                 std::uint64_t volume, std::uint64_t index, bool& replaced)
+{
+    bool exists = false;
+    std::uint64_t nowVolume = 0;
+    std::uint64_t nowIndex = 0;
+    const DWORD error = LookAt(path, target, exists, nowVolume, nowIndex);
+    if (error != 0)
+        return error;
+    if (existed && (!exists || nowVolume != volume || nowIndex != index))
+        throw CFileException(CFileException::sharingViolation, 0, target);
+    if (!exists) {
+        // A new file. No REPLACE_EXISTING: should one appear meanwhile, the next try
+        // replaces it properly. WRITE_THROUGH: returns once the move is on disk.
+        if (::MoveFileExA(temporary, path, MOVEFILE_WRITE_THROUGH))
+            return 0;
+    } else if (ReplaceExisting(path, temporary)) {
+        replaced = true;
+        return 0;
+    }
+    return ::GetLastError();
+}
+
 }  // namespace
 
 CAtomicFile::CAtomicFile(const char* targetName)
@@ -309,7 +336,8 @@ void CAtomicFile::Commit(bool durable)
     if (m_handle == INVALID_HANDLE_VALUE)
         throw CFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, m_target);
     // Every failure below reports the error of the failing call, then removes the
-    // temporary file (Discard keeps no error of its own).
+    // temporary file (Discard keeps no error of its own); for a file refused or changed,
+    // raised by PutInPlace, the destructor removes it.
     const auto fail = [this](DWORD error) {
         Discard();
         Fail(error, m_target);
@@ -321,33 +349,12 @@ void CAtomicFile::Commit(bool durable)
     if (!::CloseHandle(handle))
         fail(::GetLastError());
 
-    DWORD error = ERROR_SUCCESS;
     bool replaced = false;
     for (int attempt = 0;; ++attempt) {
-        bool exists = false;
-        std::uint64_t volume = 0;
-        std::uint64_t index = 0;
-        error = LookAt(m_replaced, m_target, exists, volume, index);
-        if (error == 0) {
-            // The file found at the start must still be there; a file that was not there
-            // may have come meanwhile (another writer), and is replaced properly.
-            if (m_found.exists &&
-                (!exists || volume != m_found.device || index != m_found.inode)) {
-                Discard();
-                throw CFileException(CFileException::sharingViolation, 0, m_target);
-            }
-            if (!exists) {
-                // A new file. No REPLACE_EXISTING: should one appear meanwhile, the next
-                // try replaces it properly. WRITE_THROUGH: returns once the move is on
-                // disk.
-                if (::MoveFileExA(m_temporary, m_replaced, MOVEFILE_WRITE_THROUGH))
-                    break;
-            } else if (ReplaceExisting(m_replaced, m_temporary)) {
-                replaced = true;
-                break;
-            }
-            error = ::GetLastError();
-        }
+        const DWORD error = PutInPlace(m_replaced, m_temporary, m_target, m_found.exists,
+                                       m_found.device, m_found.inode, replaced);
+        if (error == 0)
+            break;
         const bool appeared = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
         if ((!IsSharingError(error) && !appeared) ||
             attempt == static_cast<int>(std::size(kRetryPauses)))

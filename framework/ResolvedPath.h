@@ -40,9 +40,7 @@ public:
     CResolvedPath Duplicate(const CString& name) const;
 
 private:
-    CResolvedPath(int folder, CString leaf) : m_folder(folder), m_leaf(std::move(leaf))
-    {
-    }
+    CResolvedPath(int folder, CString leaf) : m_folder(folder), m_leaf(std::move(leaf)) {}
 
     int m_folder;
     CString m_leaf;

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -56,6 +57,46 @@ int OpenFolder(int at, const char* path, int extra, const CString& name)
     return fd;
 }
 
+// The first component of a relative path and the path after it: "a/b//c" gives "a" and
+// "b//c". Empty and "." components are passed over, except as the last, which is "." then.
+struct Step {
+    std::string component;
+    std::string rest;
+};
+
+Step NextStep(std::string path)
+{
+    for (;;) {
+        const std::size_t end = path.find('/');
+        std::string component = path.substr(0, end);
+        std::string rest = end == std::string::npos ? std::string() : path.substr(end + 1);
+        rest.erase(0, rest.find_first_not_of('/'));
+        if ((component.empty() || component == ".") && !rest.empty()) {
+            path = std::move(rest);
+            continue;
+        }
+        return {component.empty() ? std::string(".") : std::move(component), std::move(rest)};
+    }
+}
+
+// What the link leaf in folder says, when it belongs to the process's user; raises for a
+// link of anyone else (the caller made sure leaf is a link, st being its lstat).
+std::string ReadOwnLink(int folder, const std::string& leaf, const struct stat& st,
+                        const CString& name)
+{
+    if (st.st_uid != ::geteuid())
+        throw CFileException(CFileException::accessDenied, 0, name);
+    char text[PATH_MAX];
+    const ssize_t length = ::readlinkat(folder, leaf.c_str(), text, sizeof text);
+    if (length < 0)
+        Fail(errno, name);
+    if (length == 0)
+        Fail(ENOENT, name);
+    if (static_cast<std::size_t>(length) >= sizeof text)
+        Fail(ENAMETOOLONG, name);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
 }  // namespace
 
 CResolvedPath::CResolvedPath(const CString& name) : m_folder(-1)
@@ -66,67 +107,44 @@ CResolvedPath::CResolvedPath(const CString& name) : m_folder(-1)
     // The folders of the name as given are the system's to resolve; from the last
     // component on, every step is ours.
     const std::size_t slash = given.rfind('/');
-    FolderFd folder(slash == std::string::npos
-                        ? OpenFolder(AT_FDCWD, ".", 0, name)
-                        : OpenFolder(AT_FDCWD, slash == 0 ? "/" : given.substr(0, slash).c_str(),
-                                     0, name));
+    const std::string givenFolder = slash == std::string::npos ? std::string(".")
+                                    : slash == 0               ? std::string("/")
+                                                               : given.substr(0, slash);
+    FolderFd folder(OpenFolder(AT_FDCWD, givenFolder.c_str(), 0, name));
+    // "dir/" leaves an empty last component: the folder itself, which no open accepts.
     std::string pending = slash == std::string::npos ? given : given.substr(slash + 1);
-    if (pending.empty())
-        pending = ".";  // "dir/": the folder itself, which no file open accepts
     int links = 0;
     for (;;) {
-        // The next component and what comes after it.
-        const std::size_t end = pending.find('/');
-        const std::string component = pending.substr(0, end);
-        std::string rest = end == std::string::npos ? std::string() : pending.substr(end + 1);
-        while (!rest.empty() && rest[0] == '/')
-            rest.erase(0, 1);
-        if ((component.empty() || component == ".") && !rest.empty()) {
-            pending = rest;
-            continue;
-        }
-        const std::string leaf = component.empty() ? "." : component;
+        Step step = NextStep(pending);
         struct stat st;
-        if (::fstatat(folder.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(folder.Get(), step.component.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             // A name that is not there is a new file, unless a link led to it: a link
             // that names nothing is an error, as it always was.
-            if (errno == ENOENT && rest.empty() && links == 0) {
-                m_leaf = leaf.c_str();
-                m_folder = folder.Release();
-                return;
-            }
-            Fail(errno, name);
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (st.st_uid != ::geteuid())
-                throw CFileException(CFileException::accessDenied, 0, name);
+            if (errno != ENOENT || !step.rest.empty() || links != 0)
+                Fail(errno, name);
+        } else if (S_ISLNK(st.st_mode)) {
             if (++links > kMostLinks)
                 Fail(ELOOP, name);
-            char text[PATH_MAX];
-            const ssize_t length = ::readlinkat(folder.Get(), leaf.c_str(), text, sizeof text);
-            if (length < 0)
-                Fail(errno, name);
-            if (length == 0)
-                Fail(ENOENT, name);
-            if (static_cast<std::size_t>(length) >= sizeof text)
-                Fail(ENAMETOOLONG, name);
-            const std::string target(text, static_cast<std::size_t>(length));
+            std::string target = ReadOwnLink(folder.Get(), step.component, st, name);
             if (target[0] == '/')
                 folder.Reset(OpenFolder(AT_FDCWD, "/", 0, name));
-            pending = rest.empty() ? target : target + "/" + rest;
+            if (!step.rest.empty())
+                target.append("/").append(step.rest);
+            pending = std::move(target);
+            continue;
+        } else if (!step.rest.empty()) {
+            if (!S_ISDIR(st.st_mode))
+                Fail(ENOTDIR, name);
+            // O_NOFOLLOW: a folder swapped for a link since fstatat fails here (O_PATH
+            // then opens the link itself, which O_DIRECTORY refuses) instead of being
+            // followed.
+            folder.Reset(OpenFolder(folder.Get(), step.component.c_str(), O_NOFOLLOW, name));
+            pending = std::move(step.rest);
             continue;
         }
-        if (rest.empty()) {
-            m_leaf = leaf.c_str();
-            m_folder = folder.Release();
-            return;
-        }
-        if (!S_ISDIR(st.st_mode))
-            Fail(ENOTDIR, name);
-        // O_NOFOLLOW: a folder swapped for a link since fstatat fails here (O_PATH then
-        // opens the link itself, which O_DIRECTORY refuses) instead of being followed.
-        folder.Reset(OpenFolder(folder.Get(), leaf.c_str(), O_NOFOLLOW, name));
-        pending = rest;
+        m_leaf = step.component.c_str();
+        m_folder = folder.Release();
+        return;
     }
 }
 

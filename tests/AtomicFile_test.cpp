@@ -160,7 +160,8 @@ TEST_F(AtomicFileTest, ALiveWriterInAnotherPidNamespaceKeepsItsFile)
     while (!FileExists(temporary) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(FileExists(temporary)) << "the writer did not start as pid " << pid;
-    ASSERT_TRUE(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) << "pid " << pid << " is in use here";
+    ASSERT_TRUE(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        << "pid " << pid << " is in use here";
     const std::string leftover =
         MakeTemporaryName("FlashSerialNumber.cmd", leftoverPid, 0).GetString();
     WriteFileBytes(leftover, "a dead writer's");

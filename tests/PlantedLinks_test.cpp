@@ -164,10 +164,10 @@ TEST_F(PlantedLinksTest, AFlippedNameNeverLeadsAPatchOutside)
             if (fd >= 0) {
                 static_cast<void>(::write(fd, body.data(), body.size()));
                 ::close(fd);
-                ::rename(mine.c_str(), script.c_str());
+                static_cast<void>(::rename(mine.c_str(), script.c_str()));
             }
             if (::symlink(outside.c_str(), link.c_str()) == 0)
-                ::rename(link.c_str(), script.c_str());
+                static_cast<void>(::rename(link.c_str(), script.c_str()));
         }
     }
 
@@ -176,7 +176,8 @@ TEST_F(PlantedLinksTest, AFlippedNameNeverLeadsAPatchOutside)
     const auto end = std::chrono::steady_clock::now() + kRun;
     for (unsigned n = 0; std::chrono::steady_clock::now() < end; ++n) {
         try {
-            PatchSerialScript(std::to_string(n % 1000 + 100).c_str(), "station/FlashSerialNumber.cmd");
+            PatchSerialScript(std::to_string(n % 1000 + 100).c_str(),
+                              "station/FlashSerialNumber.cmd");
             ++patched;
         } catch (const CFileException& e) {
             ++refused;
@@ -188,7 +189,8 @@ TEST_F(PlantedLinksTest, AFlippedNameNeverLeadsAPatchOutside)
     ::kill(flipper, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(flipper, &status, 0), flipper);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the flipper stopped by itself: exit " << WEXITSTATUS(status);
+    EXPECT_TRUE(WIFSIGNALED(status))
+        << "the flipper stopped by itself: exit " << WEXITSTATUS(status);
 
     EXPECT_EQ(ReadFileBytes(outside), kSecret);
     const struct stat after = StatOf(outside);

@@ -13,19 +13,19 @@
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fputs("usage: tarvik_held_writer FILE BYTES\n", stderr);
+        static_cast<void>(std::fputs("usage: tarvik_held_writer FILE BYTES\n", stderr));
         return 2;
     }
     try {
         CAtomicFile file(argv[1]);
         file.Write(argv[2], std::strlen(argv[2]));
         std::puts("ready");
-        std::fflush(stdout);
+        static_cast<void>(std::fflush(stdout));
         while (std::getchar() != EOF) {
         }
         file.Commit(false);
     } catch (const CException& e) {
-        std::fprintf(stderr, "%s\n", e.GetErrorMessage().GetString());
+        static_cast<void>(std::fprintf(stderr, "%s\n", e.GetErrorMessage().GetString()));
         return 1;
     }
     return 0;

@@ -56,7 +56,8 @@ constexpr const char* kOperations[] = {"read", "read and write", "replace", "pat
 
 DWORD LinksOf(const char* name)
 {
-    const OwnedHandle file = OpenAsOther(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    const OwnedHandle file = OpenAsOther(name, FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     BY_HANDLE_FILE_INFORMATION info = {};
     if (!file.IsValid() || !::GetFileInformationByHandle(file.Get(), &info))
         return 0;
@@ -76,7 +77,8 @@ TEST_F(PlantedLinksTest, AHardLinkedFileIsRefused)
         EXPECT_EQ(TryEach("FlashSerialNumber.cmd", operation), CFileException::accessDenied);
         EXPECT_EQ(TryEach("secret", operation), CFileException::accessDenied);
         EXPECT_EQ(ReadFileBytes("secret"), kSecret);
-        EXPECT_EQ(ListFolder(Folder()), (std::vector<std::string>{"FlashSerialNumber.cmd", "secret"}));
+        EXPECT_EQ(ListFolder(Folder()),
+                  (std::vector<std::string>{"FlashSerialNumber.cmd", "secret"}));
         ASSERT_TRUE(::DeleteFileA("secret"));
         EXPECT_EQ(TryEach("FlashSerialNumber.cmd", operation), CFileException::none);
         ASSERT_TRUE(::DeleteFileA("FlashSerialNumber.cmd"));
