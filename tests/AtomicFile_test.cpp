@@ -140,6 +140,12 @@ TEST_F(AtomicFileTest, ALiveWriterInAnotherPidNamespaceKeepsItsFile)
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root, for unshare --pid";
     }
+    // A container may forbid new namespaces even to root.
+    if (RunCommand("unshare --pid --fork --mount-proc sh -c "
+                   "'echo 1000 > /proc/sys/kernel/ns_last_pid' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "this system makes no pid namespace whose next pid can be chosen "
+                        "(unshare --pid --fork --mount-proc, ns_last_pid)";
+    }
     const unsigned long pid = UnusedPid(1ul << 30);
     const unsigned long leftoverPid = UnusedPid(pid);
     ASSERT_NE(leftoverPid, 0ul);
