@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -24,102 +24,187 @@ namespace {
     throw CFileException(CFileException::CauseFromOsError(error), error, target);
 }
 
-// The folder that holds path: "." for a bare name, "/" for a file at the root.
-CString FolderOf(const CString& path)
+// What st says of a file found in the target's place: refused, before anything is
+// written, when it is no regular file, as putting a plain file in the place of a FIFO, a
+// device or a folder is not replacing it (nothing was opened to find out: no device is
+// woken and no FIFO waited on).
+void RefuseIfNotRegular(const struct stat& st, const CString& target)
 {
-    for (int i = path.GetLength() - 1; i >= 0; --i)
-        if (path[i] == '/')
-            return i == 0 ? CString("/") : path.Left(i);
-    return CString(".");
-}
-
-// The file that target's name stands for: the name itself, or for a symbolic link the
-// file at the end of its links. A link that leads nowhere or round in a loop raises
-// (ENOENT, ELOOP) naming the target.
-CString FileToReplace(const CString& target)
-{
-    struct stat st;
-    if (::lstat(target, &st) != 0) {
-        if (errno == ENOENT)
-            return target;  // a new file: nothing to follow
-        Fail(errno, target);
-    }
-    if (!S_ISLNK(st.st_mode))
-        return target;
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target, nullptr),
-                                                               &std::free);
-    if (!resolved)
-        Fail(errno, target);
-    return CString(resolved.get());
-}
-
-// Refuses, before anything is written, a file that is there but is no regular file:
-// putting a plain file in the place of a FIFO, a device or a folder is not replacing
-// it. stat opens nothing, so no device is woken and no FIFO waited on.
-void RefuseIfNotRegular(const CString& file, const CString& target)
-{
-    struct stat st;
-    if (::stat(file, &st) != 0) {
-        if (errno == ENOENT)
-            return;
-        Fail(errno, target);
-    }
     if (!S_ISREG(st.st_mode))
         throw CFileException(S_ISDIR(st.st_mode) ? CFileException::accessDenied
                                                  : CFileException::invalidFile,
                              S_ISDIR(st.st_mode) ? EISDIR : 0, target);
 }
 
-// Removes from folder the temporary files of ours whose process no longer runs. Only a
-// regular file whose name is exactly ours is looked at; a process that runs (or that
-// we may not signal, EPERM) keeps its file, as does one whose pid came back in use by
-// another process, until that one ends too. Nothing here may stop the write: a
-// leftover that stays costs only its room on the disk.
-void SweepLeftovers(const CString& folder)
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Just before the rename: the entry must still be the file found at the start (existed,
+// device, inode), else raises naming target. One put there since (by a flip of the name,
+// or another writer) is not replaced. A file that was not there at the start may have
+// come meanwhile, and is replaced if it is a regular file; the rename stays in this
+// folder either way.
+void RequireStillInPlace(const CResolvedPath& path, bool existed, std::uint64_t device,
+                         std::uint64_t inode, const CString& target)
+{
+    struct stat now;
+    if (::fstatat(path.Folder(), path.Leaf(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!existed)
+            RefuseIfNotRegular(now, target);
+        else if (now.st_dev != device || now.st_ino != inode)
+            throw CFileException(CFileException::sharingViolation, 0, target);
+    } else if (errno != ENOENT || existed) {
+        throw CFileException(CFileException::sharingViolation, 0, target);
+    }
+}
+
+// A descriptor closed when the scope ends.
+class ScopedFd {
+public:
+    explicit ScopedFd(int fd) : m_fd(fd) {}
+    ~ScopedFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    int Get() const { return m_fd; }
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// Removes from the folder the temporary files of runs that have ended. Only a regular
+// file whose name is exactly ours is looked at. Two tests, both of which must say the
+// writer is gone:
+// - the pid in the name names no process (kill: ESRCH). A process that runs, or that we
+//   may not signal (EPERM), keeps its file, as does one whose pid came back in use by
+//   another process. This alone cannot see a writer in another pid namespace (a
+//   container sharing the folder), on another machine (a network share) or under Wine's
+//   process ids;
+// - so the file's flock must also be free: a writer holds it from the file's creation
+//   to its rename. The lock is taken without waiting, and the file removed while it is
+//   held, only if the name still is that file.
+// A file system without locks (flock fails otherwise) keeps every file. Nothing here may
+// stop the write: a leftover that stays costs only its room on the disk.
+void SweepLeftovers(int folder)
 {
     struct CloseDir {
         void operator()(DIR* d) const { ::closedir(d); }
     };
-    const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder));
-    if (!dir)
+    // folder is an O_PATH descriptor, which cannot be read: the listing needs its own.
+    const int listFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
         return;
-    const int dirFd = ::dirfd(dir.get());
+    const std::unique_ptr<DIR, CloseDir> dir(::fdopendir(listFd));
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
     while (const dirent* entry = ::readdir(dir.get())) {
         unsigned long pid = 0;
         if (!ParseTemporaryName(entry->d_name, INT_MAX, pid))
             continue;
         struct stat st;
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
         // pid is 1 to INT_MAX (ParseTemporaryName): never 0 or negative, which would
         // ask about whole process groups.
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            ::unlinkat(dirFd, entry->d_name, 0);
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        const ScopedFd file(::openat(folder, entry->d_name,
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened;
+        if (file.Get() < 0 || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0 ||
+            ::fstat(file.Get(), &opened) != 0 ||
+            ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(opened, st))
+            continue;
+        ::unlinkat(folder, entry->d_name, 0);
     }
 }
 
 }  // namespace
 
-CAtomicFile::CAtomicFile(const char* targetName) : m_target(targetName), m_fd(-1)
+CAtomicFile::CAtomicFile(const char* targetName)
+    : m_target(targetName), m_path(m_target), m_fd(-1), m_lock(-1)
 {
-    m_replaced = FileToReplace(m_target);
-    RefuseIfNotRegular(m_replaced, m_target);
-    SweepLeftovers(FolderOf(m_replaced));
+    struct stat st;
+    if (::fstatat(m_path.Folder(), m_path.Leaf(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        RefuseIfNotRegular(st, m_target);
+        m_found = {true, st.st_dev, st.st_ino, st.st_uid, st.st_gid, st.st_mode};
+    } else if (errno != ENOENT) {
+        Fail(errno, m_target);
+    }
+    Create();
+}
+
+CAtomicFile::CAtomicFile(const CFile& replaced)
+    : m_target(replaced.GetFilePath()), m_path(replaced.m_path.Duplicate(m_target)), m_fd(-1),
+      m_lock(-1)
+{
+    struct stat st;
+    if (::fstat(replaced.m_fd, &st) != 0)
+        Fail(errno, m_target);
+    m_found = {true, st.st_dev, st.st_ino, st.st_uid, st.st_gid, st.st_mode};
+    Create();
+}
+
+void CAtomicFile::Create()
+{
+    SweepLeftovers(m_path.Folder());
 
     static std::atomic<unsigned> counter{0};
     // Beside the file replaced, so the final rename never crosses file systems; O_EXCL,
     // so no other file is ever taken over (nor a link followed).
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const CString name = MakeTemporaryName(m_replaced, static_cast<unsigned long>(::getpid()),
-                                               counter.fetch_add(1));
-        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_temporary = name;
-            return;
+        const CString name = MakeTemporaryName(
+            m_path.Leaf(), static_cast<unsigned long>(::getpid()), counter.fetch_add(1));
+        ScopedFd file(
+            ::openat(m_path.Folder(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.Get() < 0) {
+            if (errno != EEXIST)
+                Fail(errno, m_target);
+            continue;
         }
-        if (errno != EEXIST)
-            Fail(errno, m_target);
+        // The lock that keeps sweeps away. Between the open and the lock a sweep that
+        // judged the pid gone (another pid namespace) may have taken it: then the sweep
+        // removes the file, and this one tries another name. A file system without
+        // locks has the pid test alone, and its sweeps remove nothing.
+        if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                continue;
+        } else {
+            struct stat opened;
+            struct stat named;
+            if (::fstat(file.Get(), &opened) != 0)
+                Fail(errno, m_target);
+            // Swept before the lock was ours: the name is no longer this file.
+            if (::fstatat(m_path.Folder(), name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !SameFile(opened, named))
+                continue;
+        }
+        // A second descriptor of the same open file holds the lock until the rename,
+        // so that closing the written one first can report a late write error.
+        const int lock = ::fcntl(file.Get(), F_DUPFD_CLOEXEC, 0);
+        if (lock < 0) {
+            const int error = errno;
+            ::unlinkat(m_path.Folder(), name, 0);
+            Fail(error, m_target);
+        }
+        m_lock = lock;
+        m_fd = file.Release();
+        m_temporary = name;
+        return;
     }
     Fail(EEXIST, m_target);
 }
@@ -134,9 +219,13 @@ void CAtomicFile::Discard() noexcept
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    // Removed while still locked, so that no sweep ever sees it unlocked.
     if (!m_temporary.IsEmpty())
-        ::unlink(m_temporary);
+        ::unlinkat(m_path.Folder(), m_temporary, 0);
     m_temporary.Empty();
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = -1;
 }
 
 void CAtomicFile::Reserve(std::size_t bytes)
@@ -201,27 +290,24 @@ void CAtomicFile::WriteGathered(const WritePiece* pieces, std::size_t count)
 
 void CAtomicFile::Commit(bool durable)
 {
-    struct stat old;
-    if (::stat(m_replaced, &old) == 0) {
-        if (!S_ISREG(old.st_mode))  // became something else while we wrote
-            throw CFileException(CFileException::invalidFile, 0, m_target);
-        // The old file's owner and group. Only root may give a file away: for anyone
-        // else fchown fails with EPERM, and then the group alone is tried, which a
-        // member of it may set. Past that EPERM is no error: the new file is the
-        // writer's own, as a file the writer had made anew would be.
-        if (::fchown(m_fd, old.st_uid, old.st_gid) != 0) {
+    if (m_found.exists) {
+        // The old file's owner and group, as found at the start. Only root may give a
+        // file away: for anyone else fchown fails with EPERM, and then the group alone is
+        // tried, which a member of it may set. Past that EPERM is no error: the new file
+        // is the writer's own, as a file the writer had made anew would be.
+        const auto owner = static_cast<uid_t>(m_found.owner);
+        const auto group = static_cast<gid_t>(m_found.group);
+        if (::fchown(m_fd, owner, group) != 0) {
             if (errno != EPERM)
                 Fail(errno, m_target);
-            if (::fchown(m_fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)
+            if (::fchown(m_fd, static_cast<uid_t>(-1), group) != 0 && errno != EPERM)
                 Fail(errno, m_target);
         }
         // The permission bits without set-user-id, set-group-id and sticky: a file
         // planted with them must not come back as a set-user-id file of ours. After
         // fchown, which may clear them itself.
-        if (::fchmod(m_fd, old.st_mode & 0777) != 0)
+        if (::fchmod(m_fd, static_cast<mode_t>(m_found.mode & 0777)) != 0)
             Fail(errno, m_target);
-    } else if (errno != ENOENT) {
-        Fail(errno, m_target);
     }
     if (durable && ::fsync(m_fd) != 0)
         Fail(errno, m_target);
@@ -229,12 +315,15 @@ void CAtomicFile::Commit(bool durable)
     m_fd = -1;
     if (::close(fd) != 0)
         Fail(errno, m_target);
-    if (::rename(m_temporary, m_replaced) != 0)
+    RequireStillInPlace(m_path, m_found.exists, m_found.device, m_found.inode, m_target);
+    if (::renameat(m_path.Folder(), m_temporary, m_path.Folder(), m_path.Leaf()) != 0)
         Fail(errno, m_target);
     m_temporary.Empty();
+    ::close(m_lock);  // the file is in place: a sweep no longer looks at its name
+    m_lock = -1;
     if (durable) {
         // The rename itself must reach the disk too: sync the folder that holds it.
-        const int dir = ::open(FolderOf(m_replaced), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dir = ::openat(m_path.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             // The new file is in place whatever this says; a folder that cannot be
             // synced (some file systems refuse) only weakens the power-cut guarantee.

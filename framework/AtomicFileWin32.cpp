@@ -8,8 +8,11 @@
 // half a second. On Windows ReplaceFileA puts the new file in place with one rename;
 // Wine's (8.0) moves the old file aside first, so there a reader may for a moment find
 // no file at all.
-// Symbolic links and junctions are not followed here: making one takes a privilege a
-// station's operators do not have, and the names replaced are our fixed file names.
+// A target that is a reparse point (a symbolic link, a junction, a mount point) or that
+// has other hard links is refused, before anything is written and again just before the
+// replacement: Tarvik runs elevated in a folder its operators write, and any of them may
+// make a junction or hard-link a file they cannot write. The replacement also needs the
+// file found at the start (its volume serial number and file index) still in place.
 
 #include "AtomicFile.h"
 
@@ -21,6 +24,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -64,8 +68,11 @@ bool ProcessHasEnded(unsigned long pid)
 
 // Removes from the folder the temporary files of ours whose process no longer runs. The
 // wildcard may also match short names, so every long name is checked in full; folders
-// and reparse points (links) are left alone. A file still held open (a run that is
-// writing it) cannot be deleted anyway. Nothing here may stop the write: a leftover that
+// and reparse points (links) are left alone. The pid is only a first filter: a writer
+// the pid cannot show (on another machine sharing the folder, or under Wine, whose
+// process ids are its own) is kept safe by its handle, as a writer holds its temporary
+// file open without sharing from creation to the move, and DeleteFileA fails with a
+// sharing violation on a file held so. Nothing here may stop the write: a leftover that
 // stays costs only its room on the disk.
 void SweepLeftovers(const CString& folderPrefix)
 {
@@ -137,6 +144,39 @@ DWORD HoldersError(const CString& path)
     return 0;
 }
 
+// What is in path's place: exists false when nothing is; then the file's volume serial
+// number and index. Raises, naming target, for what is never replaced: a folder, a
+// reparse point, a file with other hard links. Returns 0, or the error of a look that
+// failed otherwise (a sharing violation is waited out by the caller). Asks for the
+// attributes alone, which no holder's share mode keeps out, and opens a link itself.
+DWORD LookAt(const CString& path, const CString& target, bool& exists, std::uint64_t& volume,
+             std::uint64_t& index)
+{
+    exists = false;
+    const HANDLE probe = ::CreateFileA(
+        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL known = ::GetFileInformationByHandle(probe, &info);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(probe);
+    if (!known)
+        return error;
+    // A folder where the file goes; devices have reserved names (NUL, CON) never ours.
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        Fail(ERROR_ACCESS_DENIED, target);
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || info.nNumberOfLinks > 1)
+        throw CFileException(CFileException::accessDenied, 0, target);
+    exists = true;
+    volume = info.dwVolumeSerialNumber;
+    index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return 0;
+}
+
 // Replaces the existing file path by replacement, keeping path's attributes; false with
 // GetLastError when it did not.
 bool ReplaceExisting(const CString& path, const CString& replacement)
@@ -160,17 +200,63 @@ bool ReplaceExisting(const CString& path, const CString& replacement)
     return true;
 }
 
+// One try at putting temporary in path's place: 0 when done (replaced: over an existing
+// file), or the error that stopped it. The file found at the start (existed, volume,
+// index) must still be there, else raises naming target; a file that was not there may
+// have come meanwhile (another writer), and is replaced properly.
+DWORD PutInPlace(const CString& path, const CString& temporary, const CString& target, bool existed,
+                 std::uint64_t volume, std::uint64_t index, bool& replaced)
+{
+    bool exists = false;
+    std::uint64_t nowVolume = 0;
+    std::uint64_t nowIndex = 0;
+    const DWORD error = LookAt(path, target, exists, nowVolume, nowIndex);
+    if (error != 0)
+        return error;
+    if (existed && (!exists || nowVolume != volume || nowIndex != index))
+        throw CFileException(CFileException::sharingViolation, 0, target);
+    if (!exists) {
+        // A new file. No REPLACE_EXISTING: should one appear meanwhile, the next try
+        // replaces it properly. WRITE_THROUGH: returns once the move is on disk.
+        if (::MoveFileExA(temporary, path, MOVEFILE_WRITE_THROUGH))
+            return 0;
+    } else if (ReplaceExisting(path, temporary)) {
+        replaced = true;
+        return 0;
+    }
+    return ::GetLastError();
+}
+
 }  // namespace
 
 CAtomicFile::CAtomicFile(const char* targetName)
     : m_target(targetName), m_handle(INVALID_HANDLE_VALUE)
 {
     m_replaced = FullPathOf(m_target);
-    // A folder where the file goes is refused before anything is written. Devices have
-    // reserved names (NUL, CON) that are never ours.
-    const DWORD attributes = ::GetFileAttributesA(m_replaced);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        Fail(ERROR_ACCESS_DENIED, m_target);
+    // What is refused is refused before anything is written. A look that fails for
+    // another reason (a holder) leaves the judgement to Commit, which waits such out.
+    bool exists = false;
+    if (LookAt(m_replaced, m_target, exists, m_found.device, m_found.inode) == 0)
+        m_found.exists = exists;
+    Create();
+}
+
+CAtomicFile::CAtomicFile(const CFile& replaced)
+    : m_target(replaced.GetFilePath()), m_handle(INVALID_HANDLE_VALUE)
+{
+    m_replaced = FullPathOf(m_target);
+    // The file CFile opened, and checked, is the one the replacement must find.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(AsHandle(replaced.m_handle), &info))
+        Fail(::GetLastError(), m_target);
+    m_found.exists = true;
+    m_found.device = info.dwVolumeSerialNumber;
+    m_found.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    Create();
+}
+
+void CAtomicFile::Create()
+{
     const CString folder = FolderPrefixOf(m_replaced);
     SweepLeftovers(folder);
 
@@ -250,7 +336,8 @@ void CAtomicFile::Commit(bool durable)
     if (m_handle == INVALID_HANDLE_VALUE)
         throw CFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, m_target);
     // Every failure below reports the error of the failing call, then removes the
-    // temporary file (Discard keeps no error of its own).
+    // temporary file (Discard keeps no error of its own); for a file refused or changed,
+    // raised by PutInPlace, the destructor removes it.
     const auto fail = [this](DWORD error) {
         Discard();
         Fail(error, m_target);
@@ -262,20 +349,12 @@ void CAtomicFile::Commit(bool durable)
     if (!::CloseHandle(handle))
         fail(::GetLastError());
 
-    DWORD error = ERROR_SUCCESS;
     bool replaced = false;
     for (int attempt = 0;; ++attempt) {
-        if (::GetFileAttributesA(m_replaced) == INVALID_FILE_ATTRIBUTES &&
-            ::GetLastError() == ERROR_FILE_NOT_FOUND) {
-            // A new file. No REPLACE_EXISTING: should one appear meanwhile, the next
-            // try replaces it properly. WRITE_THROUGH: returns once the move is on disk.
-            if (::MoveFileExA(m_temporary, m_replaced, MOVEFILE_WRITE_THROUGH))
-                break;
-        } else if (ReplaceExisting(m_replaced, m_temporary)) {
-            replaced = true;
+        const DWORD error = PutInPlace(m_replaced, m_temporary, m_target, m_found.exists,
+                                       m_found.device, m_found.inode, replaced);
+        if (error == 0)
             break;
-        }
-        error = ::GetLastError();
         const bool appeared = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
         if ((!IsSharingError(error) && !appeared) ||
             attempt == static_cast<int>(std::size(kRetryPauses)))

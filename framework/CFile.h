@@ -6,8 +6,15 @@
 // a folder is refused at the open (invalidFile; a folder accessDenied), without waiting
 // for a FIFO's other end. Every failure raises CFileException naming the file; nothing is
 // reported through a result.
+// Links: on POSIX the name is resolved once (ResolvedPath.h), following only links of the
+// process's own user; on Windows a file that is a reparse point (a symbolic link, a
+// junction, a mount point) or that has other hard links is refused (accessDenied), as
+// any user may hard-link a file they cannot read and Tarvik runs elevated.
 
 #include "CString.h"
+#ifndef _WIN32
+#include "ResolvedPath.h"
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -38,10 +45,13 @@ public:
     bool IsOpen() const;
 
 private:
+    friend class CAtomicFile;  // replaces the very file a CFile has open
+
     CString m_fileName;  // as the caller gave it
 #ifdef _WIN32
     void* m_handle;  // HANDLE; INVALID_HANDLE_VALUE when closed
 #else
-    int m_fd;  // -1 when closed
+    CResolvedPath m_path;  // the folder that holds the file, and its name there
+    int m_fd;              // -1 when closed
 #endif
 };

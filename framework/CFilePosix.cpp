@@ -10,13 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-CFile::CFile(const char* fileName, unsigned openFlags) : m_fileName(fileName), m_fd(-1)
+CFile::CFile(const char* fileName, unsigned openFlags)
+    : m_fileName(fileName), m_path(m_fileName), m_fd(-1)
 {
     const unsigned access = openFlags & 0x3;
     const int mode = access == modeReadWrite ? O_RDWR : access == modeWrite ? O_WRONLY : O_RDONLY;
     // O_NONBLOCK: a FIFO put where a station file belongs would otherwise hold the open
-    // until some writer came; O_NOCTTY: a terminal never becomes ours by being opened.
-    const int fd = ::open(fileName, mode | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // until some writer came; O_NOCTTY: a terminal never becomes ours by being opened;
+    // O_NOFOLLOW: a link put in the name's place since it was resolved is refused, not
+    // followed.
+    const int fd = ::openat(m_path.Folder(), m_path.Leaf(),
+                            mode | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         ThrowLastFileError(m_fileName);
     const auto fail = [&](int error) {

@@ -42,17 +42,35 @@ CFile::CFile(const char* fileName, unsigned openFlags)
     : m_fileName(fileName), m_handle(INVALID_HANDLE_VALUE)
 {
     // OPEN_EXISTING: the station's files are made by its scripts, never by us.
-    const HANDLE handle = ::CreateFileA(fileName, AccessFor(openFlags), 0 /* no sharing */, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // OPEN_REPARSE_POINT: a link in the name's place is opened itself, not followed, and
+    // then refused below.
+    const HANDLE handle =
+        ::CreateFileA(fileName, AccessFor(openFlags), 0 /* no sharing */, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         Fail(::GetLastError(), m_fileName);
+    const auto refuse = [&](CFileException::Cause cause) {
+        ::CloseHandle(handle);
+        throw CFileException(cause, 0, m_fileName);
+    };
     // Only a file on a disk has a length and an end: a device name (NUL, CON, COM1) or a
     // pipe reached through the name is refused. A folder never opens here (CreateFileA
     // needs FILE_FLAG_BACKUP_SEMANTICS for one).
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    if (::GetFileType(handle) != FILE_TYPE_DISK)
+        refuse(CFileException::invalidFile);
+    // Tarvik runs elevated in a folder its operators write. A reparse point there (a
+    // symbolic link, a junction, a mount point) could lead it to any file, and any user
+    // may hard-link a file they cannot even read: either would put another file's lines
+    // in the symbol, or this file's bytes elsewhere. Asked of the open handle, so the
+    // answer is about the very file read.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        const DWORD error = ::GetLastError();
         ::CloseHandle(handle);
-        throw CFileException(CFileException::invalidFile, 0, m_fileName);
+        Fail(error, m_fileName);
     }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || info.nNumberOfLinks > 1)
+        refuse(CFileException::accessDenied);
     m_handle = handle;
 }
 

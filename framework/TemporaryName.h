@@ -2,7 +2,9 @@
 // The names of CAtomicFile's temporary files: "<target>.~tarvik-<pid>-<n>", beside the
 // file they replace. The process id says whose file it is, so that a later run can tell
 // the leftover of a run that died (killed, a power cut) from the file of a run that is
-// still writing; n tells apart the files of one process.
+// still writing; n tells apart the files of one process. The id is only a first filter:
+// a writer it cannot show (another pid namespace, another machine) is kept safe by its
+// hold on the file (AtomicFile.h).
 
 #include "CString.h"
 

@@ -152,9 +152,11 @@ int PatchSerialScript(const CString& serialNumber, const char* fileName,
 
     // The new script is written beside the old one and moved over it in one step, so
     // a failure or a power cut at any point leaves the old script or the new one,
-    // whole, never an emptied file. The old one must be closed before the move, as
+    // whole, never an emptied file. The file replaced is the file read, found through
+    // the one resolution of the name the open made: a name flipped meanwhile cannot
+    // send the new script elsewhere. The old one must be closed before the move, as
     // Windows does not replace a file that is held open.
-    CAtomicFile replacement(fileName);
+    CAtomicFile replacement(script);
     replacement.Write(patched.GetString(), static_cast<std::size_t>(patched.GetLength()));
     script.Close();
     replacement.Commit(true);

@@ -59,6 +59,7 @@ enum class SerialPatchOutcome {
 // kSerialNumberTooLongText for one that would make a line holding the token longer
 // than kCmdLineLimit (the script read, not written); CMemoryException. A script with
 // nothing to change is not rewritten; otherwise it is replaced in one step, never
-// truncated, and keeps its permission bits.
+// truncated, and keeps its permission bits; the file replaced is the file read, found
+// by one resolution of the name (AtomicFile.h).
 int PatchSerialScript(const CString& serialNumber, const char* fileName = kSerialScriptFileName,
                       SerialPatchOutcome* outcome = nullptr);

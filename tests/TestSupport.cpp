@@ -142,6 +142,7 @@ int RunOnConsole(const std::string& program, const std::wstring& arguments, void
 }
 #else
 #include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 
 int InChild(const std::function<int()>& body)
@@ -163,6 +164,39 @@ int InChild(const std::function<int()>& body)
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+SecondUser::SecondUser(const std::string& purpose)
+    : m_name("tvk-" + purpose + "-" + std::to_string(::getpid()))
+{
+    if (::geteuid() != 0)
+        return;
+    // useradd waits for nobody: while another run edits /etc/passwd it fails, so a few
+    // tries a second apart.
+    const std::string add = "useradd --system --no-create-home --shell /usr/sbin/nologin " +
+                            ShellQuote(m_name) + " >/dev/null 2>&1";
+    for (int attempt = 0; attempt < 10 && RunCommand(add) != 0; ++attempt)
+        ::sleep(1);
+    const passwd* entry = ::getpwnam(m_name.c_str());
+    if (!entry)
+        return;
+    m_uid = entry->pw_uid;
+    m_gid = entry->pw_gid;
+    m_made = true;
+}
+
+SecondUser::~SecondUser()
+{
+    if (!m_made)
+        return;
+    const std::string remove = "userdel " + ShellQuote(m_name) + " >/dev/null 2>&1";
+    for (int attempt = 0; attempt < 10 && RunCommand(remove) != 0; ++attempt)
+        ::sleep(1);
+}
+
+bool SecondUser::Become() const
+{
+    return m_made && ::setgroups(0, nullptr) == 0 && ::setgid(m_gid) == 0 && ::setuid(m_uid) == 0;
 }
 
 bool GiveUpRoot()

@@ -101,6 +101,28 @@ std::string ProgramPath(const std::string& name);
 // so nothing of the test program runs twice.
 int InChild(const std::function<int()>& body);
 
+// A second, unprivileged user of the system for one test suite, made with useradd under
+// a name unique to the run and removed with userdel at the end: the other user who
+// writes a station folder. Only root can make one (Made() false otherwise).
+class SecondUser {
+public:
+    explicit SecondUser(const std::string& purpose);  // a few letters, part of the name
+    ~SecondUser();
+    SecondUser(const SecondUser&) = delete;
+    SecondUser& operator=(const SecondUser&) = delete;
+    bool Made() const { return m_made; }
+    unsigned Uid() const { return m_uid; }
+    unsigned Gid() const { return m_gid; }
+    // In a child process: becomes this user, supplementary groups dropped.
+    bool Become() const;
+
+private:
+    std::string m_name;
+    bool m_made = false;
+    unsigned m_uid = 0;
+    unsigned m_gid = 0;
+};
+
 // Root is not held back by permission bits: a child of a suite run as root becomes
 // "nobody", so that the bits mean what they mean on a station. False when it cannot.
 bool GiveUpRoot();
