@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "GreyImage.h"
 #include "PayloadFields.h"
+#include "ProcessorTimeLimit.h"
 #include "SymbolReader.h"
 
 #include <algorithm>
@@ -20,13 +21,18 @@
 
 namespace {
 
+// Processor time zbar may spend on a picture. QR.bmp takes a tenth of a second, a
+// screenshot with the symbol a few tenths.
+constexpr double kMostScanSeconds = 2;
+
 // The whole file, opened as the framework opens the station's files (without sharing).
 std::vector<unsigned char> ReadWholeFile(const char* path)
 {
     CFile file(path, CFile::modeRead);
     const std::uint64_t length = file.GetLength();
-    // The largest picture the reader takes is 64 Mi pixels of 4 bytes, with its headers.
-    if (length > kMostGreyPixels * 4 + 4096)
+    // No picture read here is larger than kMostScannedPixels of 4 bytes with a BMP's
+    // headers and colour table.
+    if (length > kMostScannedPixels * 4 + 4096)
         throw CInvalidArgException(
             CString((std::string(path) + ": a file of " + std::to_string(length) +
                      " bytes is larger than any picture read here")
@@ -59,18 +65,24 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
         path = "QR.bmp";
     std::vector<std::string> symbols;
     try {
-        const std::vector<unsigned char> bytes = ReadWholeFile(path);
         GreyImage image;
         std::string why;
-        if (!ReadBmpGrey(bytes.data(), bytes.size(), image, why)) {
-            static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: %s\n", path,
-                                           why.c_str()));  // nowhere else to say it
-            return 1;
-        }
-        // A quiet zone of 4 modules even for a version-1 symbol that fills the picture
-        // (4 of its 21 modules are less than a fifth of its side).
-        const int border = std::max(8, (std::max(image.width, image.height) + 4) / 5);
-        if (!ReadQrSymbols(WithWhiteBorder(image, border), symbols, why)) {
+        {
+            const std::vector<unsigned char> bytes = ReadWholeFile(path);
+            if (!ReadBmpGrey(bytes.data(), bytes.size(), image, why)) {
+                static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: %s\n", path,
+                                               why.c_str()));  // nowhere else to say it
+                return 1;
+            }
+        }  // the file's bytes are released before zbar takes its own memory
+        // zbar's time grows with the finder patterns it meets, and a picture full of
+        // them can keep it busy for minutes: it gets a bounded share of the processor.
+        const ProcessorTimeLimit limit(
+            kMostScanSeconds, std::string(path) + ": zbar gave up after " +
+                                  std::to_string(static_cast<int>(kMostScanSeconds)) +
+                                  " s of processor time: the picture holds too many shapes "
+                                  "like a QR symbol's corners");
+        if (!ReadQrSymbols(image, symbols, why)) {
             static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: %s\n", path,
                                            why.c_str()));  // nowhere else to say it
             return 1;
