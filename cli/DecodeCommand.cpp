@@ -6,6 +6,7 @@
 #include "PayloadFields.h"
 #include "ProcessorTimeLimit.h"
 #include "SymbolReader.h"
+#include "TerminalPayload.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -112,8 +113,10 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
 #ifdef _WIN32
     _setmode(_fileno(out), _O_BINARY);  // the payload ends in LF CR, byte for byte
 #endif
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
+    // Exact to a pipe or a file; to a terminal, its charset and control bytes escaped.
+    const bool endsLine = !text.empty() && text.back() == '\n';
+    if (!WriteStationBytes(text, out) || !EndStationText(out, endsLine) ||
+        (errno = 0, std::fflush(out) != 0)) {
         static_cast<void>(
             std::fprintf(stderr, "tarvik-label: cannot write the payload: %s\n",
                          std::strerror(errno ? errno : EIO)));  // nowhere else to say it

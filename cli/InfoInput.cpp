@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "Messages.h"
 #include "Options.h"
+#include "QrSymbol.h"
 #include "Terminal.h"
 
 #include <cerrno>
@@ -17,21 +18,60 @@
 
 namespace {
 
-// Standard input as the payload's text.
+// The most bytes of text read from standard input. A station's Info.txt is a few hundred
+// bytes; standard input may never end (a generator, /dev/zero), and text that makes no
+// payload (lines without "=") would be read for ever.
+constexpr std::uint64_t kMostStandardInputBytes = std::uint64_t(64) << 20;
+
+// Standard input as the payload's text, read up to its end or its first NUL: what
+// follows a NUL is not text, and is not waited for.
 class StandardInputSource : public IPayloadSource {
 public:
     std::size_t Read(char* buffer, std::size_t count) override
     {
+        if (m_textEnded)
+            return 0;
         const std::size_t got = std::fread(buffer, 1, count, stdin);
         if (got < count && std::ferror(stdin))
             throw CFileException(CFileException::CauseFromOsError(errno), errno, "standard input");
+        m_textEnded = got < count || std::memchr(buffer, '\0', got) != nullptr;
         m_total += got;
+        if (!m_textEnded && m_total > kMostStandardInputBytes)
+            throw CInvalidArgException(
+                ("more than " + std::to_string(kMostStandardInputBytes) +
+                 " bytes of text, more than a device-information text is read; reading stopped")
+                    .c_str());
         return got;
     }
+    std::uint64_t Left() const override { return m_textEnded ? 0 : UINT64_MAX; }
     std::uint64_t Total() const { return m_total; }
 
 private:
     std::uint64_t m_total = 0;  // bytes read so far
+    bool m_textEnded = false;   // its end or a NUL reached
+};
+
+// Hands the payload on until it passes what a QR symbol holds: a payload from standard
+// input that no symbol can hold is not read further.
+class SymbolBoundSink : public IPayloadSink {
+public:
+    explicit SymbolBoundSink(IPayloadSink& sink) : m_sink(sink) {}
+    void Write(const char* bytes, std::size_t count) override
+    {
+        m_length += count;
+        if (m_length > kMostCharactersInASymbol)
+            throw CInvalidArgException(
+                ("the payload passed " + std::to_string(kMostCharactersInASymbol) +
+                 " bytes and does not fit a QR symbol (a level-H symbol holds at most " +
+                 std::to_string(kMostCharactersInASymbol) +
+                 " characters, digits only, 1273 bytes of other text); reading stopped")
+                    .c_str());
+        m_sink.Write(bytes, count);
+    }
+
+private:
+    IPayloadSink& m_sink;
+    std::uint64_t m_length = 0;  // bytes handed on
 };
 
 }  // namespace
@@ -47,7 +87,8 @@ int WriteInfoPayloadFrom(const char* name, IPayloadSink& sink)
             _setmode(_fileno(stdin), _O_BINARY);  // CR LF reaches the payload's rules as it is
 #endif
             StandardInputSource source;
-            WritePayload(source, sink);
+            SymbolBoundSink bounded(sink);
+            WritePayload(source, bounded);
             any = source.Total() > 0;
         } else {
             any = WriteInfoPayload(name, sink);
