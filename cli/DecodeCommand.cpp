@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "GreyImage.h"
 #include "PayloadFields.h"
+#include "PngImage.h"
 #include "ProcessorTimeLimit.h"
 #include "SymbolReader.h"
 #include "TerminalPayload.h"
@@ -50,10 +51,21 @@ std::vector<unsigned char> ReadWholeFile(const char* path)
     return bytes;
 }
 
+// The picture in a file's bytes, told by its first bytes: a BMP or a PNG.
+bool ReadPicture(const std::vector<unsigned char>& bytes, GreyImage& image, std::string& why)
+{
+    if (IsPng(bytes.data(), bytes.size()))
+        return ReadPngGrey(bytes.data(), bytes.size(), image, why);
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        return ReadBmpGrey(bytes.data(), bytes.size(), image, why);
+    why = "neither a BMP nor a PNG file";
+    return false;
+}
+
 }  // namespace
 
 const char kDecodeHelp[] =
-    "  decode [FILE]  read the symbol in FILE (a BMP; default QR.bmp) and print the\n"
+    "  decode [FILE]  read the symbol in FILE (BMP or PNG; default QR.bmp), print the\n"
     "                 payload's bytes exactly; with --fields its key=value lines, the\n"
     "                 keys U and S written UUID and SerialNumber. Not told back: a '#'\n"
     "                 in a value (it splits the line), a '=' in a value (printed '/'),\n"
@@ -70,7 +82,7 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
         std::string why;
         {
             const std::vector<unsigned char> bytes = ReadWholeFile(path);
-            if (!ReadBmpGrey(bytes.data(), bytes.size(), image, why)) {
+            if (!ReadPicture(bytes, image, why)) {
                 static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: %s\n", path,
                                                why.c_str()));  // nowhere else to say it
                 return 1;
