@@ -196,4 +196,3 @@ bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
     }
     return true;
 }
-

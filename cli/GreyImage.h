@@ -9,15 +9,16 @@
 #include <vector>
 
 struct GreyImage {
-    int width = 0;    // pixels, the border included; > 0 once made
-    int height = 0;   // pixels, the border included; > 0 once made
-    int border = 0;   // pixels of white on each side of the picture itself
+    int width = 0;                      // pixels, the border included; > 0 once made
+    int height = 0;                     // pixels, the border included; > 0 once made
+    int border = 0;                     // pixels of white on each side of the picture itself
     std::vector<unsigned char> pixels;  // width x height bytes, 0 black to 255 white
 
     // Row y (0 the top) of the picture itself, inside the border.
     unsigned char* PictureRow(std::int64_t y)
     {
-        return pixels.data() + static_cast<std::size_t>(y + border) * static_cast<std::size_t>(width) +
+        return pixels.data() +
+               static_cast<std::size_t>(y + border) * static_cast<std::size_t>(width) +
                static_cast<std::size_t>(border);
     }
 };

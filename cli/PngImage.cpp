@@ -1,5 +1,6 @@
 #include "PngImage.h"
 
+#include <cstdint>
 #include <cstring>
 
 #ifdef _WIN32
@@ -136,11 +137,24 @@ private:
 
 bool IsPng(const unsigned char* bytes, std::size_t size)
 {
-    return size >= sizeof kPngSignature && std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0;
+    return size >= sizeof kPngSignature &&
+           std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0;
 }
 
 bool ReadPngGrey(const unsigned char* bytes, std::size_t size, GreyImage& image, std::string& why)
 {
+    // The size from the header chunk, which the format puts first, checked before a
+    // decoder sees the file: Wine's decodes the whole picture as soon as it is opened.
+    auto be32 = [&](std::size_t at) {
+        return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
+               std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    if (size < 33 || be32(8) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
+        why = "a damaged PNG file: it does not start with its header";
+        return false;
+    }
+    if (!CheckScannable(be32(16), be32(20), why))
+        return false;
 #ifdef _WIN32
     const ComScope com;
     ComPtr<IWICImagingFactory> factory;

@@ -32,7 +32,8 @@ void ProcessorTimeLimit::Watch(double until)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     // A look every twentieth of a second: the processor time a scan may take is seconds.
-    while (!m_doneChanged.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_done; })) {
+    while (
+        !m_doneChanged.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_done; })) {
         if (ProcessSeconds() < until)
             continue;
         // The lock stays held: the work cannot finish and print behind the message.

@@ -204,8 +204,8 @@ bool WriteStationBytes(const std::string& bytes, std::FILE* out)
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
     std::fflush(out);  // whatever went through the stream comes first
     DWORD written = 0;
-    if (!shown.empty() &&
-        !::WriteConsoleW(handle, shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr)) {
+    if (!shown.empty() && !::WriteConsoleW(handle, shown.data(), static_cast<DWORD>(shown.size()),
+                                           &written, nullptr)) {
         errno = EIO;
         return false;
     }

@@ -38,8 +38,8 @@ unsigned char ModelPixel(const std::uint8_t* file, std::int64_t x, std::int64_t 
     const std::int64_t height = rawHeight < 0 ? -std::int64_t(rawHeight) : rawHeight;
     const std::uint64_t stride = (std::uint64_t(bits) * std::uint64_t(width) + 31) / 32 * 4;
     const std::int64_t stored = rawHeight < 0 ? y : height - 1 - y;
-    const std::uint8_t* pixel = file + Le(file + 10, 4) + std::uint64_t(stored) * stride +
-                                std::uint64_t(x) * (bits / 8);
+    const std::uint8_t* pixel =
+        file + Le(file + 10, 4) + std::uint64_t(stored) * stride + std::uint64_t(x) * (bits / 8);
     if (bits == 8) {
         // An index past the colour table (biClrUsed entries, 256 when 0 or more) is black.
         std::uint32_t colours = Le(info + 32, 4);
@@ -54,7 +54,7 @@ unsigned char ModelPixel(const std::uint8_t* file, std::int64_t x, std::int64_t 
         return Grey(pixel[0], pixel[1], pixel[2]);
     unsigned shift[3] = {0, 8, 16};  // blue, green, red
     if (Le(info + 16, 4) == 3)
-        for (int colour = 0; colour < 3; ++colour)
+        for (std::size_t colour = 0; colour < 3; ++colour)
             for (unsigned at = 0; at < 32; at += 8)
                 if (Le(info + 40 + 4 * (2 - colour), 4) == 0xFFu << at)
                     shift[colour] = at;
@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(width > 0 && height > 0, "a picture taken has pixels");
     fuzz::Check(ScannedPixels(width, height) <= kMostScannedPixels, "within what zbar is given");
     fuzz::Check(image.border == QuietZonePixels(width, height), "the border's size");
-    fuzz::Check(image.width == width + 2 * image.border && image.height == height + 2 * image.border,
+    fuzz::Check(image.width == width + 2 * std::int64_t(image.border) &&
+                    image.height == height + 2 * std::int64_t(image.border),
                 "the framed picture's size");
     fuzz::Check(image.pixels.size() == std::size_t(image.width) * std::size_t(image.height),
                 "one byte a pixel");

@@ -100,8 +100,7 @@ TEST_F(CliTerminalTest, TerminalGetsTextPipeGetsBytes)
     for (const char* locale : {"zh_CN.UTF-8", "C"})
         for (const char* arguments : {"payload", "decode"}) {
             std::string out;
-            EXPECT_EQ(RunCommand("LC_ALL=" + std::string(locale) + " " + Line(arguments), &out),
-                      0);
+            EXPECT_EQ(RunCommand("LC_ALL=" + std::string(locale) + " " + Line(arguments), &out), 0);
             EXPECT_TRUE(out == payload) << locale << " " << arguments << ": " << out;
         }
 }
@@ -123,9 +122,11 @@ TEST(TerminalText, ConvertsWhatItCanAndEscapesTheRest)
         {"a lead byte cut off at the end", "a\xD6", 936, "UTF-8", "aM-V"},
         {"a byte 1252 leaves undefined", "\x81\xE9", 1252, "UTF-8", "M-^A\xC3\xA9"},
         {"what ASCII cannot hold", "\xE9t\xE9", 1252, "ANSI_X3.4-1968", "M-itM-i"},
-        {"controls, TAB and LF kept", "a\tb\nc\rd\x1B\x7F\x01", 1252, "UTF-8",
-         "a\tb\nc^Md^[^?^A"},
-        {"a C1 control of a UTF-8 text", "x\xC2\x9B" "2J\xC3\xA9", 65001, "UTF-8", "xM-^[2J\xC3\xA9"},
+        {"controls, TAB and LF kept", "a\tb\nc\rd\x1B\x7F\x01", 1252, "UTF-8", "a\tb\nc^Md^[^?^A"},
+        {"a C1 control of a UTF-8 text",
+         "x\xC2\x9B"
+         "2J\xC3\xA9",
+         65001, "UTF-8", "xM-^[2J\xC3\xA9"},
         {"a charset iconv does not know", "a\xD6\xD0", 936, "no-such-charset", "aM-VM-P"},
     };
     for (const auto& c : cases)

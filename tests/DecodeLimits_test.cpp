@@ -3,7 +3,6 @@
 // address space is limited, so that a run that wants gigabytes fails rather than
 // swaps, and under timeout, so that one that would scan for minutes is ended (the
 // limits are generous: they catch an unbounded run, they do not time a bounded one).
-#ifndef _WIN32
 #include "GreyImage.h"
 #include "SymbolBitmap.h"
 #include "TestSupport.h"
@@ -12,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#ifndef _WIN32
 namespace {
 
 // A picture as an 8-bit BMP through a grey colour table, stored top-down: grey(x, y)
@@ -95,8 +95,7 @@ TEST_F(DecodeLimitsTest, StripsAreScannedWithABorderOfTheirWidth)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteFileBytes("strip.bmp",
-                       GreyBmp(c.width, c.height, [&](int x, int y) -> unsigned char {
+        WriteFileBytes("strip.bmp", GreyBmp(c.width, c.height, [&](int x, int y) -> unsigned char {
                            return c.withSymbol ? symbolOrWhite(x, y) : 0xFF;
                        }));
         std::string out;
@@ -164,19 +163,20 @@ TEST(QuietZone, ComesFromTheShorterSide)
         std::int64_t border;
         std::uint64_t scanned;
     } cases[] = {
-        {168, 168, 34, 236 * 236},                // QR.bmp of version 1
-        {1416, 1416, 284, 1984 * 1984},           // of version 40
-        {100000, 1, 8, 100016 * 17},              // a strip: the least border
-        {1, 100000, 8, 17 * 100016},              //
-        {3840, 2160, 432, 4704 * 3024},           // a 4K screenshot
-        {20, 20, 8, 36 * 36},                     // small: the least border
+        {168, 168, 34, 236ull * 236},       // QR.bmp of version 1
+        {1416, 1416, 284, 1984ull * 1984},  // of version 40
+        {100000, 1, 8, 100016ull * 17},     // a strip: the least border
+        {1, 100000, 8, 17ull * 100016},     //
+        {3840, 2160, 432, 4704ull * 3024},  // a 4K screenshot
+        {20, 20, 8, 36ull * 36},            // small: the least border
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QuietZonePixels(c.width, c.height), c.border) << c.width << " x " << c.height;
         EXPECT_EQ(ScannedPixels(c.width, c.height), c.scanned) << c.width << " x " << c.height;
     }
     std::string why;
-    EXPECT_TRUE(CheckScannable(4096, 4096, why)) << why;  // 5,736 a side with its border; 4,200 has 5,880
+    EXPECT_TRUE(CheckScannable(4096, 4096, why))
+        << why;  // 5,736 a side with its border; 4,200 has 5,880
     EXPECT_FALSE(CheckScannable(4200, 4200, why));
     EXPECT_FALSE(CheckScannable(std::int64_t(1) << 32, 1, why));
     EXPECT_FALSE(CheckScannable(0, 5, why));

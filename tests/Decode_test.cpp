@@ -184,7 +184,8 @@ std::string PngStart(std::uint32_t width, std::uint32_t height)
 
 // A PNG of width x height pixels given by rgba. Its pixels go in stored deflate
 // blocks, so that the test needs no zlib of its own.
-std::string Png(int width, int height, const std::function<std::array<unsigned char, 4>(int, int)>& rgba)
+std::string Png(int width, int height,
+                const std::function<std::array<unsigned char, 4>(int, int)>& rgba)
 {
     std::string raw;  // each row: filter type 0, then the pixels
     for (int y = 0; y < height; ++y) {
@@ -202,8 +203,8 @@ std::string Png(int width, int height, const std::function<std::array<unsigned c
     for (std::size_t at = 0; at < raw.size(); at += 65535) {
         const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
         zlib += static_cast<char>(at + n == raw.size() ? 1 : 0);
-        zlib += std::string{static_cast<char>(n), static_cast<char>(n >> 8),
-                            static_cast<char>(~n), static_cast<char>(~n >> 8)};
+        zlib += std::string{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(~n),
+                            static_cast<char>(~n >> 8)};
         zlib += raw.substr(at, n);
     }
     zlib += BigEndian32(b << 16 | a);
@@ -230,9 +231,13 @@ TEST_F(DecodeTest, ReadsPng)
         std::function<Pixel(int, int)> pixel;
     } cases[] = {
         {"the symbol", side, side,
-         [&](int x, int y) { return dark(x, y) ? Pixel{0, 0, 0, 255} : Pixel{255, 255, 255, 255}; }},
+         [&](int x, int y) {
+             return dark(x, y) ? Pixel{0, 0, 0, 255} : Pixel{255, 255, 255, 255};
+         }},
         {"light modules transparent", side, side,
-         [&](int x, int y) { return dark(x, y) ? Pixel{0, 0, 0, 255} : Pixel{0, 0, 0, 0}; }},
+         [&](int x, int y) {
+             return dark(x, y) ? Pixel{0, 0, 0, 255} : Pixel{0, 0, 0, 0};
+         }},
         {"on a screen of 800 x 600", 800, 600,
          [&](int x, int y) {
              const int sx = x - 300, sy = y - 200;
@@ -256,9 +261,10 @@ TEST_F(DecodeTest, ReadsPng)
     EXPECT_EQ(Decode("cut.png", false, out, err), 1);
     EXPECT_EQ(err.rfind("tarvik-label: cut.png: a damaged PNG file: ", 0), 0u) << err;
     // Its header claims a picture too large: refused before its pixels are decoded.
-    WriteFileBytes("large.png", PngStart(6000, 6000) +
-                                    PngChunk("IDAT", std::string("\x78\x01\x01\0\0\xFF\xFF\0\0\0\x01", 11)) +
-                                    PngChunk("IEND", ""));
+    WriteFileBytes("large.png",
+                   PngStart(6000, 6000) +
+                       PngChunk("IDAT", std::string("\x78\x01\x01\0\0\xFF\xFF\0\0\0\x01", 11)) +
+                       PngChunk("IEND", ""));
     EXPECT_EQ(Decode("large.png", false, out, err), 1);
     EXPECT_EQ(err.rfind("tarvik-label: large.png: a picture of 6000 x 6000 pixels is too large", 0),
               0u)
