@@ -198,13 +198,13 @@ bool ReadPngGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
     for (UINT y = 0; y < height; ++y) {
         const WICRect rect = {0, static_cast<INT>(y), static_cast<INT>(width), 1};
         if (FAILED(result = converted->CopyPixels(&rect, width * 4, width * 4,
-                                                  reinterpret_cast<BYTE*>(&row[0])))) {
+                                                  reinterpret_cast<BYTE*>(row.data())))) {
             why = Failure("decode its pixels", result);
             return false;
         }
         unsigned char* grey = image.PictureRow(y);
         for (UINT x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const unsigned char*>(row.data()) + 4 * x;
+            const auto* p = reinterpret_cast<const unsigned char*>(row.data()) + std::size_t(4) * x;
             const unsigned white = 255u - p[3];  // what shows through
             grey[x] = Grey(p[0] + white, p[1] + white, p[2] + white);
         }

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #ifdef _WIN32
@@ -106,6 +107,50 @@ private:
 
 #endif
 
+#ifdef _WIN32
+
+// The bytes of the character of code page `page` that starts with byte b: the length of
+// a UTF-8 sequence, 2 for a lead byte of a double-byte page, else 1.
+std::size_t CharacterBytes(unsigned char b, unsigned page)
+{
+    if (page == 65001)
+        return b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return CCodePage::Ansi().IsLeadByte(b) ? 2 : 1;
+}
+
+// The bytes of code page `page` as UTF-16 for a console, with the escapes: character by
+// character, so that one that does not convert is shown escaped and the rest still is
+// (a lead byte and its trail byte, a UTF-8 sequence, or one byte).
+std::wstring ConsoleText(const std::string& bytes, unsigned page)
+{
+    std::wstring shown;
+    auto escape = [&](unsigned char b) {
+        for (char c : CatVisible(b))
+            shown += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    };
+    auto convert = [&](std::size_t first, std::size_t count) {
+        const char* run = bytes.data() + first;
+        for (std::size_t i = 0; i < count;) {
+            const auto b = static_cast<unsigned char>(run[i]);
+            const std::size_t length = std::min(CharacterBytes(b, page), count - i);
+            wchar_t wide[4];
+            const int units = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, run + i,
+                                                    static_cast<int>(length), wide, 4);
+            if (units > 0) {
+                shown.append(wide, static_cast<std::size_t>(units));
+                i += length;
+            } else {
+                escape(b);
+                ++i;
+            }
+        }
+    };
+    Split(bytes, page == 65001, escape, convert);
+    return shown;
+}
+
+#endif
+
 }  // namespace
 
 std::string CatVisible(unsigned char b)
@@ -148,7 +193,7 @@ std::string TerminalText(const std::string& bytes, unsigned page, const char* ch
 bool IsTerminal(std::FILE* out)
 {
 #ifdef _WIN32
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+    auto* const handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
     DWORD mode = 0;
     return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
 #else
@@ -169,40 +214,10 @@ bool WriteStationBytes(const std::string& bytes, std::FILE* out)
     const unsigned page = CCodePage::Ansi().Number();
 #ifdef _WIN32
     // The console takes UTF-16, whatever its own code page.
-    std::wstring shown;
-    auto escape = [&](unsigned char b) {
-        for (char c : CatVisible(b))
-            shown += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    };
-    Split(bytes, page == 65001, escape, [&](std::size_t first, std::size_t count) {
-        const char* run = bytes.data() + first;
-        std::size_t i = 0;
-        while (i < count) {
-            // Character by character, so that one that does not convert is shown
-            // escaped and the rest still is: a lead byte and its trail byte, a UTF-8
-            // sequence, or one byte.
-            std::size_t length = 1;
-            const auto b = static_cast<unsigned char>(run[i]);
-            if (page == 65001)
-                length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-            else if (CCodePage::Ansi().IsLeadByte(b))
-                length = 2;
-            if (length > count - i)
-                length = 1;
-            wchar_t wide[4];
-            const int units = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, run + i,
-                                                    static_cast<int>(length), wide, 4);
-            if (units > 0) {
-                shown.append(wide, static_cast<std::size_t>(units));
-                i += length;
-            } else {
-                escape(b);
-                ++i;
-            }
-        }
-    });
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
-    std::fflush(out);  // whatever went through the stream comes first
+    const std::wstring shown = ConsoleText(bytes, page);
+    auto* const handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+    if (std::fflush(out) != 0)  // whatever went through the stream comes first
+        return false;
     DWORD written = 0;
     if (!shown.empty() && !::WriteConsoleW(handle, shown.data(), static_cast<DWORD>(shown.size()),
                                            &written, nullptr)) {
