@@ -43,8 +43,10 @@ void ProcessorTimeLimit::Watch(double until)
         // Not ExitProcess: that would let the C runtime's handlers run while the other
         // thread, stopped anywhere, may hold the heap's lock.
         ::TerminateProcess(::GetCurrentProcess(), 1);
-#endif
+        std::abort();  // not reached: a process can always end itself
+#else
         std::_Exit(1);
+#endif
     }
 }
 
