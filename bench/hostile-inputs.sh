@@ -2,8 +2,11 @@
 # Peak memory and time of tarvik-label on the largest hostile inputs: a 1 GiB Info.txt
 # in one line, a 1 GiB Info.txt that is one line and then a hole of NULs, a million
 # empty or reportable lines, an 8 MiB flashing script with its token at the very end,
-# a script of 20,000 tokens and a serial number of 100 KiB. The tests check what these
-# give (tests/Hostile_test.cpp); this only measures, with /usr/bin/time -v.
+# a script of 20,000 tokens and a serial number of 100 KiB; for decode, strips of
+# 100,000 x 1 and 1 x 100,000 pixels, the largest picture it takes and one full of
+# finder patterns; standard input without end. The tests check what these give
+# (tests/Hostile_test.cpp, tests/DecodeLimits_test.cpp, tests/CliTerminal_test.cpp);
+# this only measures, with /usr/bin/time -v.
 #
 # Usage: bench/hostile-inputs.sh [BUILD_DIR]   (default build/linux; builds tarvik-label)
 # Needs about 2 GiB of free disk in TMPDIR and 3 GiB of memory.
@@ -40,6 +43,26 @@ repeat 'set A="Serial Number: 123"\r\n' 20000 > "$d/FlashSerialNumber.cmd"
 d=$(make_case serial-100k)
 printf 'flash SN="Serial Number: 123" /v\r\n' > "$d/FlashSerialNumber.cmd"
 serial_100k=$(head -c 102400 /dev/zero | tr '\0' '7')
+d=$(make_case pictures)
+python3 - "$d" <<'PY'
+import struct, sys
+def bmp(name, width, height, bits, row):
+    stride = (width * bits // 8 + 3) // 4 * 4
+    table = b"".join(bytes((i, i, i, 0)) for i in range(256)) if bits == 8 else b""
+    pixels = b"".join(row(y).ljust(stride, b"\0") for y in range(height))
+    offset = 54 + len(table)
+    with open(sys.argv[1] + "/" + name, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) +
+                struct.pack("<IiiHHIIiiII", 40, width, -height, 1, bits, 0, len(pixels),
+                            3780, 3780, 256 if bits == 8 else 0, 0) + table + pixels)
+bmp("wide.bmp", 100000, 1, 24, lambda y: b"\xff" * 300000)
+bmp("thin.bmp", 1, 100000, 24, lambda y: b"\xff" * 3)
+bmp("largest.bmp", 4096, 4096, 32, lambda y: b"\xff" * 16384)
+finder = ["1111111", "1000001", "1011101", "1011101", "1011101", "1000001", "1111111"]
+rows = [bytes(0 if y < 7 and x < 7 and finder[y][x] == "1" else 255 for x in range(8)) * 256
+        for y in range(8)]
+bmp("finders.bmp", 2048, 2048, 8, lambda y: rows[y % 8])
+PY
 
 printf '%-40s %6s %9s %12s\n' "case" "exit" "seconds" "peak RSS MB"
 measure() {
@@ -61,3 +84,9 @@ measure "payload, a million reportable lines" "$bin" -C "$work/lines-1m" --codep
 measure "patch, 8 MiB script, token at the end" "$bin" -C "$work/script-8m" --codepage 936 patch 4567
 measure "patch, 20,000 tokens" "$bin" -C "$work/tokens-20k" --codepage 936 patch 4567
 measure "patch, serial number of 100 KiB (refused)" "$bin" -C "$work/serial-100k" --codepage 936 patch "$serial_100k"
+measure "decode, 100,000 x 1 pixels" "$bin" -C "$work/pictures" decode wide.bmp
+measure "decode, 1 x 100,000 pixels" "$bin" -C "$work/pictures" decode thin.bmp
+measure "decode, 4,096 x 4,096, 32 bits" "$bin" -C "$work/pictures" decode largest.bmp
+measure "decode, 65,536 finder patterns (given up)" "$bin" -C "$work/pictures" decode finders.bmp
+measure "payload, endless standard input (yes)" bash -c "yes UUID=1 | \"\$0\" payload -i -" "$bin"
+measure "payload, endless lines without '=' (yes)" bash -c "yes | \"\$0\" payload -i -" "$bin"

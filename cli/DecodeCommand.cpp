@@ -4,7 +4,10 @@
 #include "Exceptions.h"
 #include "GreyImage.h"
 #include "PayloadFields.h"
+#include "PngImage.h"
+#include "ProcessorTimeLimit.h"
 #include "SymbolReader.h"
+#include "TerminalPayload.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,13 +23,18 @@
 
 namespace {
 
+// Processor time zbar may spend on a picture. QR.bmp takes a tenth of a second, a
+// screenshot with the symbol a few tenths.
+constexpr double kMostScanSeconds = 2;
+
 // The whole file, opened as the framework opens the station's files (without sharing).
 std::vector<unsigned char> ReadWholeFile(const char* path)
 {
     CFile file(path, CFile::modeRead);
     const std::uint64_t length = file.GetLength();
-    // The largest picture the reader takes is 64 Mi pixels of 4 bytes, with its headers.
-    if (length > kMostGreyPixels * 4 + 4096)
+    // No picture read here is larger than kMostScannedPixels of 4 bytes with a BMP's
+    // headers and colour table.
+    if (length > kMostScannedPixels * 4 + 4096)
         throw CInvalidArgException(
             CString((std::string(path) + ": a file of " + std::to_string(length) +
                      " bytes is larger than any picture read here")
@@ -43,12 +51,23 @@ std::vector<unsigned char> ReadWholeFile(const char* path)
     return bytes;
 }
 
+// The picture in a file's bytes, told by its first bytes: a BMP or a PNG.
+bool ReadPicture(const std::vector<unsigned char>& bytes, GreyImage& image, std::string& why)
+{
+    if (IsPng(bytes.data(), bytes.size()))
+        return ReadPngGrey(bytes.data(), bytes.size(), image, why);
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        return ReadBmpGrey(bytes.data(), bytes.size(), image, why);
+    why = "neither a BMP nor a PNG file";
+    return false;
+}
+
 }  // namespace
 
 const char kDecodeHelp[] =
-    "  decode [FILE]  read the symbol in FILE (a BMP; default QR.bmp) and print the\n"
-    "                 payload's bytes exactly; with --fields its key=value lines,\n"
-    "                 the keys U and S written UUID and SerialNumber. Not told\n"
+    "  decode [FILE]  read the symbol in FILE (BMP or PNG; default QR.bmp) and\n"
+    "                 print the payload's bytes exactly; with --fields its key=value\n"
+    "                 lines, the keys U and S written UUID and SerialNumber. Not told\n"
     "                 back: a '#' in a value (it splits the line), a '=' in a value\n"
     "                 (printed '/'), a '/' in a key (taken for the '='), UUID and\n"
     "                 SerialNumber inside values or longer keys (printed U and S),\n"
@@ -60,18 +79,24 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
         path = "QR.bmp";
     std::vector<std::string> symbols;
     try {
-        const std::vector<unsigned char> bytes = ReadWholeFile(path);
         GreyImage image;
         std::string why;
-        if (!ReadBmpGrey(bytes.data(), bytes.size(), image, why)) {
-            static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: %s\n", path,
-                                           why.c_str()));  // nowhere else to say it
-            return 1;
-        }
-        // A quiet zone of 4 modules even for a version-1 symbol that fills the picture
-        // (4 of its 21 modules are less than a fifth of its side).
-        const int border = std::max(8, (std::max(image.width, image.height) + 4) / 5);
-        if (!ReadQrSymbols(WithWhiteBorder(image, border), symbols, why)) {
+        {
+            const std::vector<unsigned char> bytes = ReadWholeFile(path);
+            if (!ReadPicture(bytes, image, why)) {
+                static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: %s\n", path,
+                                               why.c_str()));  // nowhere else to say it
+                return 1;
+            }
+        }  // the file's bytes are released before zbar takes its own memory
+        // zbar's time grows with the finder patterns it meets, and a picture full of
+        // them can keep it busy for minutes: it gets a bounded share of the processor.
+        const ProcessorTimeLimit limit(
+            kMostScanSeconds, std::string(path) + ": zbar gave up after " +
+                                  std::to_string(static_cast<int>(kMostScanSeconds)) +
+                                  " s of processor time: the picture holds too many shapes "
+                                  "like a QR symbol's corners");
+        if (!ReadQrSymbols(image, symbols, why)) {
             static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: %s\n", path,
                                            why.c_str()));  // nowhere else to say it
             return 1;
@@ -101,8 +126,10 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
 #ifdef _WIN32
     _setmode(_fileno(out), _O_BINARY);  // the payload ends in LF CR, byte for byte
 #endif
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
+    // Exact to a pipe or a file; to a terminal, its charset and control bytes escaped.
+    const bool endsLine = !text.empty() && text.back() == '\n';
+    if (!WriteStationBytes(text, out) || !EndStationText(out, endsLine) ||
+        (errno = 0, std::fflush(out) != 0)) {
         static_cast<void>(
             std::fprintf(stderr, "tarvik-label: cannot write the payload: %s\n",
                          std::strerror(errno ? errno : EIO)));  // nowhere else to say it

@@ -1,5 +1,6 @@
 #include "GreyImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -80,6 +81,50 @@ void GreyRow(const unsigned char* row, std::int32_t width, std::uint32_t bits,
 
 }  // namespace
 
+std::int64_t QuietZonePixels(std::int64_t width, std::int64_t height)
+{
+    return std::max<std::int64_t>(8, (std::min(width, height) + 4) / 5);
+}
+
+std::uint64_t ScannedPixels(std::int64_t width, std::int64_t height)
+{
+    const std::int64_t border = QuietZonePixels(width, height);
+    return static_cast<std::uint64_t>(width + 2 * border) *
+           static_cast<std::uint64_t>(height + 2 * border);
+}
+
+bool CheckScannable(std::int64_t width, std::int64_t height, std::string& why)
+{
+    if (width <= 0 || height <= 0) {
+        why = "a picture with no pixels";
+        return false;
+    }
+    // Sides past 2^31 are no picture's (BMP and PNG store 31 bits); up to it, with a
+    // border of a fifth of the shorter, the product stays inside 64 bits.
+    constexpr std::int64_t kLongestSide = std::int64_t(1) << 31;
+    if (width > kLongestSide || height > kLongestSide ||
+        ScannedPixels(width, height) > kMostScannedPixels) {
+        why = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+              " pixels is too large: with its white border it is more than the " +
+              std::to_string(kMostScannedPixels) + " pixels zbar is given";
+        return false;
+    }
+    return true;
+}
+
+bool MakeFramedImage(std::int64_t width, std::int64_t height, GreyImage& image, std::string& why)
+{
+    if (!CheckScannable(width, height, why))
+        return false;
+    // Each side is at most kMostScannedPixels here: int holds it.
+    const std::int64_t border = QuietZonePixels(width, height);
+    image.border = static_cast<int>(border);
+    image.width = static_cast<int>(width + 2 * border);
+    image.height = static_cast<int>(height + 2 * border);
+    image.pixels.assign(static_cast<std::size_t>(ScannedPixels(width, height)), 0xFF);
+    return true;
+}
+
 bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image, std::string& why)
 {
     if (size < kFileHeaderBytes + 40 || bytes[0] != 'B' || bytes[1] != 'M') {
@@ -104,11 +149,8 @@ bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
         why = "a BMP with no pixels";
         return false;
     }
-    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMostGreyPixels) {
-        why = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-              " pixels is too large (at most " + std::to_string(kMostGreyPixels) + " pixels)";
-        return false;
-    }
+    if (!CheckScannable(width, height, why))
+        return false;  // before its pixels are looked for: the header alone says it
     const bool bitfields = compression == kBiBitfields && bits == 32;
     if (!(bits == 8 || bits == 24 || bits == 32) || !(compression == kBiRgb || bitfields)) {
         why = "a BMP of " + std::to_string(bits) + " bits a pixel, compression " +
@@ -144,33 +186,13 @@ bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
         return false;
     }
 
-    image.width = width;
-    image.height = static_cast<int>(height);
-    image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    if (!MakeFramedImage(width, height, image, why))
+        return false;
     for (std::int64_t y = 0; y < height; ++y) {
         // A bottom-up BMP stores the picture's last row first.
         const std::int64_t stored = topDown ? y : height - 1 - y;
         const unsigned char* row = bytes + pixelOffset + static_cast<std::size_t>(stored) * stride;
-        unsigned char* grey =
-            image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        GreyRow(row, width, bits, shift, palette, grey);
+        GreyRow(row, width, bits, shift, palette, image.PictureRow(y));
     }
     return true;
-}
-
-GreyImage WithWhiteBorder(const GreyImage& image, int border)
-{
-    GreyImage framed;
-    framed.width = image.width + 2 * border;
-    framed.height = image.height + 2 * border;
-    framed.pixels.assign(
-        static_cast<std::size_t>(framed.width) * static_cast<std::size_t>(framed.height), 0xFF);
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(framed.pixels.data() + (static_cast<std::size_t>(y + border) *
-                                                static_cast<std::size_t>(framed.width) +
-                                            static_cast<std::size_t>(border)),
-                    image.pixels.data() +
-                        static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width),
-                    static_cast<std::size_t>(image.width));
-    return framed;
 }

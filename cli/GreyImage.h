@@ -1,6 +1,7 @@
 #pragma once
 // A picture as zbar reads it: one byte of brightness a pixel (its "Y800" format), rows
-// from the top. Made from a BMP file's bytes, with a white border added around it.
+// from the top. The picture read from a file sits inside a white border, the quiet
+// zone a symbol whose modules touch the picture's edges (as QR.bmp's do) lacks.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,22 +9,49 @@
 #include <vector>
 
 struct GreyImage {
-    int width = 0;                      // pixels, > 0 once made
-    int height = 0;                     // pixels, > 0 once made
+    int width = 0;                      // pixels, the border included; > 0 once made
+    int height = 0;                     // pixels, the border included; > 0 once made
+    int border = 0;                     // pixels of white on each side of the picture itself
     std::vector<unsigned char> pixels;  // width x height bytes, 0 black to 255 white
+
+    // Row y (0 the top) of the picture itself, inside the border.
+    unsigned char* PictureRow(std::int64_t y)
+    {
+        return pixels.data() +
+               static_cast<std::size_t>(y + border) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(border);
+    }
 };
 
-// The most pixels a picture may have (width x height): a 1,416-pixel QR.bmp has two
-// million; a picture with more is refused rather than held in memory.
-constexpr std::uint64_t kMostGreyPixels = std::uint64_t(64) << 20;
+// The most pixels zbar is handed, the border included. zbar's time and memory grow with
+// them (it binarizes a copy of the picture, and tries up to one set of three corners in
+// 512 pixels before it gives up). A 1,416-pixel QR.bmp is 3.9 million with its border,
+// a 4K screenshot 14 million; a larger picture is refused before it is read.
+constexpr std::uint64_t kMostScannedPixels = std::uint64_t(32) << 20;
+
+// The border (pixels a side) for a picture of width x height: 4 modules of the largest
+// symbol that fits it, which is square and so no wider than the shorter side (4 of a
+// version-1 symbol's 21 modules are less than a fifth of it), and at least 8. A thin
+// strip gets a thin border: a long side cannot hold a symbol the short side cannot.
+std::int64_t QuietZonePixels(std::int64_t width, std::int64_t height);
+
+// The pixels zbar scans for a picture of width x height (> 0): the picture with its
+// border.
+std::uint64_t ScannedPixels(std::int64_t width, std::int64_t height);
+
+// False, with why set, for a picture of width x height with no pixels or one that with
+// its border passes kMostScannedPixels.
+bool CheckScannable(std::int64_t width, std::int64_t height, std::string& why);
+
+// Makes image a white picture of width x height pixels inside its border, ready for the
+// picture's rows (PictureRow). Returns false, with why set, where CheckScannable does,
+// before anything is allocated. Raises std::bad_alloc.
+bool MakeFramedImage(std::int64_t width, std::int64_t height, GreyImage& image, std::string& why);
 
 // Reads an uncompressed Windows BMP: 24 or 32 bits a pixel (BI_RGB, or BI_BITFIELDS with
 // the usual masks), or 8 bits a pixel through its colour table; stored bottom-up
 // (positive height) or top-down (negative). The picture comes out as the BMP rules
-// show it: a QR.bmp, whose first stored row is the symbol's top row, mirrored top to
-// bottom. Returns false with why set ("not a BMP file", ...) when it cannot.
+// show it, inside its border (MakeFramedImage): a QR.bmp, whose first stored row is the
+// symbol's top row, mirrored top to bottom. Returns false with why set ("not a BMP
+// file", ...) when it cannot. Raises std::bad_alloc.
 bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image, std::string& why);
-
-// The picture with a white border of border pixels on each side: a quiet zone for a
-// symbol whose modules touch the picture's edges, as QR.bmp's do.
-GreyImage WithWhiteBorder(const GreyImage& image, int border);

@@ -2,6 +2,7 @@
 
 #include "InfoInput.h"
 #include "Terminal.h"
+#include "TerminalPayload.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +41,8 @@ public:
     bool Finish()
     {
         Put(m_held.data(), m_held.size());
+        if (m_error == 0 && !EndStationText(stdout, m_endsLine))
+            m_error = errno;
         if (m_error == 0 && std::fflush(stdout) != 0)
             m_error = errno ? errno : EIO;
         errno = m_error;
@@ -48,14 +51,20 @@ public:
 
 private:
     static constexpr std::size_t kHeldBytes = std::size_t(1) << 20;
+    // Exact to a pipe or a file; to a terminal, its charset and control bytes escaped
+    // (each piece ends on a line's end, so on a character's).
     void Put(const char* bytes, std::size_t count)
     {
-        if (m_error == 0 && count > 0 && std::fwrite(bytes, 1, count, stdout) != count)
-            m_error = errno ? errno : EIO;
+        if (m_error == 0 && count > 0) {
+            if (!WriteStationBytes(std::string(bytes, count), stdout))
+                m_error = errno;
+            m_endsLine = bytes[count - 1] == '\n';
+        }
     }
     std::string m_held;        // the payload's start, until it passes kHeldBytes
     bool m_streaming = false;  // kHeldBytes passed: every piece goes out at once
     int m_error = 0;           // errno of the first failed write, 0 while none failed
+    bool m_endsLine = false;   // the last byte put out is an LF
 };
 
 }  // namespace

@@ -10,5 +10,6 @@
 
 // The data of every QR symbol zbar finds in image, in the order it reports them; empty
 // when it finds none. zbar finds a symbol mirrored too, and wants a quiet zone around
-// it (see WithWhiteBorder). Returns false, with why set, only when zbar fails to scan.
+// it (GreyImage.h puts a white border around the picture). Returns false, with why set,
+// only when zbar fails to scan.
 bool ReadQrSymbols(const GreyImage& image, std::vector<std::string>& symbols, std::string& why);

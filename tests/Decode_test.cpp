@@ -7,7 +7,10 @@
 #include "SymbolBitmap.h"
 #include "TestSupport.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace {
@@ -152,6 +155,122 @@ TEST_F(DecodeTest, ReadsOtherBmpLayouts)
     }
 }
 
+std::string BigEndian32(std::uint32_t v)
+{
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// A PNG chunk: its length, type, data and CRC.
+std::string PngChunk(const std::string& type, const std::string& data)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char c : type + data) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return BigEndian32(static_cast<std::uint32_t>(data.size())) + type + data + BigEndian32(~crc);
+}
+
+// The signature and header of a PNG of width x height pixels of 8-bit red, green, blue
+// and alpha, not interlaced.
+std::string PngStart(std::uint32_t width, std::uint32_t height)
+{
+    return std::string("\x89PNG\r\n\x1A\n", 8) +
+           PngChunk("IHDR", BigEndian32(width) + BigEndian32(height) +
+                                std::string("\x08\x06\x00\x00\x00", 5));
+}
+
+// A PNG of width x height pixels given by rgba. Its pixels go in stored deflate
+// blocks, so that the test needs no zlib of its own.
+std::string Png(int width, int height,
+                const std::function<std::array<unsigned char, 4>(int, int)>& rgba)
+{
+    std::string raw;  // each row: filter type 0, then the pixels
+    for (int y = 0; y < height; ++y) {
+        raw += '\0';
+        for (int x = 0; x < width; ++x)
+            for (unsigned char c : rgba(x, y))
+                raw += static_cast<char>(c);
+    }
+    std::string zlib = "\x78\x01";
+    std::uint32_t a = 1, b = 0;
+    for (char c : raw) {
+        a = (a + static_cast<unsigned char>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    for (std::size_t at = 0; at < raw.size(); at += 65535) {
+        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        zlib += static_cast<char>(at + n == raw.size() ? 1 : 0);
+        zlib += std::string{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(~n),
+                            static_cast<char>(~n >> 8)};
+        zlib += raw.substr(at, n);
+    }
+    zlib += BigEndian32(b << 16 | a);
+    return PngStart(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)) +
+           PngChunk("IDAT", zlib) + PngChunk("IEND", "");
+}
+
+// A screenshot's format: the symbol as PNG, alone, with its light modules transparent,
+// and in a window of a screen. Under Wine through Windows' imaging component.
+TEST_F(DecodeTest, ReadsPng)
+{
+    const std::string payload = "U/0f6c1b2a#S/A1#Name/\xD6\xD0\n\r";
+    ASSERT_EQ(WriteSymbolBitmap(payload.c_str()), 1);
+    const std::string bmp = ReadFileBytes("QR.bmp");
+    const int side = static_cast<unsigned char>(bmp[18]) | static_cast<unsigned char>(bmp[19]) << 8;
+    auto dark = [&](int x, int y) {
+        return bmp[54 + static_cast<std::size_t>(y * side + x) * 3] == '\0';
+    };
+    using Pixel = std::array<unsigned char, 4>;
+    const struct {
+        const char* what;
+        int width;
+        int height;
+        std::function<Pixel(int, int)> pixel;
+    } cases[] = {
+        {"the symbol", side, side,
+         [&](int x, int y) {
+             return dark(x, y) ? Pixel{0, 0, 0, 255} : Pixel{255, 255, 255, 255};
+         }},
+        {"light modules transparent", side, side,
+         [&](int x, int y) {
+             return dark(x, y) ? Pixel{0, 0, 0, 255} : Pixel{0, 0, 0, 0};
+         }},
+        {"on a screen of 800 x 600", 800, 600,
+         [&](int x, int y) {
+             const int sx = x - 300, sy = y - 200;
+             if (sx >= 0 && sx < side && sy >= 0 && sy < side)
+                 return dark(sx, sy) ? Pixel{0, 0, 0, 255} : Pixel{255, 255, 255, 255};
+             if (sx >= -24 && sx < side + 24 && sy >= -24 && sy < side + 24)
+                 return Pixel{255, 255, 255, 255};  // the window's white around it
+             return Pixel{58, 110, 165, 255};       // the desktop
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes("shot.png", Png(c.width, c.height, c.pixel));
+        std::string out, err;
+        EXPECT_EQ(Decode("shot.png", false, out, err), 0) << err;
+        EXPECT_TRUE(out == payload) << out;
+    }
+    // Cut off in its pixels: refused, saying so.
+    WriteFileBytes("cut.png", Png(side, side, cases[0].pixel).substr(0, 2000));
+    std::string out, err;
+    EXPECT_EQ(Decode("cut.png", false, out, err), 1);
+    EXPECT_EQ(err.rfind("tarvik-label: cut.png: a damaged PNG file: ", 0), 0u) << err;
+    // Its header claims a picture too large: refused before its pixels are decoded.
+    WriteFileBytes("large.png",
+                   PngStart(6000, 6000) +
+                       PngChunk("IDAT", std::string("\x78\x01\x01\0\0\xFF\xFF\0\0\0\x01", 11)) +
+                       PngChunk("IEND", ""));
+    EXPECT_EQ(Decode("large.png", false, out, err), 1);
+    EXPECT_EQ(err.rfind("tarvik-label: large.png: a picture of 6000 x 6000 pixels is too large", 0),
+              0u)
+        << err;
+}
+
 TEST_F(DecodeTest, FailuresSayWhatAndWhy)
 {
     // A picture with no symbol: a white QR.bmp of version 1's size.
@@ -168,7 +287,7 @@ TEST_F(DecodeTest, FailuresSayWhatAndWhy)
         const char* message;
     } cases[] = {
         {nullptr, "tarvik-label: QR.bmp: no QR symbol found in the picture\n"},
-        {"text.bmp", "tarvik-label: text.bmp: not a BMP file\n"},
+        {"text.bmp", "tarvik-label: text.bmp: neither a BMP nor a PNG file\n"},
         {"short.bmp",
          "tarvik-label: short.bmp: the BMP's pixels are cut off: 84672 bytes from byte 54 of a "
          "file of 1054\n"},

@@ -227,4 +227,25 @@ TEST_F(CliMessages, OnAConsoleTextShowsWhateverItsCodePage)
     EXPECT_EQ(console.Rows(), message);
 }
 
+// payload and decode on a console: the station's bytes (code page 936) as characters,
+// the control bytes spelled as cat -v spells them, and a line end after the closing
+// CR; redirected, the same command gives the bytes.
+TEST_F(CliMessages, PayloadOnAConsoleShowsCharactersAndEscapedControlBytes)
+{
+    WriteFileBytes("Info.txt", "UUID=1\x1B]0;pwned\x07\r\nName=\xD6\xD0\xCE\xC4\r\n");
+    ASSERT_EQ(Run("payload"), 0) << Err();
+    EXPECT_EQ(Out(), "U/1\x1B]0;pwned\x07#Name/\xD6\xD0\xCE\xC4\n\r");
+    ASSERT_EQ(Run("show"), 0) << Err();
+
+    const OwnConsole console;
+    ASSERT_TRUE(console.IsReady()) << "no console: " << ::GetLastError();
+    const std::string program = TARVIK_BIN_DIR "/tarvik-label.exe";
+    const std::vector<std::wstring> shown{L"U/1^[]0;pwned^G#Name/\u4E2D\u6587", L"^M"};
+    for (const wchar_t* command : {L"payload", L"decode"}) {
+        console.Clear();
+        EXPECT_EQ(RunOnConsole(program, command, console.Output()), 0) << command;
+        EXPECT_EQ(console.Rows(), shown) << command;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,138 @@
+// tarvik-label's payload and decode as a person at a terminal and a script see them: a
+// terminal gets text in its charset with control bytes escaped, a pipe gets the bytes;
+// and standard input that never ends is not read for ever.
+#include "CodePage.h"
+#include "TerminalPayload.h"
+#include "TestSupport.h"
+
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+namespace {
+
+class CliTerminalTest : public InTempFolder {
+protected:
+    static std::string Tool() { return ShellQuote(ProgramPath("tarvik-label")); }
+    // The command line of tarvik-label with -C on the test's folder.
+    std::string Line(const std::string& arguments) const
+    {
+        return Tool() + " -C " + ShellQuote(Folder()) + " " + arguments;
+    }
+    // Runs the line on a pseudo-terminal (script(1)) in the given locale; what the
+    // terminal received, with the terminal's own CR before each LF taken out (what the
+    // tool writes holds no CR: it is shown "^M").
+    std::string OnTerminal(const std::string& locale, const std::string& arguments) const
+    {
+        std::string out;
+        EXPECT_EQ(RunCommand("LC_ALL=" + locale + " script -qec " + ShellQuote(Line(arguments)) +
+                                 " /dev/null </dev/null",
+                             &out),
+                  0)
+            << arguments;
+        std::string text;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (!(out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n'))
+                text += out[i];
+        return text;
+    }
+};
+
+// Standard input from a generator: read up to the first NUL, and no further than the
+// payload a symbol can hold or 64 MiB of text. timeout ends a run that would not stop.
+TEST_F(CliTerminalTest, EndlessStandardInputIsNotReadForEver)
+{
+    const std::string tooLong = "tarvik-label: standard input: the payload passed 3057 bytes";
+    const std::string digits(3053, '7');  // "k/" + 3053 digits + LF CR: 3057 bytes
+    WriteFileBytes("longest.txt", "k=" + digits);
+    WriteFileBytes("longer.txt", "k=" + digits + "7");
+    struct Case {
+        const char* what;
+        std::string line;  // a shell line; LINE stands for the tool and -C
+        int status;
+        std::string out;
+        std::string err;  // its start
+    };
+    const std::vector<Case> cases = {
+        {"NULs: the text ends at the first", "LINE payload -i - </dev/zero", 0, "\n\r", ""},
+        {"a payload that grows", "yes UUID=1 | LINE payload -i -", 1, "", tooLong},
+        {"a payload that grows, show", "yes UUID=1 | LINE show -i -", 1, "", tooLong},
+        {"text without a payload", "yes | LINE payload -i -", 1, "",
+         "tarvik-label: standard input: more than 67108864 bytes of text"},
+        {"the longest payload a symbol may hold", "LINE payload -i - <longest.txt", 0,
+         "k/" + digits + "\n\r", ""},
+        {"one byte more", "LINE payload -i - <longer.txt", 1, "", tooLong},
+    };
+    for (const Case& c : cases) {
+        std::string line = c.line;
+        line.replace(line.find("LINE"), 4, "timeout 60 " + Line(""));
+        std::string out;
+        EXPECT_EQ(RunCommand("(" + line + ") 2>err.txt", &out), c.status) << c.what;
+        EXPECT_TRUE(out == c.out) << c.what << ": " << out.size() << " bytes";
+        const std::string err = ReadFileBytes("err.txt");
+        EXPECT_EQ(err.substr(0, c.err.size()), c.err) << c.what;
+        EXPECT_FALSE(FileExists("QR.bmp")) << c.what;
+    }
+}
+
+// The same payload to a terminal in zh_CN.UTF-8 (code page 936 read, UTF-8 shown) and
+// in C (page 1252, ASCII shown), and to a pipe: an ESC sequence that would retitle the
+// terminal, a BEL and the closing CR are shown, the GBK bytes converted or escaped.
+TEST_F(CliTerminalTest, TerminalGetsTextPipeGetsBytes)
+{
+    const std::string info = "UUID=1\x1B]0;pwned\x07\r\nName=\xD6\xD0\xCE\xC4\r\n";
+    const std::string payload = "U/1\x1B]0;pwned\x07#Name/\xD6\xD0\xCE\xC4\n\r";
+    WriteFileBytes("Info.txt", info);
+    ASSERT_EQ(RunCommand(Line("show 2>/dev/null")), 0);
+    const struct {
+        const char* locale;
+        const char* arguments;
+        std::string shown;
+    } cases[] = {
+        {"zh_CN.UTF-8", "payload", "U/1^[]0;pwned^G#Name/\xE4\xB8\xAD\xE6\x96\x87\n^M\n"},
+        {"zh_CN.UTF-8", "decode", "U/1^[]0;pwned^G#Name/\xE4\xB8\xAD\xE6\x96\x87\n^M\n"},
+        {"zh_CN.UTF-8", "decode --fields", "UUID=1^[]0;pwned^G\nName=\xE4\xB8\xAD\xE6\x96\x87\n"},
+        {"C", "payload", "U/1^[]0;pwned^G#Name/M-VM-PM-NM-D\n^M\n"},
+        {"C", "decode", "U/1^[]0;pwned^G#Name/M-VM-PM-NM-D\n^M\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OnTerminal(c.locale, c.arguments), c.shown) << c.locale << " " << c.arguments;
+    for (const char* locale : {"zh_CN.UTF-8", "C"})
+        for (const char* arguments : {"payload", "decode"}) {
+            std::string out;
+            EXPECT_EQ(RunCommand("LC_ALL=" + std::string(locale) + " " + Line(arguments), &out), 0);
+            EXPECT_TRUE(out == payload) << locale << " " << arguments << ": " << out;
+        }
+}
+
+}  // namespace
+
+// The conversion and the escapes, character by character.
+TEST(TerminalText, ConvertsWhatItCanAndEscapesTheRest)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        unsigned page;
+        const char* charset;
+        std::string shown;
+    } cases[] = {
+        {"GBK to UTF-8", "\xD6\xD0-\xCE\xC4", 936, "UTF-8", "\xE4\xB8\xAD-\xE6\x96\x87"},
+        {"GBK to GB18030: the same bytes", "\xD6\xD0", 936, "GB18030", "\xD6\xD0"},
+        {"a lead byte cut off at the end", "a\xD6", 936, "UTF-8", "aM-V"},
+        {"a byte 1252 leaves undefined", "\x81\xE9", 1252, "UTF-8", "M-^A\xC3\xA9"},
+        {"what ASCII cannot hold", "\xE9t\xE9", 1252, "ANSI_X3.4-1968", "M-itM-i"},
+        {"controls, TAB and LF kept", "a\tb\nc\rd\x1B\x7F\x01", 1252, "UTF-8", "a\tb\nc^Md^[^?^A"},
+        {"a C1 control of a UTF-8 text",
+         "x\xC2\x9B"
+         "2J\xC3\xA9",
+         65001, "UTF-8", "xM-^[2J\xC3\xA9"},
+        {"a charset iconv does not know", "a\xD6\xD0", 936, "no-such-charset", "aM-VM-P"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TerminalText(c.bytes, c.page, c.charset), c.shown) << c.what;
+    EXPECT_EQ(CatVisible(0x9B), "M-^[");
+    EXPECT_EQ(CatVisible(0xFF), "M-^?");
+    EXPECT_EQ(CatVisible(0xA0), "M- ");
+}
+#endif
