@@ -292,6 +292,18 @@ TEST_F(CliTest, MarkedInfoGivesTheSymbolOfItsTextInTheCodePage)
         EXPECT_EQ(Run("--codepage 936 show"), 0);
         EXPECT_TRUE(ReadFileBytes("QR.bmp") == symbol);
     }
+    // On standard input, more UTF-16 than one read takes: its NUL bytes are no end of
+    // the text, which ends only at a U+0000 character.
+    std::string longUtf16 = "\xFF\xFE";
+    for (const char c : std::string(300 * 1024, 'x') + "\nUUID=12AB\n") {
+        longUtf16 += c;
+        longUtf16 += '\0';
+    }
+    WriteFileBytes("Info.txt", longUtf16);
+    std::string fromInput;
+    EXPECT_EQ(Run("--codepage 936 payload -i - <Info.txt", &fromInput), 0);
+    EXPECT_EQ(fromInput, "U/12AB\n\r");
+
     WriteFileBytes("Info.txt", "MACAddress=00-11\r\n");
     std::string out;
     EXPECT_EQ(Run("payload", &out), 0);
