@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "TemporaryName.h"
+#include "UniqueFd.h"
 #include "WriteWhole.h"
 
 #include <atomic>
@@ -60,29 +61,6 @@ void RequireStillInPlace(const CResolvedPath& path, bool existed, std::uint64_t 
     }
 }
 
-// A descriptor closed when the scope ends.
-class ScopedFd {
-public:
-    explicit ScopedFd(int fd) : m_fd(fd) {}
-    ~ScopedFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    int Get() const { return m_fd; }
-    int Release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
 // Removes from the folder the temporary files of runs that have ended. Only a regular
 // file whose name is exactly ours is looked at. Two tests, both of which must say the
 // writer is gone:
@@ -121,7 +99,7 @@ void SweepLeftovers(int folder)
         // ask about whole process groups.
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
             continue;
-        const ScopedFd file(::openat(folder, entry->d_name,
+        const UniqueFd file(::openat(folder, entry->d_name,
                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat opened;
         if (file.Get() < 0 || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0 ||
@@ -169,7 +147,7 @@ void CAtomicFile::Create()
     for (int attempt = 0; attempt < 100; ++attempt) {
         const CString name = MakeTemporaryName(
             m_path.Leaf(), static_cast<unsigned long>(::getpid()), counter.fetch_add(1));
-        ScopedFd file(
+        UniqueFd file(
             ::openat(m_path.Folder(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (file.Get() < 0) {
             if (errno != EEXIST)

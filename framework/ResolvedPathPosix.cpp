@@ -1,6 +1,7 @@
 #include "ResolvedPath.h"
 
 #include "Exceptions.h"
+#include "UniqueFd.h"
 
 #include <cerrno>
 #include <climits>
@@ -19,35 +20,6 @@ constexpr int kMostLinks = 40;
 {
     throw CFileException(CFileException::CauseFromOsError(error), error, name);
 }
-
-// The folder descriptor while the walk moves from folder to folder.
-class FolderFd {
-public:
-    explicit FolderFd(int fd) : m_fd(fd) {}
-    ~FolderFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderFd(const FolderFd&) = delete;
-    FolderFd& operator=(const FolderFd&) = delete;
-    int Get() const { return m_fd; }
-    void Reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int Release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 int OpenFolder(int at, const char* path, int extra, const CString& name)
 {
@@ -110,7 +82,7 @@ CResolvedPath::CResolvedPath(const CString& name) : m_folder(-1)
     const std::string givenFolder = slash == std::string::npos ? std::string(".")
                                     : slash == 0               ? std::string("/")
                                                                : given.substr(0, slash);
-    FolderFd folder(OpenFolder(AT_FDCWD, givenFolder.c_str(), 0, name));
+    UniqueFd folder(OpenFolder(AT_FDCWD, givenFolder.c_str(), 0, name));
     // "dir/" leaves an empty last component: the folder itself, which no open accepts.
     std::string pending = slash == std::string::npos ? given : given.substr(slash + 1);
     int links = 0;

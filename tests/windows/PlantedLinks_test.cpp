@@ -8,6 +8,7 @@
 
 #include "AtomicFile.h"
 #include "CFile.h"
+#include "EndedProcess.h"
 #include "Exceptions.h"
 #include "OwnedHandle.h"
 #include "Payload.h"
@@ -124,22 +125,6 @@ TEST_F(PlantedLinksTest, ASymbolicLinkIsRefused)
         EXPECT_EQ(TryEach("FlashSerialNumber.cmd", operation), CFileException::accessDenied);
         EXPECT_EQ(ReadFileBytes("secret"), kSecret);
     }
-}
-
-// The id of a process that has ended: no process has it now.
-unsigned long EndedProcessId()
-{
-    char command[] = "cmd.exe /c exit 0";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!::CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                          nullptr, &startup, &process))
-        return 0;
-    ::WaitForSingleObject(process.hProcess, 10000);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return process.dwProcessId;
 }
 
 // The process id in a temporary file's name is only a first filter: a writer whose id

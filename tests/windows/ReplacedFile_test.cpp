@@ -4,6 +4,7 @@
 // leftovers of runs that no longer run are swept. Plus CFile's refusal of a device.
 
 #include "CFile.h"
+#include "EndedProcess.h"
 #include "Exceptions.h"
 #include "SerialScript.h"
 #include "SymbolBitmap.h"
@@ -112,23 +113,6 @@ TEST_F(ReplacedFileTest, AHolderThatLetsGoSoonOnlyDelaysTheWrite)
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(ReadFileBytes("QR.bmp") != first) << "the picture was not replaced";
     EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{"QR.bmp"});
-}
-
-// The id of a process that has ended and that nobody holds a handle to: no process has
-// it now (unless the system hands it out again at once, which the test would show).
-unsigned long EndedProcessId()
-{
-    char command[] = "cmd.exe /c exit 0";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!::CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                          nullptr, &startup, &process))
-        return 0;
-    ::WaitForSingleObject(process.hProcess, 10000);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return process.dwProcessId;
 }
 
 TEST_F(ReplacedFileTest, LeftoversOfEndedRunsAreSwept)
