@@ -295,7 +295,7 @@ TEST_F(CliTest, MarkedInfoGivesTheSymbolOfItsTextInTheCodePage)
     // On standard input, more UTF-16 than one read takes: its NUL bytes are no end of
     // the text, which ends only at a U+0000 character.
     std::string longUtf16 = "\xFF\xFE";
-    for (const char c : std::string(300 * 1024, 'x') + "\nUUID=12AB\n") {
+    for (const char c : std::string(std::size_t{300} * 1024, 'x') + "\nUUID=12AB\n") {
         longUtf16 += c;
         longUtf16 += '\0';
     }
