@@ -4,8 +4,10 @@
 #include <windows.h>
 #include <io.h>
 #else
+#include "Iconv.h"
+
 #include <clocale>
-#include <iconv.h>
+#include <cstring>
 #include <langinfo.h>
 #endif
 
@@ -28,37 +30,6 @@ std::wstring Widen(const std::string& text, unsigned from)
 }
 
 #else
-
-// Closes an iconv descriptor.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
-    ~Converter()
-    {
-        if (IsOpen())
-            ::iconv_close(m_cd);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    // False when a byte cannot be converted.
-    bool Convert(const std::string& in, std::string& out)
-    {
-        std::string source(in);
-        out.assign(in.size() * 4 + 16, '\0');
-        char* inPtr = source.data();
-        std::size_t inLeft = source.size();
-        char* outPtr = out.data();
-        std::size_t outLeft = out.size();
-        if (::iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
-            return false;
-        out.resize(out.size() - outLeft);
-        return true;
-    }
-
-private:
-    iconv_t m_cd;
-};
 
 #endif
 
@@ -83,9 +54,9 @@ std::string SystemText(const char* text936)
     // Where the locale cannot be set, C's stays, and its charset is the one named below.
     static_cast<void>(std::setlocale(LC_CTYPE, ""));
     const char* charset = nl_langinfo(CODESET);
-    Converter converter(charset && *charset ? charset : "UTF-8", "CP936");
+    CIconv converter(charset && *charset ? charset : "UTF-8", "CP936");
     std::string converted;
-    if (!converter.IsOpen() || !converter.Convert(text936, converted))
+    if (!converter.ConvertExactly(text936, std::strlen(text936), converted))
         return text936;  // a terminal that cannot show the text still gets its bytes
     return converted;
 #endif

@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <io.h>
 #else
+#include "Iconv.h"
+
 #include <clocale>
 #include <iconv.h>
 #include <langinfo.h>
@@ -54,56 +56,33 @@ void Split(const std::string& bytes, bool utf8, Escape&& escape, Convert&& conve
 
 #ifndef _WIN32
 
-// The iconv name of a Windows code page.
-std::string IconvName(unsigned page)
+// Appends in[0, count) converted to out by converter (open); a byte that does not convert is
+// spelled by CatVisible and the conversion goes on after it.
+void ConvertShowing(CIconv& converter, const char* in, std::size_t count, std::string& out)
 {
-    return page == 65001 ? "UTF-8" : "CP" + std::to_string(page);
-}
-
-// An iconv descriptor, closed on destruction.
-class Iconv {
-public:
-    Iconv(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
-    ~Iconv()
-    {
-        if (IsOpen())
-            ::iconv_close(m_cd);
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-    // Appends in[0, count) converted to out; a byte that does not convert is spelled by
-    // CatVisible and the conversion goes on after it.
-    void Convert(const char* in, std::size_t count, std::string& out)
-    {
-        char* from = const_cast<char*>(in);  // NOLINT: iconv's signature; it does not write
-        std::size_t left = count;
-        char buffer[4096];
-        while (left > 0) {
-            char* to = buffer;
-            std::size_t room = sizeof buffer;
-            const std::size_t result = ::iconv(m_cd, &from, &left, &to, &room);
-            out.append(buffer, sizeof buffer - room);
-            if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-                // EILSEQ, or EINVAL for a character cut off at the end: its first byte
-                // is shown, and the rest is tried again from the byte after it.
-                out += CatVisible(static_cast<unsigned char>(*from));
-                ++from;
-                --left;
-                static_cast<void>(::iconv(m_cd, nullptr, nullptr, nullptr, nullptr));
-            }
-        }
-        // A stateful charset's closing shift sequence.
+    char* from = const_cast<char*>(in);  // NOLINT: iconv's signature; it does not write
+    std::size_t left = count;
+    char buffer[4096];
+    while (left > 0) {
         char* to = buffer;
         std::size_t room = sizeof buffer;
-        static_cast<void>(::iconv(m_cd, nullptr, nullptr, &to, &room));
+        const std::size_t result = ::iconv(converter.Get(), &from, &left, &to, &room);
         out.append(buffer, sizeof buffer - room);
+        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            // EILSEQ, or EINVAL for a character cut off at the end: its first byte
+            // is shown, and the rest is tried again from the byte after it.
+            out += CatVisible(static_cast<unsigned char>(*from));
+            ++from;
+            --left;
+            static_cast<void>(::iconv(converter.Get(), nullptr, nullptr, nullptr, nullptr));
+        }
     }
-
-private:
-    iconv_t m_cd;
-};
+    // A stateful charset's closing shift sequence.
+    char* to = buffer;
+    std::size_t room = sizeof buffer;
+    static_cast<void>(::iconv(converter.Get(), nullptr, nullptr, &to, &room));
+    out.append(buffer, sizeof buffer - room);
+}
 
 #endif
 
@@ -171,13 +150,13 @@ std::string CatVisible(unsigned char b)
 
 std::string TerminalText(const std::string& bytes, unsigned page, const char* charset)
 {
-    Iconv converter(charset, IconvName(page).c_str());
+    CIconv converter(charset, IconvCharsetOfCodePage(page).c_str());
     std::string shown;
     Split(
         bytes, page == 65001, [&](unsigned char b) { shown += CatVisible(b); },
         [&](std::size_t first, std::size_t count) {
             if (converter.IsOpen()) {
-                converter.Convert(bytes.data() + first, count, shown);
+                ConvertShowing(converter, bytes.data() + first, count, shown);
                 return;
             }
             for (std::size_t i = first; i < first + count; ++i)

@@ -24,6 +24,10 @@ public:
     // short at the end), or a character has no exact counterpart in `to`.
     bool ConvertExactly(const char* bytes, std::size_t length, std::string& out);
 
+    // The descriptor, for a conversion of the caller's own that goes on past what does not
+    // convert (the terminal's text); valid while this object lives, only when IsOpen.
+    iconv_t Get() const { return m_cd; }
+
 private:
     iconv_t m_cd;
 };
