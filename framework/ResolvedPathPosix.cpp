@@ -52,14 +52,23 @@ Step NextStep(std::string path)
 }
 
 // What the link leaf in folder says, when it belongs to the process's user; raises for a
-// link of anyone else (the caller made sure leaf is a link, st being its lstat).
-std::string ReadOwnLink(int folder, const std::string& leaf, const struct stat& st,
-                        const CString& name)
+// link of anyone else, and for a leaf that is no link any more (the caller's lstat saw
+// one). The owner and the text come from one descriptor of the link itself: read by
+// name after a check by name, a link another user put in its place in between would be
+// followed.
+std::string ReadOwnLink(int folder, const std::string& leaf, const CString& name)
 {
-    if (st.st_uid != ::geteuid())
+    const UniqueFd link(::openat(folder, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (link.Get() < 0)
+        Fail(errno, name);
+    struct stat st;
+    if (::fstat(link.Get(), &st) != 0)
+        Fail(errno, name);
+    if (!S_ISLNK(st.st_mode) || st.st_uid != ::geteuid())
         throw CFileException(CFileException::accessDenied, 0, name);
     char text[PATH_MAX];
-    const ssize_t length = ::readlinkat(folder, leaf.c_str(), text, sizeof text);
+    // An empty name reads the link the descriptor stands for.
+    const ssize_t length = ::readlinkat(link.Get(), "", text, sizeof text);
     if (length < 0)
         Fail(errno, name);
     if (length == 0)
@@ -97,7 +106,7 @@ CResolvedPath::CResolvedPath(const CString& name) : m_folder(-1)
         } else if (S_ISLNK(st.st_mode)) {
             if (++links > kMostLinks)
                 Fail(ELOOP, name);
-            std::string target = ReadOwnLink(folder.Get(), step.component, st, name);
+            std::string target = ReadOwnLink(folder.Get(), step.component, name);
             if (target[0] == '/')
                 folder.Reset(OpenFolder(AT_FDCWD, "/", 0, name));
             if (!step.rest.empty())
