@@ -40,6 +40,14 @@ struct WritePiece {
     std::size_t count;  // bytes
 };
 
+#ifdef _WIN32
+// Which file a name stands for on Windows: its volume's serial number and its index there.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+};
+#endif
+
 class CAtomicFile {
 public:
     // Creates the temporary file in the folder of the file to be replaced.
@@ -93,8 +101,9 @@ private:
     CString m_temporary;  // the file being written; empty once committed or discarded
     Found m_found;
 #ifdef _WIN32
-    CString m_replaced;  // the target's full path
-    void* m_handle;      // HANDLE of the temporary file
+    CString m_replaced;   // the target's full path
+    void* m_handle;       // HANDLE of the temporary file
+    FileIdentity m_made;  // the temporary file as made: what is moved must still be it
 #else
     CResolvedPath m_path;  // the folder replaced in, and the name there; m_temporary too
     int m_fd;              // the temporary file, written through; -1 once closed

@@ -181,11 +181,6 @@ DWORD LookAt(const CString& path, const CString& target, bool& exists, std::uint
 // GetLastError when it did not.
 bool ReplaceExisting(const CString& path, const CString& replacement)
 {
-    const DWORD held = HoldersError(path);
-    if (held != 0) {
-        ::SetLastError(held);
-        return false;
-    }
     const DWORD before = ::GetFileAttributesA(path);
     if (!::ReplaceFileA(path, replacement, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                         nullptr))
@@ -200,21 +195,49 @@ bool ReplaceExisting(const CString& path, const CString& replacement)
     return true;
 }
 
+// True when temporary is still the file this run made (volume, index), with no other
+// name: in a folder others may write, the closed temporary file could otherwise have
+// been swapped for a link to another file by now, and ReplaceFileA, running elevated,
+// would put that file in the target's place with the target's ACL. Raises, naming
+// target, when it is not; returns the error of a look that failed otherwise.
+DWORD CheckTemporary(const CString& temporary, const CString& target, const FileIdentity& made)
+{
+    bool exists = false;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    const DWORD error = LookAt(temporary, target, exists, volume, index);
+    if (error != 0)
+        return error;
+    if (!exists || volume != made.volume || index != made.index)
+        throw CFileException(CFileException::sharingViolation, 0, target);
+    return 0;
+}
+
 // One try at putting temporary in path's place: 0 when done (replaced: over an existing
 // file), or the error that stopped it. The file found at the start (existed, volume,
 // index) must still be there, else raises naming target; a file that was not there may
-// have come meanwhile (another writer), and is replaced properly.
+// have come meanwhile (another writer), and is replaced properly. The temporary file is
+// checked last, just before the move, so that the waits before it leave no gap.
 DWORD PutInPlace(const CString& path, const CString& temporary, const CString& target, bool existed,
-                 std::uint64_t volume, std::uint64_t index, bool& replaced)
+                 std::uint64_t volume, std::uint64_t index, const FileIdentity& made,
+                 bool& replaced)
 {
     bool exists = false;
     std::uint64_t nowVolume = 0;
     std::uint64_t nowIndex = 0;
-    const DWORD error = LookAt(path, target, exists, nowVolume, nowIndex);
+    DWORD error = LookAt(path, target, exists, nowVolume, nowIndex);
     if (error != 0)
         return error;
     if (existed && (!exists || nowVolume != volume || nowIndex != index))
         throw CFileException(CFileException::sharingViolation, 0, target);
+    if (exists) {
+        error = HoldersError(path);
+        if (error != 0)
+            return error;
+    }
+    error = CheckTemporary(temporary, target, made);
+    if (error != 0)
+        return error;
     if (!exists) {
         // A new file. No REPLACE_EXISTING: should one appear meanwhile, the next try
         // replaces it properly. WRITE_THROUGH: returns once the move is on disk.
@@ -271,6 +294,12 @@ void CAtomicFile::Create()
         if (handle != INVALID_HANDLE_VALUE) {
             m_handle = handle;
             m_temporary = name;
+            // Which file it is, for the check before the move (CheckTemporary).
+            BY_HANDLE_FILE_INFORMATION info;
+            if (!::GetFileInformationByHandle(handle, &info))
+                Fail(::GetLastError(), m_target);  // the destructor removes the file
+            m_made.volume = info.dwVolumeSerialNumber;
+            m_made.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
             return;
         }
         const DWORD error = ::GetLastError();
@@ -352,7 +381,7 @@ void CAtomicFile::Commit(bool durable)
     bool replaced = false;
     for (int attempt = 0;; ++attempt) {
         const DWORD error = PutInPlace(m_replaced, m_temporary, m_target, m_found.exists,
-                                       m_found.device, m_found.inode, replaced);
+                                       m_found.device, m_found.inode, m_made, replaced);
         if (error == 0)
             break;
         const bool appeared = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
