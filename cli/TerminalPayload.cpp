@@ -14,6 +14,7 @@
 #include <clocale>
 #include <iconv.h>
 #include <langinfo.h>
+#include <strings.h>
 #include <unistd.h>
 #endif
 
@@ -84,6 +85,23 @@ void ConvertShowing(CIconv& converter, const char* in, std::size_t count, std::s
     out.append(buffer, sizeof buffer - room);
 }
 
+// A UTF-8 text with its C1 controls (C2 80 to C2 9F) spelled as cat -v spells their code
+// points: a code page may give one for a byte of its own (950's 0x80 is U+0080), and a
+// UTF-8 terminal acts on it as on ESC.
+std::string WithoutUtf8C1(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsUtf8C1(text, i)) {
+            shown += CatVisible(static_cast<unsigned char>(text[i + 1]));
+            ++i;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
 #endif
 
 #ifdef _WIN32
@@ -115,7 +133,13 @@ std::wstring ConsoleText(const std::string& bytes, unsigned page)
             wchar_t wide[4];
             const int units = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, run + i,
                                                     static_cast<int>(length), wide, 4);
-            if (units > 0) {
+            if (units == 1 && wide[0] >= 0x80 && wide[0] <= 0x9F) {
+                // A C1 control, which a code page may give for a byte of its own (1252's
+                // undefined 0x81, 950's 0x80): the console acts on it as on ESC.
+                for (std::size_t k = 0; k < length; ++k)
+                    escape(static_cast<unsigned char>(run[i + k]));
+                i += length;
+            } else if (units > 0) {
                 shown.append(wide, static_cast<std::size_t>(units));
                 i += length;
             } else {
@@ -151,12 +175,16 @@ std::string CatVisible(unsigned char b)
 std::string TerminalText(const std::string& bytes, unsigned page, const char* charset)
 {
     CIconv converter(charset, IconvCharsetOfCodePage(page).c_str());
+    const bool utf8Terminal =
+        ::strcasecmp(charset, "UTF-8") == 0 || ::strcasecmp(charset, "UTF8") == 0;
     std::string shown;
     Split(
         bytes, page == 65001, [&](unsigned char b) { shown += CatVisible(b); },
         [&](std::size_t first, std::size_t count) {
             if (converter.IsOpen()) {
-                ConvertShowing(converter, bytes.data() + first, count, shown);
+                std::string piece;
+                ConvertShowing(converter, bytes.data() + first, count, piece);
+                shown += utf8Terminal ? WithoutUtf8C1(piece) : piece;
                 return;
             }
             for (std::size_t i = first; i < first + count; ++i)

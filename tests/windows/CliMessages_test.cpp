@@ -246,6 +246,13 @@ TEST_F(CliMessages, PayloadOnAConsoleShowsCharactersAndEscapedControlBytes)
         EXPECT_EQ(RunOnConsole(program, command, console.Output()), 0) << command;
         EXPECT_EQ(console.Rows(), shown) << command;
     }
+
+    // Bytes that a code page gives as C1 controls (1252's undefined 0x81 and 0x9D, the
+    // latter starting an operating-system command on a terminal) are spelled out too.
+    WriteFileBytes("Info.txt", "k=\x81\x9D\xE9\r\n");
+    console.Clear();
+    EXPECT_EQ(RunOnConsole(program, L"--codepage=1252 payload", console.Output()), 0);
+    EXPECT_EQ(console.Rows(), (std::vector<std::wstring>{L"k/M-^AM-^]\u00E9", L"^M"}));
 }
 
 }  // namespace
