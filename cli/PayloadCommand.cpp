@@ -51,8 +51,10 @@ public:
 
 private:
     static constexpr std::size_t kHeldBytes = std::size_t(1) << 20;
-    // Exact to a pipe or a file; to a terminal, its charset and control bytes escaped
-    // (each piece ends on a line's end, so on a character's).
+    // Exact to a pipe or a file; to a terminal, its charset and control bytes escaped.
+    // A payload held whole goes out in one piece; past kHeldBytes (no symbol holds such
+    // a payload) a piece may end inside a double-byte character, whose halves a terminal
+    // then shows escaped.
     void Put(const char* bytes, std::size_t count)
     {
         if (m_error == 0 && count > 0) {
