@@ -121,7 +121,10 @@ TEST(TerminalText, ConvertsWhatItCanAndEscapesTheRest)
         {"GBK to GB18030: the same bytes", "\xD6\xD0", 936, "GB18030", "\xD6\xD0"},
         {"a lead byte cut off at the end", "a\xD6", 936, "UTF-8", "aM-V"},
         {"a byte 1252 leaves undefined", "\x81\xE9", 1252, "UTF-8", "M-^A\xC3\xA9"},
-        {"a byte 950 gives as a C1 control", "a\x80" "b", 950, "UTF-8", "aM-^@b"},
+        {"a byte 950 gives as a C1 control",
+         "a\x80"
+         "b",
+         950, "UTF-8", "aM-^@b"},
         {"what ASCII cannot hold", "\xE9t\xE9", 1252, "ANSI_X3.4-1968", "M-itM-i"},
         {"controls, TAB and LF kept", "a\tb\nc\rd\x1B\x7F\x01", 1252, "UTF-8", "a\tb\nc^Md^[^?^A"},
         {"a C1 control of a UTF-8 text",
