@@ -7,6 +7,7 @@
 // empty owner counts as a script that has ended, so that the station cycle goes on
 // exactly as it does without one.
 
+#include "KernelHandle.h"
 #include "Win32.h"
 
 #include <algorithm>
@@ -17,38 +18,16 @@ class ScriptProcess {
 public:
     ScriptProcess() = default;
     explicit ScriptProcess(HANDLE process) : m_process(process) {}
-    ~ScriptProcess() { Reset(); }
-    ScriptProcess(ScriptProcess&& other) noexcept
-        : m_process(std::exchange(other.m_process, nullptr))
-    {
-    }
-    ScriptProcess& operator=(ScriptProcess&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            m_process = std::exchange(other.m_process, nullptr);
-        }
-        return *this;
-    }
-    ScriptProcess(const ScriptProcess&) = delete;
-    ScriptProcess& operator=(const ScriptProcess&) = delete;
 
     // True while the process exists and has not ended. A handle the system can no longer
     // wait on counts as ended.
     bool Running() const
     {
-        return m_process && ::WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT;
+        return m_process && ::WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT;
     }
 
 private:
-    void Reset()
-    {
-        if (m_process)
-            ::CloseHandle(m_process);
-        m_process = nullptr;
-    }
-
-    HANDLE m_process = nullptr;  // null or a process handle owned here
+    CKernelHandle m_process;  // empty, or the process's handle
 };
 
 // The read scripts of ours that may still run: every one started, not just the newest,

@@ -7,7 +7,8 @@
 #include <windows.h>
 #include <wincodec.h>
 #else
-#include <dlfcn.h>
+#include "SharedLibrary.h"
+
 #include <png.h>
 #endif
 
@@ -91,20 +92,13 @@ constexpr char kPngLibrary[] = "libpng16.so.16";
 struct LoadedPng {
     LoadedPng()
     {
-        void* library = ::dlopen(kPngLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char* error = ::dlerror();
-            why = std::string("libpng cannot be loaded (Debian package libpng16-16): ") +
-                  (error ? error : kPngLibrary);
+        void* library = OpenSharedLibrary(kPngLibrary, "libpng", "libpng16-16", why);
+        if (!library)
             return;
-        }
-        functions.beginReadFromMemory = reinterpret_cast<decltype(functions.beginReadFromMemory)>(
-            ::dlsym(library, "png_image_begin_read_from_memory"));
-        functions.finishRead = reinterpret_cast<decltype(functions.finishRead)>(
-            ::dlsym(library, "png_image_finish_read"));
-        functions.free =
-            reinterpret_cast<decltype(functions.free)>(::dlsym(library, "png_image_free"));
-        loaded = functions.beginReadFromMemory && functions.finishRead && functions.free;
+        loaded = FindSymbol(library, "png_image_begin_read_from_memory",
+                            functions.beginReadFromMemory) &&
+                 FindSymbol(library, "png_image_finish_read", functions.finishRead) &&
+                 FindSymbol(library, "png_image_free", functions.free);
         if (!loaded)
             why = std::string(kPngLibrary) + " lacks a function this program uses";
     }

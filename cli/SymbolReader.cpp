@@ -5,7 +5,7 @@
 #include <memory>
 
 #ifndef _WIN32
-#include <dlfcn.h>
+#include "SharedLibrary.h"
 #endif
 
 namespace {
@@ -56,40 +56,29 @@ const ZbarFunctions* Zbar(std::string&)
 // Debian's runtime package libzbar0 provides it.
 constexpr char kZbarLibrary[] = "libzbar.so.0";
 
-template <typename Function>
-bool Find(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
-
 // Loaded once and kept to the process's end: a decoded symbol's data lives in zbar's
 // memory until the image is destroyed, and nothing is gained by unloading.
 struct LoadedZbar {
     LoadedZbar()
     {
-        void* library = ::dlopen(kZbarLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char* error = ::dlerror();
-            why = std::string("zbar's library cannot be loaded (Debian package libzbar0): ") +
-                  (error ? error : kZbarLibrary);
+        void* library = OpenSharedLibrary(kZbarLibrary, "zbar's library", "libzbar0", why);
+        if (!library)
             return;
-        }
         ZbarFunctions& f = functions;
-        loaded = Find(library, "zbar_image_scanner_create", f.scannerCreate) &&
-                 Find(library, "zbar_image_scanner_destroy", f.scannerDestroy) &&
-                 Find(library, "zbar_image_scanner_set_config", f.scannerSetConfig) &&
-                 Find(library, "zbar_image_create", f.imageCreate) &&
-                 Find(library, "zbar_image_destroy", f.imageDestroy) &&
-                 Find(library, "zbar_image_set_format", f.imageSetFormat) &&
-                 Find(library, "zbar_image_set_size", f.imageSetSize) &&
-                 Find(library, "zbar_image_set_data", f.imageSetData) &&
-                 Find(library, "zbar_scan_image", f.scanImage) &&
-                 Find(library, "zbar_image_first_symbol", f.imageFirstSymbol) &&
-                 Find(library, "zbar_symbol_next", f.symbolNext) &&
-                 Find(library, "zbar_symbol_get_type", f.symbolGetType) &&
-                 Find(library, "zbar_symbol_get_data", f.symbolGetData) &&
-                 Find(library, "zbar_symbol_get_data_length", f.symbolGetDataLength);
+        loaded = FindSymbol(library, "zbar_image_scanner_create", f.scannerCreate) &&
+                 FindSymbol(library, "zbar_image_scanner_destroy", f.scannerDestroy) &&
+                 FindSymbol(library, "zbar_image_scanner_set_config", f.scannerSetConfig) &&
+                 FindSymbol(library, "zbar_image_create", f.imageCreate) &&
+                 FindSymbol(library, "zbar_image_destroy", f.imageDestroy) &&
+                 FindSymbol(library, "zbar_image_set_format", f.imageSetFormat) &&
+                 FindSymbol(library, "zbar_image_set_size", f.imageSetSize) &&
+                 FindSymbol(library, "zbar_image_set_data", f.imageSetData) &&
+                 FindSymbol(library, "zbar_scan_image", f.scanImage) &&
+                 FindSymbol(library, "zbar_image_first_symbol", f.imageFirstSymbol) &&
+                 FindSymbol(library, "zbar_symbol_next", f.symbolNext) &&
+                 FindSymbol(library, "zbar_symbol_get_type", f.symbolGetType) &&
+                 FindSymbol(library, "zbar_symbol_get_data", f.symbolGetData) &&
+                 FindSymbol(library, "zbar_symbol_get_data_length", f.symbolGetDataLength);
         if (!loaded)
             why = std::string(kZbarLibrary) + " lacks a function this program uses";
     }
