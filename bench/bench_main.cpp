@@ -2,9 +2,9 @@
 // a double-byte code page, and WriteSymbolBitmap for small, middle and largest symbols.
 // Goals: BuildPayload at 1 GB/s or more in both code pages.
 
-#include "CodePage.h"
 #include "Payload.h"
 #include "SymbolBitmap.h"
+#include "text/CodePage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "CodePage.h"
+#include "text/CodePage.h"
 
 #ifdef _WIN32
 #include "AnsiText.h"
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 #else
-#include "Iconv.h"
+#include "text/Iconv.h"
 
 #include <climits>
 #include <clocale>

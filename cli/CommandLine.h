@@ -6,7 +6,7 @@
 // taken from there when it must be exact. On POSIX the arguments are bytes in the
 // locale's charset, which need not be the station's code page (UTF-8 against 936).
 
-#include "CString.h"
+#include "text/CString.h"
 
 // Notes argv as main received it, before getopt_long reorders it.
 void RememberArguments(int argc, char** argv);

@@ -1,6 +1,5 @@
 #include "DecodeCommand.h"
 
-#include "CFile.h"
 #include "Exceptions.h"
 #include "GreyImage.h"
 #include "PayloadFields.h"
@@ -8,6 +7,7 @@
 #include "ProcessorTimeLimit.h"
 #include "SymbolReader.h"
 #include "TerminalPayload.h"
+#include "file/CFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,12 +1,12 @@
 #include "PreviewCommand.h"
 
-#include "CFile.h"
 #include "ConsoleText.h"
 #include "Exceptions.h"
 #include "InfoText.h"
 #include "Payload.h"
 #include "QrSymbol.h"
 #include "TerminalSymbol.h"
+#include "file/CFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <io.h>
 #else
-#include "Iconv.h"
+#include "text/Iconv.h"
 
 #include <clocale>
 #include <cstring>

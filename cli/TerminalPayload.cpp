@@ -1,6 +1,6 @@
 #include "TerminalPayload.h"
 
-#include "CodePage.h"
+#include "text/CodePage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <windows.h>
 #include <io.h>
 #else
-#include "Iconv.h"
+#include "text/Iconv.h"
 
 #include <clocale>
 #include <iconv.h>

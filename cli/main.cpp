@@ -2,7 +2,6 @@
 // integrators, scripts and tests. The options and the commands are listed in kHelp
 // below; each command lives in a file of its own (PayloadCommand.cpp, ...).
 
-#include "CodePage.h"
 #include "CommandLine.h"
 #include "DecodeCommand.h"
 #include "MessageOwner.h"
@@ -13,6 +12,7 @@
 #include "ShowCommand.h"
 #include "Terminal.h"
 #include "Version.h"
+#include "text/CodePage.h"
 
 #include <getopt.h>
 
@@ -23,8 +23,8 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "FrameworkText.h"
 #include "ResourceText.h"
+#include "text/FrameworkText.h"
 
 #include <direct.h>
 #define chdir _chdir

@@ -1,6 +1,6 @@
 #include "Exceptions.h"
 
-#include "FrameworkText.h"
+#include "text/FrameworkText.h"
 
 #include <cerrno>
 #include <cstdio>

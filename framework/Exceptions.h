@@ -2,7 +2,7 @@
 // The framework's exceptions. Every failure of the string and file classes is raised
 // as one of these, never reported through a result.
 
-#include "CString.h"
+#include "text/CString.h"
 
 #include <utility>
 

@@ -6,11 +6,11 @@
 // operation byte and its arguments. The string carries over from one operation to the
 // next, so replacements and trims build on each other.
 
-#include "CString.h"
-#include "CodePage.h"
 #include "Exceptions.h"
 #include "FuzzSupport.h"
 #include "StringOracle.h"
+#include "text/CString.h"
+#include "text/CodePage.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

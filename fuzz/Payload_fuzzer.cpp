@@ -14,12 +14,12 @@
 // Input: the first byte picks the code page (its low three bits) and the chunk size
 // (the rest); the rest is the file's content.
 
-#include "CodePage.h"
 #include "Exceptions.h"
 #include "FuzzSupport.h"
 #include "InfoText.h"
 #include "Payload.h"
 #include "PayloadOracle.h"
+#include "text/CodePage.h"
 
 #include <cstddef>
 #include <cstdint>

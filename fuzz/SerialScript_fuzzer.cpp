@@ -9,11 +9,11 @@
 // first NUL as the edit box gives a C string), then the script (up to its first NUL:
 // the patcher refuses scripts that hold one before this text is made).
 
-#include "CodePage.h"
 #include "Exceptions.h"
 #include "FuzzSupport.h"
 #include "SerialScript.h"
 #include "SerialScriptOracle.h"
+#include "text/CodePage.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,8 +1,8 @@
 #include "InfoText.h"
 
-#include "AnsiEncoder.h"
-#include "CodePage.h"
 #include "Messages.h"
+#include "text/AnsiEncoder.h"
+#include "text/CodePage.h"
 
 #include <algorithm>
 #include <cstdio>

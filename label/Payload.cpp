@@ -1,10 +1,10 @@
 #include "Payload.h"
 
-#include "CFile.h"
-#include "CodePage.h"
 #include "Exceptions.h"
 #include "InfoText.h"
 #include "Messages.h"
+#include "file/CFile.h"
+#include "text/CodePage.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,8 +3,8 @@
 // ("UUID" -> "U", "SerialNumber" -> "S"), CR removed, "=" written "/", ended by LF CR.
 // At least 2 bytes; it holds no NUL.
 
-#include "CString.h"
 #include "MessageOwner.h"
+#include "text/CString.h"
 
 #include <cstdint>
 #include <vector>

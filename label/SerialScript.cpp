@@ -1,10 +1,10 @@
 #include "SerialScript.h"
 
-#include "AtomicFile.h"
-#include "CFile.h"
-#include "CodePage.h"
 #include "Exceptions.h"
 #include "Messages.h"
+#include "file/AtomicFile.h"
+#include "file/CFile.h"
+#include "text/CodePage.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,7 +2,7 @@
 // The flashing script's serial-number token: the marker ="Serial Number: followed by a
 // space, the serial number and a closing double quote.
 
-#include "CString.h"
+#include "text/CString.h"
 
 inline constexpr char kSerialMarker[] = "=\"Serial Number:";  // 16 bytes
 inline constexpr char kSerialTokenFormat[] = "=\"Serial Number: %s\"";

@@ -1,9 +1,9 @@
 #include "SymbolBitmap.h"
 
-#include "AtomicFile.h"
 #include "Exceptions.h"
-#include "LargeBuffer.h"
 #include "QrSymbol.h"
+#include "file/AtomicFile.h"
+#include "file/LargeBuffer.h"
 
 #include <cerrno>
 #include <cstring>

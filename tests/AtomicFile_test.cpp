@@ -1,8 +1,8 @@
-#include "AtomicFile.h"
 #include "Exceptions.h"
 #include "SymbolBitmap.h"
-#include "TemporaryName.h"
 #include "TestSupport.h"
+#include "file/AtomicFile.h"
+#include "file/TemporaryName.h"
 
 #include <algorithm>
 #include <cerrno>

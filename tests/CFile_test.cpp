@@ -1,6 +1,6 @@
-#include "CFile.h"
 #include "Exceptions.h"
 #include "TestSupport.h"
+#include "file/CFile.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,7 @@
-#include "CString.h"
-#include "CodePage.h"
 #include "Exceptions.h"
 #include "TestSupport.h"
+#include "text/CString.h"
+#include "text/CodePage.h"
 
 #include <climits>
 #include <cstring>

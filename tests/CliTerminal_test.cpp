@@ -1,9 +1,9 @@
 // tarvik-label's payload and decode as a person at a terminal and a script see them: a
 // terminal gets text in its charset with control bytes escaped, a pipe gets the bytes;
 // and standard input that never ends is not read for ever.
-#include "CodePage.h"
 #include "TerminalPayload.h"
 #include "TestSupport.h"
+#include "text/CodePage.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // The command-line tool, run as a station integrator runs it.
 #ifndef _WIN32
-#include "CFile.h"
 #include "Payload.h"
 #include "TestSupport.h"
+#include "file/CFile.h"
 
 #include <algorithm>
 #include <cstdio>

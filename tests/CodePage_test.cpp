@@ -1,5 +1,5 @@
 // The ANSI code page a POSIX system gets from its locale, and the pages accepted.
-#include "CodePage.h"
+#include "text/CodePage.h"
 
 #include <gtest/gtest.h>
 

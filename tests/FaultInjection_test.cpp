@@ -12,13 +12,13 @@
 // owner stays the owner, and what is no regular file is refused, not replaced.
 #ifndef _WIN32
 
-#include "AtomicFile.h"
-#include "CFile.h"
 #include "Exceptions.h"
 #include "SerialScript.h"
 #include "SymbolBitmap.h"
-#include "TemporaryName.h"
 #include "TestSupport.h"
+#include "file/AtomicFile.h"
+#include "file/CFile.h"
+#include "file/TemporaryName.h"
 
 #include <algorithm>
 #include <csignal>

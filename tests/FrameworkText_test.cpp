@@ -3,7 +3,7 @@
 // as they are, and English for whatever the source does not give.
 
 #include "Exceptions.h"
-#include "FrameworkText.h"
+#include "text/FrameworkText.h"
 
 #include <gtest/gtest.h>
 

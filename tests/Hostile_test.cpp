@@ -4,13 +4,13 @@
 // How much memory and time the largest take is measured by bench/hostile-inputs.sh;
 // the 1 GiB line runs here only when TARVIK_HEAVY_TESTS is set.
 
-#include "CFile.h"
 #include "Exceptions.h"
 #include "Messages.h"
 #include "Payload.h"
 #include "SerialScript.h"
 #include "SymbolBitmap.h"
 #include "TestSupport.h"
+#include "file/CFile.h"
 
 #include <algorithm>
 #include <climits>

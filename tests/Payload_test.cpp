@@ -1,7 +1,7 @@
-#include "CFile.h"
 #include "Messages.h"
 #include "Payload.h"
 #include "TestSupport.h"
+#include "file/CFile.h"
 
 #include <algorithm>
 #include <climits>

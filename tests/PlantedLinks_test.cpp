@@ -5,11 +5,11 @@
 
 #ifndef _WIN32
 
-#include "AtomicFile.h"
-#include "CFile.h"
 #include "Exceptions.h"
 #include "SerialScript.h"
 #include "TestSupport.h"
+#include "file/AtomicFile.h"
+#include "file/CFile.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,10 +1,10 @@
 #include "SerialScript.h"
 
-#include "CFile.h"
-#include "CodePage.h"
 #include "Exceptions.h"
 #include "Messages.h"
 #include "TestSupport.h"
+#include "file/CFile.h"
+#include "text/CodePage.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "TemporaryName.h"
+#include "file/TemporaryName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers shared by the tests: a fresh folder to work in, and whole-file reads and writes.
 
-#include "CodePage.h"
 #include "MessageOwner.h"
+#include "text/CodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "Win32.h"
 
-#include "CString.h"
+#include "text/CString.h"
 
 #include <string>
 

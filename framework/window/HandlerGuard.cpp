@@ -1,7 +1,7 @@
 #include "HandlerGuard.h"
 
-#include "FrameworkText.h"
 #include "WinApp.h"
+#include "text/FrameworkText.h"
 
 void ShowErrorBox(HWND window, const char* text) noexcept
 {

@@ -7,8 +7,8 @@
 
 #include "Win32.h"
 
-#include "CString.h"
 #include "Exceptions.h"
+#include "text/CString.h"
 
 #include <exception>
 #include <new>

@@ -10,7 +10,7 @@
 
 #include "Win32.h"
 
-#include "CString.h"
+#include "text/CString.h"
 
 // The languages tried, in order, for the user's interface: user UI language, system UI
 // language, US English (1033), without repeats.

@@ -8,7 +8,7 @@
 
 #include "Win32.h"
 
-#include "CString.h"
+#include "text/CString.h"
 
 class CWnd;
 

@@ -1,11 +1,11 @@
 // The framework's entry: the program's one CWinApp object exists by now (a namespace-
 // scope object, constructed before this runs).
 
-#include "FrameworkText.h"
 #include "HandlerGuard.h"
 #include "ResourceText.h"
 #include "SystemLibrary.h"
 #include "WinApp.h"
+#include "text/FrameworkText.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {

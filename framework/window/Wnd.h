@@ -23,7 +23,7 @@
 #include "MessageOwner.h"
 #include "Win32.h"
 
-#include "CString.h"
+#include "text/CString.h"
 
 #include <string>
 

@@ -3,10 +3,10 @@
 // text, the framework's texts in English and Chinese, the icon's thirteen images, the
 // manifest and the version block.
 
-#include "FrameworkText.h"
 #include "ResourceText.h"
 #include "UiScript.h"
 #include "resource.h"
+#include "text/FrameworkText.h"
 
 #include <gtest/gtest.h>
 

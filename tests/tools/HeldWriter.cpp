@@ -4,8 +4,8 @@
 // where a sweep cannot see its pid (another pid namespace). Exit 0 once committed, 1
 // with the error on standard error otherwise.
 
-#include "AtomicFile.h"
 #include "Exceptions.h"
+#include "file/AtomicFile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,8 +2,8 @@
 // zh_CN.UTF-8) the system's page is 936, as on the station, and our lead-byte tables
 // agree with the system's for every double-byte page.
 
-#include "CodePage.h"
 #include "Messages.h"
+#include "text/CodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // everybody out while it is open, and must fail itself while anybody else is in, whatever
 // share mode that other opener asked for. Plus the Win32 error codes it reports.
 
-#include "CFile.h"
 #include "Exceptions.h"
 #include "OwnedHandle.h"
 #include "TestSupport.h"
+#include "file/CFile.h"
 
 #include <windows.h>
 

@@ -6,16 +6,16 @@
 // CreateSymbolicLinkW is a stub that makes no link, so that case says so and is skipped
 // there.
 
-#include "AtomicFile.h"
-#include "CFile.h"
 #include "EndedProcess.h"
 #include "Exceptions.h"
 #include "OwnedHandle.h"
 #include "Payload.h"
 #include "SerialScript.h"
 #include "SymbolBitmap.h"
-#include "TemporaryName.h"
 #include "TestSupport.h"
+#include "file/AtomicFile.h"
+#include "file/CFile.h"
+#include "file/TemporaryName.h"
 
 #include <windows.h>
 

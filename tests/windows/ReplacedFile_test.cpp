@@ -4,14 +4,14 @@
 // leftovers of runs that no longer run are swept, and a temporary file swapped for a
 // link while the write waits is never moved into place. Plus CFile's refusal of a device.
 
-#include "AtomicFile.h"
-#include "CFile.h"
 #include "EndedProcess.h"
 #include "Exceptions.h"
 #include "SerialScript.h"
 #include "SymbolBitmap.h"
-#include "TemporaryName.h"
 #include "TestSupport.h"
+#include "file/AtomicFile.h"
+#include "file/CFile.h"
+#include "file/TemporaryName.h"
 
 #include <windows.h>
 

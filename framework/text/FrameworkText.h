@@ -8,8 +8,8 @@
 // whatever the source does not give comes from the English texts here. Every text is
 // NUL-terminated, in the process's ANSI code page.
 
-#include "CString.h"
-#include "FrameworkTextIds.h"
+#include "text/CString.h"
+#include "text/FrameworkTextIds.h"
 
 // Sets text to the text of id and returns true, or returns false when it has none. Must
 // not throw but CMemoryException.

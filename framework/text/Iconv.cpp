@@ -1,4 +1,4 @@
-#include "Iconv.h"
+#include "text/Iconv.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "AnsiEncoder.h"
+#include "text/AnsiEncoder.h"
 
 #include "Exceptions.h"
 

@@ -1,4 +1,4 @@
-#include "FrameworkText.h"
+#include "text/FrameworkText.h"
 
 namespace {
 

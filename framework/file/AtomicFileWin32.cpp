@@ -14,12 +14,12 @@
 // make a junction or hard-link a file they cannot write. The replacement also needs the
 // file found at the start (its volume serial number and file index) still in place.
 
-#include "AtomicFile.h"
+#include "file/AtomicFile.h"
 
 #include "Exceptions.h"
-#include "LargeBuffer.h"
-#include "TemporaryName.h"
-#include "WriteWhole.h"
+#include "file/LargeBuffer.h"
+#include "file/TemporaryName.h"
+#include "file/WriteWhole.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "CFile.h"
+#include "file/CFile.h"
 
 #include "Exceptions.h"
-#include "WriteWhole.h"
+#include "file/WriteWhole.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "AnsiEncoder.h"
+#include "text/AnsiEncoder.h"
 
 void AppendUtf8(const char32_t* text, std::size_t count, std::string& out)
 {

@@ -6,7 +6,7 @@
 // a writer it cannot show (another pid namespace, another machine) is kept safe by its
 // hold on the file (AtomicFile.h).
 
-#include "CString.h"
+#include "text/CString.h"
 
 // "QR.bmp", 4242, 7 -> "QR.bmp.~tarvik-4242-7".
 CString MakeTemporaryName(const char* target, unsigned long pid, unsigned n);

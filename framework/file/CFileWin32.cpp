@@ -2,10 +2,10 @@
 // every other open of the file fails with a sharing violation, and ours fails while
 // anyone else has it open. The station scripts see the same rule from their side.
 
-#include "CFile.h"
+#include "file/CFile.h"
 
 #include "Exceptions.h"
-#include "WriteWhole.h"
+#include "file/WriteWhole.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
-#include "CString.h"
+#include "text/CString.h"
 
-#include "CodePage.h"
 #include "Exceptions.h"
-#include "FrameworkText.h"
+#include "text/CodePage.h"
+#include "text/FrameworkText.h"
 
 #include <climits>
 #include <cstdarg>

@@ -11,9 +11,9 @@
 // junction, a mount point) or that has other hard links is refused (accessDenied), as
 // any user may hard-link a file they cannot read and Tarvik runs elevated.
 
-#include "CString.h"
+#include "text/CString.h"
 #ifndef _WIN32
-#include "ResolvedPath.h"
+#include "file/ResolvedPath.h"
 #endif
 
 #include <cstddef>

@@ -28,8 +28,8 @@
 // the file open without sharing, which no delete gets past.
 // Failures raise CFileException naming the target as the caller named it.
 
-#include "CFile.h"
-#include "CString.h"
+#include "file/CFile.h"
+#include "text/CString.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "ResolvedPath.h"
+#include "file/ResolvedPath.h"
 
 #include "Exceptions.h"
-#include "UniqueFd.h"
+#include "file/UniqueFd.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "text/CodePage.h"
 
 #include <cstring>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include <climits>
 #else
-#include "Iconv.h"
+#include "text/Iconv.h"
 
 #include <cstdlib>
 #endif

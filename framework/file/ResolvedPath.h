@@ -19,7 +19,7 @@
 // counts), is a file error; a name that does not exist and is no link is a new file in
 // the folder (Exists false).
 
-#include "CString.h"
+#include "text/CString.h"
 
 #include <utility>
 

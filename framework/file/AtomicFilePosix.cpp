@@ -1,9 +1,9 @@
-#include "AtomicFile.h"
+#include "file/AtomicFile.h"
 
 #include "Exceptions.h"
-#include "TemporaryName.h"
-#include "UniqueFd.h"
-#include "WriteWhole.h"
+#include "file/TemporaryName.h"
+#include "file/UniqueFd.h"
+#include "file/WriteWhole.h"
 
 #include <atomic>
 #include <cerrno>

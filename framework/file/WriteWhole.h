@@ -3,7 +3,7 @@
 // system may take fewer bytes than asked, so the write goes on until all are written;
 // a write that takes none is a full disk. Failures raise CFileException naming fileName.
 
-#include "CString.h"
+#include "text/CString.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "TemporaryName.h"
+#include "file/TemporaryName.h"
 
 #include <climits>
 #include <cstring>
