@@ -1,5 +1,7 @@
 #include "Terminal.h"
 
+#include "MessageLanguage.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #include <io.h>
@@ -35,31 +37,68 @@ std::wstring Widen(const std::string& text, unsigned from)
 
 }  // namespace
 
-std::string SystemText(const char* text936)
+namespace {
+
+// text936 (code page 936) in the terminal's charset, exactly, into out; false when the
+// charset cannot hold every character of it.
+bool ChineseForTerminal(const char* text936, std::string& out)
 {
 #ifdef _WIN32
     // Through UTF-16 to the ANSI code page; on a Chinese station (936) nothing changes.
     const std::wstring wide = Widen(text936, 936);
     const int length = static_cast<int>(wide.size());
-    const int count =
-        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    if (wide.empty() || count <= 0)
-        return text936;
+    BOOL usedDefault = FALSE;
+    const int count = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length,
+                                            nullptr, 0, nullptr, &usedDefault);
+    if (wide.empty() || count <= 0 || usedDefault)
+        return false;
     std::string ansi(static_cast<std::size_t>(count), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, &ansi[0], count, nullptr, nullptr);
-    return ansi;
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, &ansi[0], count,
+                          nullptr, &usedDefault);
+    if (usedDefault)
+        return false;
+    out = ansi;
+    return true;
 #else
     // Only LC_CTYPE is taken from the environment, and only here, on the way to a
     // message: the locale archive is not loaded on a run that has nothing to say.
-    // Where the locale cannot be set, C's stays, and its charset is the one named below.
+    // Where the locale cannot be set, C's stays, and its charset (ASCII) holds no
+    // Chinese.
     static_cast<void>(std::setlocale(LC_CTYPE, ""));
     const char* charset = nl_langinfo(CODESET);
-    CIconv converter(charset && *charset ? charset : "UTF-8", "CP936");
-    std::string converted;
-    if (!converter.ConvertExactly(text936, std::strlen(text936), converted))
-        return text936;  // a terminal that cannot show the text still gets its bytes
-    return converted;
+    CIconv converter(charset && *charset ? charset : "ANSI_X3.4-1968", "CP936");
+    return converter.ConvertExactly(text936, std::strlen(text936), out);
 #endif
+}
+
+// text's ASCII, with "?" for every byte past it: what a terminal of any charset shows.
+std::string AsciiOnly(const std::string& text)
+{
+    std::string ascii = text;
+    for (char& c : ascii)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            c = '?';
+    return ascii;
+}
+
+}  // namespace
+
+std::string LocaleText(const char* chinese936, const std::string& english)
+{
+    std::string chinese;
+    if (MessagesInChinese() && ChineseForTerminal(chinese936, chinese))
+        return chinese;
+    return english;
+}
+
+std::string SystemText(const char* text936)
+{
+    const std::string english = EnglishOfSystemText(text936);
+    if (!english.empty())
+        return LocaleText(text936, english);
+    // A text without a twin: as the terminal can show it, never its raw bytes.
+    std::string chinese;
+    return ChineseForTerminal(text936, chinese) ? chinese : AsciiOnly(text936);
 }
 
 void WriteText(std::FILE* stream, const std::string& text)

@@ -178,6 +178,31 @@ std::string OptionName(int value)
     return std::string("-") + static_cast<char>(value);
 }
 
+// What is wrong with the option getopt_long has just refused ('?'). A long option has
+// been stepped past, so argv[optind - 1] is the word as typed; a short one is named by
+// its letter alone, as it may stand inside a group (-0001 is -0, -0, -0, -1).
+std::string UnknownOptionProblem(int argc, char** argv)
+{
+    const char* word = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    const bool longWord = word[0] == '-' && word[1] == '-';
+    if (longWord) {
+        const std::string name(word, std::strcspn(word, "="));
+        if (optopt != 0)  // a known option given a value it does not take
+            return "option " + OptionName(optopt) + " takes no value";
+        std::string matches;  // an abbreviation of more than one
+        for (const option& o : kLongOptions)
+            if (o.name && name.size() > 2 &&
+                std::strncmp(o.name, name.c_str() + 2, name.size() - 2) == 0)
+                matches += std::string(matches.empty() ? "" : ", ") + "--" + o.name;
+        if (matches.find(',') != std::string::npos)
+            return "option '" + name + "' is ambiguous (" + matches + ")";
+        return "unknown option '" + name + "'";
+    }
+    if (optopt > 0 && optopt < 128)
+        return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+    return std::string("unknown option '") + word + "'";
+}
+
 // The command line after the options, argv[optind] on: picks the command, checks what
 // was given with it, enters the folders of -C in order and runs it.
 int RunCommand(const Options& options, const std::vector<int>& fileOptions,
@@ -226,11 +251,15 @@ int main(int argc, char** argv)
     std::vector<const char*> folders;  // -C, entered in order once the line is read
     std::vector<int> fileOptions;      // -i, -o, -s, as given
     opterr = 0;                        // our own one-line messages instead of getopt's
+    // The first usage error. getopt_long still reads the line to its end after one, so
+    // that the message can tell what command it was for; nothing else is done then.
+    std::string problem;
     for (;;) {
-        const int previous = optind;
         const int c = getopt_long(argc, argv, ":C:i:o:s:hV", kLongOptions, nullptr);
         if (c == -1)
             break;
+        if (!problem.empty())
+            continue;
         switch (c) {
         case 'C': folders.push_back(optarg); break;
         case kCodePageOption: {
@@ -238,9 +267,11 @@ int main(int argc, char** argv)
             errno = 0;
             const unsigned long number = std::strtoul(optarg, &end, 10);
             if (!*optarg || *end || errno != 0 ||
-                !CCodePage::IsSupported(static_cast<unsigned>(number)) || number > 65535)
-                return UsageError(std::string("unknown code page '") + optarg +
-                                  "' (known: 874, 932, 936, 949, 950, 1250 to 1258, 65001)");
+                !CCodePage::IsSupported(static_cast<unsigned>(number)) || number > 65535) {
+                problem = std::string("unknown code page '") + optarg +
+                          "' (known: 874, 932, 936, 949, 950, 1250 to 1258, 65001)";
+                break;
+            }
             CCodePage::SetAnsi(static_cast<unsigned>(number));
             break;
         }
@@ -272,18 +303,18 @@ int main(int argc, char** argv)
         case 'V':
             WriteText(stdout, std::string(kProgram) + " " TARVIK_VERSION "\n");
             return kExitDone;
-        case ':': return UsageError("option " + OptionName(optopt) + " needs a value");
-        default: {
-            // An unknown option, or a value given to one that takes none.
-            const char* word = previous < argc ? argv[previous] : "";
-            if (optopt == 'h' || optopt == 'V')
-                return UsageError("option " + OptionName(optopt) + " takes no value");
-            if (optopt != 0 && word[0] == '-' && word[1] != '-')
-                return UsageError(std::string("unknown option '-") + static_cast<char>(optopt) +
-                                  "'");
-            return UsageError(std::string("unknown option '") + word + "'");
+        case ':': problem = "option " + OptionName(optopt) + " needs a value"; break;
+        default: problem = UnknownOptionProblem(argc, argv); break;
         }
-        }
+    }
+    if (!problem.empty()) {
+        // getopt_long has gone on to the end, so the command stands at optind: a serial
+        // number that starts with '-' was taken for options.
+        const bool patching = optind < argc && std::strcmp(argv[optind], "patch") == 0;
+        if (patching && problem.rfind("unknown option", 0) == 0)
+            problem += " (a serial number that starts with '-' goes after '--': "
+                       "patch -- -SERIAL)";
+        return UsageError(problem);
     }
     return RunCommand(options, fileOptions, folders, argc, argv);
 }

@@ -138,6 +138,14 @@ TEST_F(CliTest, UsageErrorsAreOneLineAndAHint)
         {"--codepage=0 payload", "unknown code page '0'"},
         {"--bogus payload", "unknown option '--bogus'"},
         {"-x payload", "unknown option '-x'"},
+        {"payload -x", "unknown option '-x'"},
+        {"payload --bogus=1", "unknown option '--bogus'"},
+        {"patch -0001", "unknown option '-0' (a serial number that starts with '-' goes after "
+                        "'--': patch -- -SERIAL)"},
+        {"-s f.cmd patch --SN", "unknown option '--SN' (a serial number that starts with '-'"},
+        {"--in payload", "option '--in' is ambiguous (--info, --invert)"},
+        {"preview --invert=yes", "option --invert takes no value"},
+        {"-x --help", "unknown option '-x'"},
         {"payload -o", "option -o/--output needs a value"},
         {"--version=2", "option -V/--version takes no value"},
         {"payload -o x.bmp", "option -o/--output does not go with payload"},
@@ -245,7 +253,8 @@ TEST_F(CliTest, FailuresSayWhatAndWhy)
             WriteFileBytes("Info.txt", c.info);
         if (c.script != "(none)")
             WriteFileBytes("FlashSerialNumber.cmd", c.script);
-        EXPECT_EQ(RunCommand("LC_ALL=C.UTF-8 " + Tool() + " -C " + ShellQuote(Folder()) + " " +
+        // A Chinese locale: the station's own texts come in Chinese, in UTF-8.
+        EXPECT_EQ(RunCommand("LC_ALL=zh_CN.UTF-8 " + Tool() + " -C " + ShellQuote(Folder()) + " " +
                              c.arguments + " 2>err.txt >/dev/null"),
                   1)
             << c.name;

@@ -539,9 +539,10 @@ struct ToolResult {
     std::string output;  // standard output and standard error
 };
 
-// Runs tarvik-label in the locale given, by default a UTF-8 terminal setting, so that
-// the code-page-936 texts come out as UTF-8. arguments: shell words, quoted by the caller.
-ToolResult RunLabelTool(const std::string& arguments, const std::string& locale = "C.UTF-8")
+// Runs tarvik-label in the locale given, by default a Chinese one on a UTF-8 terminal, so
+// that the code-page-936 texts come out as UTF-8. arguments: shell words, quoted by the
+// caller.
+ToolResult RunLabelTool(const std::string& arguments, const std::string& locale = "zh_CN.UTF-8")
 {
     const std::string command =
         "LC_ALL=" + locale + " '" TARVIK_BIN_DIR "/tarvik-label' " + arguments + " 2>&1";

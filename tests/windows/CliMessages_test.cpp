@@ -3,7 +3,8 @@
 // included, never UTF-16. On a console they go through WriteConsoleW instead, and show
 // as they are whatever the console's code page.
 //
-// A file error's cause is in the user's interface language, as Tarvik.exe gives it:
+// The station's own texts and a file error's cause are in the user's interface
+// language, as Tarvik.exe gives the causes:
 // Chinese under scripts/wine-run, English with TARVIK_UI_MESSAGES=C (ctest runs these
 // cases both ways; TARVIK_TEST_UI_LANGUAGE tells the test which to expect).
 
@@ -27,6 +28,13 @@ LANGID ExpectedUiLanguage()
 {
     const char* given = std::getenv("TARVIK_TEST_UI_LANGUAGE");
     return static_cast<LANGID>(given && *given ? std::strtoul(given, nullptr, 10) : 2052);
+}
+
+// The station's own text (code page 936) where the user interface is Chinese, its
+// English twin elsewhere.
+std::string StationText(const char* text936, const char* english)
+{
+    return ExpectedUiLanguage() == 2052 ? text936 : english;
 }
 
 // " Info.txt: the file was not found (os error 2)" in the user interface's language,
@@ -156,8 +164,9 @@ TEST_F(CliMessages, RedirectedMessagesAreAnsiBytes)
     ASSERT_EQ(::GetACP(), 936u) << "run under scripts/wine-run";
     ASSERT_EQ(::GetUserDefaultUILanguage(), ExpectedUiLanguage());
     EXPECT_EQ(Run("payload"), 1);  // no Info.txt here
-    EXPECT_EQ(Err(),
-              std::string("tarvik-label: ") + kInfoReadFailedText + InfoTxtNotFound() + "\r\n");
+    EXPECT_EQ(Err(), std::string("tarvik-label: ") +
+                         StationText(kInfoReadFailedText, kInfoReadFailedEnglish) +
+                         InfoTxtNotFound() + "\r\n");
     EXPECT_EQ(Run("--version"), 0) << Err();
     EXPECT_EQ(Out(), "tarvik-label 1.0.0.1\r\n");
     EXPECT_EQ(Run("--codepage=12345 payload"), 2);
@@ -172,7 +181,9 @@ TEST_F(CliMessages, SerialNumberOutsideTheCodePageIsRefused)
     const std::string script = "set \"A=\"Serial Number: 1\"\"\r\n";
     WriteFileBytes("FlashSerialNumber.cmd", script);
     EXPECT_EQ(RunWide(L"patch SN-\U00020000-\uD55C\uAD6D"), 1);
-    EXPECT_EQ(Err(), std::string("tarvik-label: ") + kSerialNumberRefusedText + "\r\n");
+    EXPECT_EQ(Err(), std::string("tarvik-label: ") +
+                         StationText(kSerialNumberRefusedText, kSerialNumberRefusedEnglish) +
+                         "\r\n");
     EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), script);
     EXPECT_EQ(RunWide(L"patch \u8BBE\u5907-SN01"), 0) << Err();  // in GBK
     EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"),
@@ -187,7 +198,9 @@ TEST_F(CliMessages, SerialNumberOutsideTheCodePageIsRefused)
     EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), "set \"A=\"Serial Number: Caf\xE9\"\"\r\n");
     // | as the second byte of a GBK character (亅 is 0x81 0x7C).
     EXPECT_EQ(RunWide(L"patch SN\u4E8501"), 1);
-    EXPECT_EQ(Err(), std::string("tarvik-label: ") + kSerialNumberRefusedText + "\r\n");
+    EXPECT_EQ(Err(), std::string("tarvik-label: ") +
+                         StationText(kSerialNumberRefusedText, kSerialNumberRefusedEnglish) +
+                         "\r\n");
 }
 
 TEST_F(CliMessages, OptionsAndBinaryStreams)
@@ -223,7 +236,8 @@ TEST_F(CliMessages, OnAConsoleTextShowsWhateverItsCodePage)
     console.Clear();
     EXPECT_EQ(RunOnConsole(program, L"payload", console.Output()), 1);  // no Info.txt here
     const std::vector<std::wstring> message{
-        L"tarvik-label: " + Widen(std::string(kInfoReadFailedText) + InfoTxtNotFound(), 936)};
+        L"tarvik-label: " +
+        Widen(StationText(kInfoReadFailedText, kInfoReadFailedEnglish) + InfoTxtNotFound(), 936)};
     EXPECT_EQ(console.Rows(), message);
 }
 
