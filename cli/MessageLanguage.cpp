@@ -30,8 +30,7 @@ constexpr Twin kTwins[] = {
 // What %n may stand for: the numbers, code point digits and encoding names filled in.
 bool IsFilledByte(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           c == '-';
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
 }
 
 // Matches text from `at` to its end against pattern, %1 to %3 standing for a run of

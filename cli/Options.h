@@ -21,6 +21,7 @@ struct Options {
     const char* script = kSerialScriptFileName;  // --script: patched by patch
     bool invert = false;                         // --invert: preview lights dark modules
     bool fields = false;                         // --fields: decode prints key=value lines
+    bool json = false;                           // --json: check prints JSON Lines
 };
 
 // "-" for standard input or output.

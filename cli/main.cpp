@@ -2,6 +2,7 @@
 // integrators, scripts and tests. The options and the commands are listed in kHelp
 // below; each command lives in a file of its own (PayloadCommand.cpp, ...).
 
+#include "CheckCommand.h"
 #include "CommandLine.h"
 #include "DecodeCommand.h"
 #include "MessageOwner.h"
@@ -46,6 +47,7 @@ const char kHelp[] =
     "  or:  tarvik-label [OPTION]... patch SERIAL\n"
     "  or:  tarvik-label [OPTION]... preview [--invert]\n"
     "  or:  tarvik-label [OPTION]... decode [--fields] [FILE]\n"
+    "  or:  tarvik-label [OPTION]... check [--json]\n"
     "Make a station's device label without its window: the payload of Info.txt, its\n"
     "level-H QR symbol in QR.bmp, the serial number in FlashSerialNumber.cmd.\n"
     "\n"
@@ -75,6 +77,7 @@ const char kHelpOptions[] =
     "  -s, --script=FILE    patch FILE instead of FlashSerialNumber.cmd (patch)\n"
     "      --invert         light the dark modules (preview)\n"
     "      --fields         print the key=value lines, not the payload (decode)\n"
+    "      --json           one JSON object a finding, a line each (check)\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
@@ -93,7 +96,7 @@ const char kHelpOptions[] =
     "  1  failed: what and why on standard error\n"
     "  2  usage error\n";
 
-enum LongOnly : int { kCodePageOption = 256, kInvertOption, kFieldsOption };
+enum LongOnly : int { kCodePageOption = 256, kInvertOption, kFieldsOption, kJsonOption };
 
 const option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
@@ -103,6 +106,7 @@ const option kLongOptions[] = {
     {"script", required_argument, nullptr, 's'},
     {"invert", no_argument, nullptr, kInvertOption},
     {"fields", no_argument, nullptr, kFieldsOption},
+    {"json", no_argument, nullptr, kJsonOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -131,7 +135,7 @@ int RunPreviewCommand(const Options& options)
 // A command: its name, the file options it reads, the operands it takes.
 struct Command {
     const char* name;
-    const char* fileOptions;  // of -i, -o, -s, --invert (v), --fields (f), those it takes
+    const char* fileOptions;  // of -i, -o, -s, --invert (v), --fields (f), --json (j)
     int leastOperands;
     int mostOperands;
     const char* operandsNeeded;  // for the message when there are too few
@@ -148,6 +152,8 @@ constexpr Command kCommands[] = {
      [](const Options& o, int operands, char** operand) {
          return RunDecode(operands ? operand[0] : nullptr, o.fields, stdout);
      }},
+    {"check", "j", 0, 0, "",
+     [](const Options& o, int, char**) { return RunCheckCommand(o.json, stdout); }},
 };
 
 // "payload, show or patch"
@@ -220,6 +226,7 @@ int RunCommand(const Options& options, const std::vector<int>& fileOptions,
     for (int o : fileOptions)
         if (!std::strchr(command->fileOptions, o == kInvertOption   ? 'v'
                                                : o == kFieldsOption ? 'f'
+                                               : o == kJsonOption   ? 'j'
                                                                     : o))
             return UsageError("option " + OptionName(o) + " does not go with " + name);
     const int operands = argc - optind;
@@ -295,9 +302,14 @@ int main(int argc, char** argv)
             options.fields = true;
             fileOptions.push_back(c);
             break;
+        case kJsonOption:
+            options.json = true;
+            fileOptions.push_back(c);
+            break;
         case 'h': {
             // preview and decode bring their own lines.
-            WriteText(stdout, std::string(kHelp) + kPreviewHelp + kDecodeHelp + kHelpOptions);
+            WriteText(stdout,
+                      std::string(kHelp) + kPreviewHelp + kDecodeHelp + kCheckHelp + kHelpOptions);
             return kExitDone;
         }
         case 'V':

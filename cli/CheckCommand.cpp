@@ -1,0 +1,645 @@
+#include "CheckCommand.h"
+
+#include "CheckTexts.h"
+#include "Exceptions.h"
+#include "InfoText.h"
+#include "MessageLanguage.h"
+#include "Messages.h"
+#include "Payload.h"
+#include "QrSymbol.h"
+#include "SerialScript.h"
+#include "Sha256.h"
+#include "StationCheck.h"
+#include "Terminal.h"
+#include "Version.h"
+#include "text/CodePage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include "SystemLibrary.h"
+
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#else
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+const char kCheckHelp[] =
+    "  check          check the station folder before production, one finding a\n"
+    "                 line: both scripts, the token's place, how ReadSN.cmd writes\n"
+    "                 Info.txt, Info.txt itself, who may write the folder and its\n"
+    "                 files, Tarvik.exe's version and SHA-256, the journal's last\n"
+    "                 cycle; status 1 when a finding failed (--json: JSON Lines)\n";
+
+namespace {
+
+constexpr char kReadScript[] = "ReadSN.cmd";
+constexpr char kTarvikExe[] = "Tarvik.exe";
+constexpr char kJournal[] = "Tarvik.journal";
+// Scripts larger than this are no station's: read no further.
+constexpr std::size_t kMostScriptBytes = std::size_t(16) << 20;
+// The journal's end read for its last cycle.
+constexpr long kJournalTail = 64L * 1024;
+
+enum class Status { ok, warning, failed };
+
+struct Finding {
+    Status status;
+    const char* check;  // its name in --json
+    std::string text;   // in the user's language, the terminal's charset
+    std::string english;
+    std::vector<std::pair<std::string, std::string>> fields;  // more for --json
+};
+
+// pattern with %1 to %4 replaced by values.
+std::string Fill(const char* pattern, const std::vector<std::string>& values)
+{
+    std::string filled;
+    for (const char* p = pattern; *p; ++p) {
+        const int n = p[0] == '%' && p[1] >= '1' && p[1] <= '4' ? p[1] - '1' : -1;
+        if (n >= 0 && static_cast<std::size_t>(n) < values.size()) {
+            filled += values[static_cast<std::size_t>(n)];
+            ++p;
+        } else {
+            filled += *p;
+        }
+    }
+    return filled;
+}
+
+class Findings {
+public:
+    // A finding from a text pair (CheckTexts.h), filled in alike.
+    Finding& Add(Status status, const char* check, const char* chinese, const char* english,
+                 const std::vector<std::string>& values = {})
+    {
+        return AddFilled(status, check, Fill(chinese, values), Fill(english, values));
+    }
+    // The same with the values of the Chinese text in Chinese.
+    Finding& AddFilled(Status status, const char* check, const std::string& chinese936,
+                       const std::string& english)
+    {
+        m_list.push_back(Finding{status, check, LocaleText(chinese936.c_str(), english), english, {}});
+        return m_list.back();
+    }
+    const std::vector<Finding>& List() const { return m_list; }
+
+private:
+    std::vector<Finding> m_list;
+};
+
+// A whole file, with the system's sharing; false, with errno, when it cannot be read.
+bool ReadWhole(const char* name, std::string& bytes, std::size_t most)
+{
+    struct Closer {
+        void operator()(std::FILE* f) const { static_cast<void>(std::fclose(f)); }
+    };
+    const std::unique_ptr<std::FILE, Closer> file(std::fopen(name, "rb"));
+    if (!file)
+        return false;
+    bytes.clear();
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
+        bytes.append(chunk, n);
+        if (bytes.size() >= most)
+            break;
+    }
+    return !std::ferror(file.get());
+}
+
+std::string Cause(int error)
+{
+    return std::strerror(error);
+}
+
+bool IsPresent(const char* name)
+{
+#ifdef _WIN32
+    const DWORD attributes = ::GetFileAttributesA(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+#else
+    struct stat st{};
+    return ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
+#endif
+}
+
+void CheckScripts(Findings& findings)
+{
+    for (const char* name : {kReadScript, kSerialScriptFileName}) {
+        if (IsPresent(name))
+            findings.Add(Status::ok, "script", kCheckScriptPresentChinese,
+                         kCheckScriptPresentEnglish, {name});
+        else
+            findings.Add(Status::failed, "script", kCheckScriptMissingChinese,
+                         kCheckScriptMissingEnglish, {name});
+    }
+}
+
+void CheckToken(Findings& findings)
+{
+    std::string script;
+    if (!IsPresent(kSerialScriptFileName))
+        return;  // said above
+    if (!ReadWhole(kSerialScriptFileName, script, kMostScriptBytes)) {
+        findings.Add(Status::failed, "token", kCheckFileUnreadableChinese,
+                     kCheckFileUnreadableEnglish, {kSerialScriptFileName, Cause(errno)});
+        return;
+    }
+    const TokenVerdict verdict = CheckTokenPlace(script);
+    const std::string line = std::to_string(verdict.line);
+    switch (verdict.place) {
+    case TokenPlace::quoted:
+        findings.Add(Status::ok, "token", kCheckTokenQuotedChinese, kCheckTokenQuotedEnglish,
+                     {line});
+        break;
+    case TokenPlace::missing:
+        findings.Add(Status::failed, "token", kCheckTokenMissingChinese,
+                     kCheckTokenMissingEnglish);
+        break;
+    case TokenPlace::several: {
+        std::string lines;
+        for (int l : verdict.lines)
+            lines += (lines.empty() ? "" : ", ") + std::to_string(l);
+        findings.Add(Status::failed, "token", kCheckTokenSeveralChinese,
+                     kCheckTokenSeveralEnglish, {std::to_string(verdict.lines.size()), lines});
+        break;
+    }
+    case TokenPlace::unclosed:
+        findings.Add(Status::failed, "token", kCheckTokenUnclosedChinese,
+                     kCheckTokenUnclosedEnglish, {line});
+        break;
+    case TokenPlace::insideQuotes:
+        findings.Add(Status::failed, "token", kCheckTokenInsideQuotesChinese,
+                     kCheckTokenInsideQuotesEnglish, {line});
+        break;
+    case TokenPlace::inForOrIf:
+        findings.Add(Status::failed, "token", kCheckTokenInForOrIfChinese,
+                     kCheckTokenInForOrIfEnglish, {line});
+        break;
+    case TokenPlace::inComment:
+        findings.Add(Status::failed, "token", kCheckTokenInCommentChinese,
+                     kCheckTokenInCommentEnglish, {line});
+        break;
+    }
+}
+
+void CheckReadScript(Findings& findings)
+{
+    if (!IsPresent(kReadScript))
+        return;
+    std::string script;
+    if (!ReadWhole(kReadScript, script, kMostScriptBytes)) {
+        findings.Add(Status::failed, "info-writing", kCheckFileUnreadableChinese,
+                     kCheckFileUnreadableEnglish, {kReadScript, Cause(errno)});
+        return;
+    }
+    const InfoWritingVerdict verdict = CheckInfoWriting(script);
+    const std::string line = std::to_string(verdict.line);
+    if (verdict.how == InfoWriting::renamed)
+        findings.Add(Status::ok, "info-writing", kCheckInfoRenamedChinese,
+                     kCheckInfoRenamedEnglish, {line});
+    else if (verdict.how == InfoWriting::redirected)
+        findings.Add(Status::warning, "info-writing", kCheckInfoRedirectedChinese,
+                     kCheckInfoRedirectedEnglish, {line});
+    else
+        findings.Add(Status::warning, "info-writing", kCheckInfoUnseenChinese,
+                     kCheckInfoUnseenEnglish);
+}
+
+// The payload's first bytes and its length, as the station builds it.
+class CountingSink final : public IPayloadSink {
+public:
+    void Write(const char* bytes, std::size_t count) override
+    {
+        if (m_kept.size() < kKept)
+            m_kept.append(bytes, std::min(count, kKept - m_kept.size()));
+        m_length += count;
+    }
+    static constexpr std::size_t kKept = 4096;  // more than any symbol holds
+    std::string m_kept;
+    std::uint64_t m_length = 0;
+};
+
+void CheckInfo(Findings& findings)
+{
+    if (!IsPresent(kInfoFileName)) {
+        findings.Add(Status::ok, "info", kCheckInfoAbsentChinese, kCheckInfoAbsentEnglish);
+        return;
+    }
+    std::string bytes;
+    if (!ReadWhole(kInfoFileName, bytes, std::size_t(64) << 20)) {
+        findings.Add(Status::failed, "info", kCheckFileUnreadableChinese,
+                     kCheckFileUnreadableEnglish, {kInfoFileName, Cause(errno)});
+        return;
+    }
+    CountingSink sink;
+    bool any = false;
+    try {
+        any = WriteInfoPayload(kInfoFileName, sink);
+    } catch (const CInfoTextException& e) {
+        findings.AddFilled(Status::failed, "info",
+                           std::string(kInfoFileName) + " " + e.StationText().GetString(),
+                           std::string(kInfoFileName) + " " + e.GetErrorMessage().GetString());
+        return;
+    } catch (const CException& e) {
+        findings.Add(Status::failed, "info", kCheckFileUnreadableChinese,
+                     kCheckFileUnreadableEnglish, {kInfoFileName, e.GetErrorMessage().GetString()});
+        return;
+    }
+    if (!any) {
+        findings.Add(Status::warning, "info", kCheckInfoEmptyChinese, kCheckInfoEmptyEnglish);
+        return;
+    }
+    std::size_t markBytes = 0;
+    const InfoEncoding encoding = InfoEncodingOf(bytes.data(), bytes.size(), markBytes);
+    const std::string page = std::to_string(CCodePage::Ansi().Number());
+    if (encoding == InfoEncoding::ansi && CCodePage::Ansi().Number() != 65001 &&
+        LooksLikeUtf8PastAscii(bytes.substr(0, bytes.find('\0'))))
+        findings.Add(Status::warning, "info", kCheckInfoUtf8Chinese, kCheckInfoUtf8English,
+                     {page});
+    if (sink.m_length == static_cast<std::uint64_t>(kNoLinePayloadLength)) {
+        findings.AddFilled(Status::warning, "info", kNoDeviceInformationText,
+                           kNoDeviceInformationEnglish);
+        return;
+    }
+    const SymbolPtr symbol =
+        sink.m_length <= sink.m_kept.size() ? EncodeSymbol(sink.m_kept.c_str()) : nullptr;
+    if (!symbol) {
+        findings.Add(Status::warning, "info", kCheckInfoTooLongChinese,
+                     kCheckInfoTooLongEnglish, {std::to_string(sink.m_length)});
+        return;
+    }
+    // "无字节顺序标记，代码页 %1", "UTF-16LE，带字节顺序标记", "UTF-8，带字节顺序标记"
+    const std::string chineseEncoding =
+        encoding == InfoEncoding::utf16le ? "UTF-16LE\xA3\xAC\xB4\xF8\xD7\xD6\xBD\xDA\xCB\xB3\xD0\xF2\xB1\xEA\xBC\xC7"
+        : encoding == InfoEncoding::utf8
+            ? "UTF-8\xA3\xAC\xB4\xF8\xD7\xD6\xBD\xDA\xCB\xB3\xD0\xF2\xB1\xEA\xBC\xC7"
+            : "\xCE\xDE\xD7\xD6\xBD\xDA\xCB\xB3\xD0\xF2\xB1\xEA\xBC\xC7\xA3\xAC\xB4\xFA\xC2\xEB\xD2\xB3 " +
+                  page;
+    const std::string englishEncoding = encoding == InfoEncoding::utf16le ? "UTF-16LE with a byte-order mark"
+                                        : encoding == InfoEncoding::utf8
+                                            ? "UTF-8 with a byte-order mark"
+                                            : "no byte-order mark, code page " + page;
+    const std::string length = std::to_string(sink.m_length);
+    const std::string version = std::to_string(symbol->version);
+    findings.AddFilled(Status::ok, "info",
+                       Fill(kCheckInfoReadableChinese, {chineseEncoding, length, version}),
+                       Fill(kCheckInfoReadableEnglish, {englishEncoding, length, version}));
+}
+
+// The names of the folder's regular files, sorted as the system lists them.
+std::vector<std::string> FolderFiles()
+{
+    std::vector<std::string> names;
+#ifdef _WIN32
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = ::FindFirstFileA(".\\*", &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.emplace_back(found.cFileName);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+#else
+    struct DirCloser {
+        void operator()(DIR* d) const { static_cast<void>(::closedir(d)); }
+    };
+    const std::unique_ptr<DIR, DirCloser> folder(::opendir("."));
+    if (!folder)
+        return names;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        struct stat st{};
+        if (::lstat(entry->d_name, &st) == 0 && S_ISREG(st.st_mode))
+            names.emplace_back(entry->d_name);
+    }
+#endif
+    return names;
+}
+
+std::string CurrentFolder()
+{
+#ifdef _WIN32
+    char path[MAX_PATH * 2] = {};
+    const DWORD length = ::GetCurrentDirectoryA(sizeof path, path);
+    return length > 0 && length < sizeof path ? std::string(path, length) : std::string(".");
+#else
+    char path[4096] = {};
+    return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
+#endif
+}
+
+#ifdef _WIN32
+
+struct LocalFreer {
+    void operator()(void* block) const { ::LocalFree(block); }
+};
+
+std::string SidString(PSID sid)
+{
+    LPSTR text = nullptr;
+    if (!::ConvertSidToStringSidA(sid, &text))
+        return std::string();
+    const std::unique_ptr<char, LocalFreer> owned(text);
+    return std::string(text);
+}
+
+// "BUILTIN\Users (S-1-5-32-545)", or the SID alone when it names no account.
+std::string SidName(const std::string& sidText)
+{
+    PSID sid = nullptr;
+    if (!::ConvertStringSidToSidA(sidText.c_str(), &sid))
+        return sidText;
+    const std::unique_ptr<void, LocalFreer> owned(sid);
+    char name[256] = {};
+    char domain[256] = {};
+    DWORD nameSize = sizeof name;
+    DWORD domainSize = sizeof domain;
+    SID_NAME_USE use{};
+    if (!::LookupAccountSidA(nullptr, sid, name, &nameSize, domain, &domainSize, &use))
+        return sidText;
+    return (domain[0] ? std::string(domain) + "\\" : std::string()) + name + " (" + sidText + ")";
+}
+
+// Who besides the trusted may write name; false, with the cause, when it cannot be read.
+bool WritersOf(const std::string& name, std::vector<std::string>& writers, std::string& cause)
+{
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error = ::GetNamedSecurityInfoA(
+        name.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+        &owner, nullptr, &dacl, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) {
+        cause = "os error " + std::to_string(error);
+        return false;
+    }
+    const std::unique_ptr<void, LocalFreer> owned(descriptor);
+    std::vector<AccessEntry> entries;
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!::GetAce(dacl, i, &ace))
+            continue;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        // Allowed and denied entries share their layout: header, mask, SID.
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_DENIED_ACE_TYPE)
+            continue;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        entries.push_back(AccessEntry{
+            SidString(const_cast<DWORD*>(&allowed->SidStart)), allowed->Mask,
+            header->AceType == ACCESS_ALLOWED_ACE_TYPE, (header->AceFlags & INHERIT_ONLY_ACE) != 0});
+    }
+    writers = UntrustedWriters(entries, owner ? SidString(owner) : std::string(), dacl == nullptr);
+    return true;
+}
+
+#endif
+
+void CheckWriters(Findings& findings)
+{
+    std::vector<std::string> names = FolderFiles();
+    const std::string folder = CurrentFolder();
+    bool allGood = true;
+    auto check = [&](const std::string& path, const std::string& shown) {
+#ifdef _WIN32
+        std::vector<std::string> writers;
+        std::string cause;
+        if (!WritersOf(path, writers, cause)) {
+            findings.Add(Status::failed, "writers", kCheckPermissionsUnreadableChinese,
+                         kCheckPermissionsUnreadableEnglish, {shown, cause});
+            allGood = false;
+            return;
+        }
+        std::string who;
+        for (const std::string& sid : writers)
+            who += (who.empty() ? "" : ", ") + SidName(sid);
+        if (!writers.empty()) {
+            findings.Add(Status::failed, "writers", kCheckWindowsWritersChinese,
+                         kCheckWindowsWritersEnglish, {shown, who});
+            allGood = false;
+        }
+#else
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0) {
+            findings.Add(Status::failed, "writers", kCheckPermissionsUnreadableChinese,
+                         kCheckPermissionsUnreadableEnglish, {shown, Cause(errno)});
+            allGood = false;
+            return;
+        }
+        char mode[8];
+        static_cast<void>(std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777u));
+        switch (CheckPosixWriters(st.st_mode, st.st_uid, ::geteuid())) {
+        case PosixWriters::ownerAlone: break;
+        case PosixWriters::groupOrOthers:
+            findings.Add(Status::failed, "writers", kCheckPosixGroupOrOthersChinese,
+                         kCheckPosixGroupOrOthersEnglish, {shown, mode});
+            allGood = false;
+            break;
+        case PosixWriters::foreignOwner:
+            findings.Add(Status::failed, "writers", kCheckPosixForeignOwnerChinese,
+                         kCheckPosixForeignOwnerEnglish, {shown, std::to_string(st.st_uid)});
+            allGood = false;
+            break;
+        }
+#endif
+    };
+    check(".", folder);
+    for (const std::string& name : names)
+        check(name, name);
+    if (allGood) {
+#ifdef _WIN32
+        const char* who = "Administrators, SYSTEM, TrustedInstaller";
+#else
+        const std::string who = ::geteuid() == 0 ? "root" : "root, uid " + std::to_string(::geteuid());
+#endif
+        findings.Add(Status::ok, "writers", kCheckWritersOkChinese, kCheckWritersOkEnglish,
+                     {who, std::to_string(names.size())});
+    }
+}
+
+// The folder of this program, with its separator; "" when unknown.
+std::string OwnFolder()
+{
+#ifdef _WIN32
+    char path[MAX_PATH * 2] = {};
+    const DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path)
+        return std::string();
+    std::string own(path, length);
+    const std::size_t slash = own.find_last_of("\\/");
+#else
+    char path[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return std::string();
+    std::string own(path, static_cast<std::size_t>(length));
+    const std::size_t slash = own.rfind('/');
+#endif
+    return slash == std::string::npos ? std::string() : own.substr(0, slash + 1);
+}
+
+// The file version of the program at path ("1.0.0.1"), "" when it has none. Windows
+// reads its version resource through version.dll, which is no known DLL: it is loaded
+// from the system folder alone, never the station's. Linux does not read it.
+std::string FileVersion(const std::string& path)
+{
+#ifdef _WIN32
+    const CSystemLibrary version("version.dll");
+    using SizeFunction = DWORD(WINAPI*)(LPCSTR, LPDWORD);
+    using InfoFunction = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
+    using QueryFunction = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
+    const auto size = version.Proc<SizeFunction>("GetFileVersionInfoSizeA");
+    const auto info = version.Proc<InfoFunction>("GetFileVersionInfoA");
+    const auto query = version.Proc<QueryFunction>("VerQueryValueA");
+    if (!size || !info || !query)
+        return std::string();
+    DWORD ignored = 0;
+    const DWORD bytes = size(path.c_str(), &ignored);
+    if (bytes == 0)
+        return std::string();
+    std::vector<char> block(bytes);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (!info(path.c_str(), 0, bytes, block.data()) ||
+        !query(block.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &fixedSize) || !fixed ||
+        fixedSize < sizeof *fixed)
+        return std::string();
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionLS));
+#else
+    static_cast<void>(path);
+    return std::string();
+#endif
+}
+
+void CheckTarvikExe(Findings& findings)
+{
+    std::string path = kTarvikExe;
+    bool beside = false;
+    if (!IsPresent(path.c_str())) {
+        const std::string own = OwnFolder();
+        path = own + kTarvikExe;
+        beside = true;
+        if (own.empty() || !IsPresent(path.c_str())) {
+            findings.Add(Status::failed, "tarvik-exe", kCheckExeMissingChinese,
+                         kCheckExeMissingEnglish);
+            return;
+        }
+    }
+    std::string bytes;
+    if (!ReadWhole(path.c_str(), bytes, std::size_t(256) << 20)) {
+        findings.Add(Status::failed, "tarvik-exe", kCheckFileUnreadableChinese,
+                     kCheckFileUnreadableEnglish, {path, Cause(errno)});
+        return;
+    }
+    const std::string digest = Sha256Hex(bytes);
+    const std::string version = FileVersion(path);
+    const std::string shownChinese = version.empty() ? kCheckVersionUnknownChinese : version;
+    const std::string shownEnglish = version.empty() ? kCheckVersionUnknownEnglish : version;
+    const char* chinese = beside ? kCheckExeBesideChinese : kCheckExeInFolderChinese;
+    const char* english = beside ? kCheckExeBesideEnglish : kCheckExeInFolderEnglish;
+    Finding& found = findings.AddFilled(
+        Status::ok, "tarvik-exe", Fill(chinese, {shownChinese, digest, TARVIK_VERSION, path}),
+        Fill(english, {shownEnglish, digest, TARVIK_VERSION, path}));
+    found.fields = {{"path", path},
+                    {"version", version},
+                    {"sha256", digest},
+                    {"tarvik_label_version", TARVIK_VERSION}};
+    if (!version.empty() && version != TARVIK_VERSION)
+        findings.Add(Status::warning, "tarvik-exe", kCheckExeVersionDiffersChinese,
+                     kCheckExeVersionDiffersEnglish, {version, TARVIK_VERSION});
+}
+
+void CheckJournal(Findings& findings)
+{
+    struct Closer {
+        void operator()(std::FILE* f) const { static_cast<void>(std::fclose(f)); }
+    };
+    const std::unique_ptr<std::FILE, Closer> file(std::fopen(kJournal, "rb"));
+    if (!file) {
+        findings.Add(Status::warning, "journal", kCheckJournalNoneChinese,
+                     kCheckJournalNoneEnglish);
+        return;
+    }
+    // The end alone: the journal grows to megabytes, its last cycle is in its last lines.
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(file.get());
+        static_cast<void>(std::fseek(file.get(), size > kJournalTail ? size - kJournalTail : 0, SEEK_SET));
+    }
+    std::string tail(static_cast<std::size_t>(kJournalTail), '\0');
+    tail.resize(std::fread(&tail[0], 1, tail.size(), file.get()));
+    const JournalCycle cycle = LastJournalCycle(tail);
+    if (!cycle.any) {
+        findings.Add(Status::warning, "journal", kCheckJournalNoLineChinese,
+                     kCheckJournalNoLineEnglish);
+        return;
+    }
+    Finding& found =
+        cycle.shownTime.empty()
+            ? findings.Add(Status::ok, "journal", kCheckJournalNoSymbolChinese,
+                           kCheckJournalNoSymbolEnglish, {cycle.lastTime, cycle.lastEvent})
+            : findings.Add(Status::ok, "journal", kCheckJournalShownChinese,
+                           kCheckJournalShownEnglish,
+                           {cycle.lastTime, cycle.lastEvent, cycle.shownTime});
+    found.fields = {{"last_time", cycle.lastTime},
+                    {"last_event", cycle.lastEvent},
+                    {"symbol_shown_time", cycle.shownTime}};
+}
+
+const char* StatusName(Status status)
+{
+    return status == Status::ok ? "ok" : status == Status::warning ? "warning" : "failed";
+}
+
+}  // namespace
+
+int RunCheckCommand(bool json, std::FILE* out)
+{
+    Findings findings;
+    CheckScripts(findings);
+    CheckToken(findings);
+    CheckReadScript(findings);
+    CheckInfo(findings);
+    CheckWriters(findings);
+    CheckTarvikExe(findings);
+    CheckJournal(findings);
+
+    bool failed = false;
+    std::string text;
+    for (const Finding& f : findings.List()) {
+        failed = failed || f.status == Status::failed;
+        if (json) {
+            text += std::string("{\"status\":\"") + StatusName(f.status) + "\",\"check\":\"" +
+                    f.check + "\",\"message\":\"" + JsonEscaped(f.english) + "\"";
+            for (const auto& field : f.fields)
+                text += ",\"" + field.first + "\":\"" + JsonEscaped(field.second) + "\"";
+            text += "}\n";
+        } else {
+            const std::string status =
+                f.status == Status::ok
+                    ? LocaleText(kCheckStatusOkChinese, kCheckStatusOkEnglish)
+                : f.status == Status::warning
+                    ? LocaleText(kCheckStatusWarningChinese, kCheckStatusWarningEnglish)
+                    : LocaleText(kCheckStatusFailedChinese, kCheckStatusFailedEnglish);
+            text += "[" + status + "] " + f.text + "\n";
+        }
+    }
+    if (json)  // UTF-8 bytes as they are, never converted for a console
+        static_cast<void>(std::fwrite(text.data(), 1, text.size(), out));
+    else
+        WriteText(out, text);
+    static_cast<void>(std::fflush(out));  // a listing that cannot be written has nowhere to go
+    return failed ? kExitFailed : kExitDone;
+}
