@@ -89,7 +89,8 @@ public:
     Finding& AddFilled(Status status, const char* check, const std::string& chinese936,
                        const std::string& english)
     {
-        m_list.push_back(Finding{status, check, LocaleText(chinese936.c_str(), english), english, {}});
+        m_list.push_back(
+            Finding{status, check, LocaleText(chinese936.c_str(), english), english, {}});
         return m_list.back();
     }
     const std::vector<Finding>& List() const { return m_list; }
@@ -128,7 +129,7 @@ bool IsPresent(const char* name)
     const DWORD attributes = ::GetFileAttributesA(name);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 #else
-    struct stat st{};
+    struct stat st {};
     return ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
 #endif
 }
@@ -163,15 +164,14 @@ void CheckToken(Findings& findings)
                      {line});
         break;
     case TokenPlace::missing:
-        findings.Add(Status::failed, "token", kCheckTokenMissingChinese,
-                     kCheckTokenMissingEnglish);
+        findings.Add(Status::failed, "token", kCheckTokenMissingChinese, kCheckTokenMissingEnglish);
         break;
     case TokenPlace::several: {
         std::string lines;
         for (int l : verdict.lines)
             lines += (lines.empty() ? "" : ", ") + std::to_string(l);
-        findings.Add(Status::failed, "token", kCheckTokenSeveralChinese,
-                     kCheckTokenSeveralEnglish, {std::to_string(verdict.lines.size()), lines});
+        findings.Add(Status::failed, "token", kCheckTokenSeveralChinese, kCheckTokenSeveralEnglish,
+                     {std::to_string(verdict.lines.size()), lines});
         break;
     }
     case TokenPlace::unclosed:
@@ -206,8 +206,8 @@ void CheckReadScript(Findings& findings)
     const InfoWritingVerdict verdict = CheckInfoWriting(script);
     const std::string line = std::to_string(verdict.line);
     if (verdict.how == InfoWriting::renamed)
-        findings.Add(Status::ok, "info-writing", kCheckInfoRenamedChinese,
-                     kCheckInfoRenamedEnglish, {line});
+        findings.Add(Status::ok, "info-writing", kCheckInfoRenamedChinese, kCheckInfoRenamedEnglish,
+                     {line});
     else if (verdict.how == InfoWriting::redirected)
         findings.Add(Status::warning, "info-writing", kCheckInfoRedirectedChinese,
                      kCheckInfoRedirectedEnglish, {line});
@@ -265,8 +265,7 @@ void CheckInfo(Findings& findings)
     const std::string page = std::to_string(CCodePage::Ansi().Number());
     if (encoding == InfoEncoding::ansi && CCodePage::Ansi().Number() != 65001 &&
         LooksLikeUtf8PastAscii(bytes.substr(0, bytes.find('\0'))))
-        findings.Add(Status::warning, "info", kCheckInfoUtf8Chinese, kCheckInfoUtf8English,
-                     {page});
+        findings.Add(Status::warning, "info", kCheckInfoUtf8Chinese, kCheckInfoUtf8English, {page});
     if (sink.m_length == static_cast<std::uint64_t>(kNoLinePayloadLength)) {
         findings.AddFilled(Status::warning, "info", kNoDeviceInformationText,
                            kNoDeviceInformationEnglish);
@@ -275,21 +274,23 @@ void CheckInfo(Findings& findings)
     const SymbolPtr symbol =
         sink.m_length <= sink.m_kept.size() ? EncodeSymbol(sink.m_kept.c_str()) : nullptr;
     if (!symbol) {
-        findings.Add(Status::warning, "info", kCheckInfoTooLongChinese,
-                     kCheckInfoTooLongEnglish, {std::to_string(sink.m_length)});
+        findings.Add(Status::warning, "info", kCheckInfoTooLongChinese, kCheckInfoTooLongEnglish,
+                     {std::to_string(sink.m_length)});
         return;
     }
     // "无字节顺序标记，代码页 %1", "UTF-16LE，带字节顺序标记", "UTF-8，带字节顺序标记"
     const std::string chineseEncoding =
-        encoding == InfoEncoding::utf16le ? "UTF-16LE\xA3\xAC\xB4\xF8\xD7\xD6\xBD\xDA\xCB\xB3\xD0\xF2\xB1\xEA\xBC\xC7"
+        encoding == InfoEncoding::utf16le
+            ? "UTF-16LE\xA3\xAC\xB4\xF8\xD7\xD6\xBD\xDA\xCB\xB3\xD0\xF2\xB1\xEA\xBC\xC7"
         : encoding == InfoEncoding::utf8
             ? "UTF-8\xA3\xAC\xB4\xF8\xD7\xD6\xBD\xDA\xCB\xB3\xD0\xF2\xB1\xEA\xBC\xC7"
-            : "\xCE\xDE\xD7\xD6\xBD\xDA\xCB\xB3\xD0\xF2\xB1\xEA\xBC\xC7\xA3\xAC\xB4\xFA\xC2\xEB\xD2\xB3 " +
+            : "\xCE\xDE\xD7\xD6\xBD\xDA\xCB\xB3\xD0\xF2\xB1\xEA\xBC\xC7\xA3\xAC\xB4\xFA\xC2\xEB\xD2"
+              "\xB3 " +
                   page;
-    const std::string englishEncoding = encoding == InfoEncoding::utf16le ? "UTF-16LE with a byte-order mark"
-                                        : encoding == InfoEncoding::utf8
-                                            ? "UTF-8 with a byte-order mark"
-                                            : "no byte-order mark, code page " + page;
+    const std::string englishEncoding =
+        encoding == InfoEncoding::utf16le ? "UTF-16LE with a byte-order mark"
+        : encoding == InfoEncoding::utf8  ? "UTF-8 with a byte-order mark"
+                                          : "no byte-order mark, code page " + page;
     const std::string length = std::to_string(sink.m_length);
     const std::string version = std::to_string(symbol->version);
     findings.AddFilled(Status::ok, "info",
@@ -319,7 +320,7 @@ std::vector<std::string> FolderFiles()
     if (!folder)
         return names;
     while (const dirent* entry = ::readdir(folder.get())) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(entry->d_name, &st) == 0 && S_ISREG(st.st_mode))
             names.emplace_back(entry->d_name);
     }
@@ -395,9 +396,9 @@ bool WritersOf(const std::string& name, std::vector<std::string>& writers, std::
         if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_DENIED_ACE_TYPE)
             continue;
         const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
-        entries.push_back(AccessEntry{
-            SidString(const_cast<DWORD*>(&allowed->SidStart)), allowed->Mask,
-            header->AceType == ACCESS_ALLOWED_ACE_TYPE, (header->AceFlags & INHERIT_ONLY_ACE) != 0});
+        entries.push_back(AccessEntry{SidString(const_cast<DWORD*>(&allowed->SidStart)),
+                                      allowed->Mask, header->AceType == ACCESS_ALLOWED_ACE_TYPE,
+                                      (header->AceFlags & INHERIT_ONLY_ACE) != 0});
     }
     writers = UntrustedWriters(entries, owner ? SidString(owner) : std::string(), dacl == nullptr);
     return true;
@@ -429,7 +430,7 @@ void CheckWriters(Findings& findings)
             allGood = false;
         }
 #else
-        struct stat st{};
+        struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
             findings.Add(Status::failed, "writers", kCheckPermissionsUnreadableChinese,
                          kCheckPermissionsUnreadableEnglish, {shown, Cause(errno)});
@@ -460,7 +461,8 @@ void CheckWriters(Findings& findings)
 #ifdef _WIN32
         const char* who = "Administrators, SYSTEM, TrustedInstaller";
 #else
-        const std::string who = ::geteuid() == 0 ? "root" : "root, uid " + std::to_string(::geteuid());
+        const std::string who =
+            ::geteuid() == 0 ? "root" : "root, uid " + std::to_string(::geteuid());
 #endif
         findings.Add(Status::ok, "writers", kCheckWritersOkChinese, kCheckWritersOkEnglish,
                      {who, std::to_string(names.size())});
@@ -576,7 +578,8 @@ void CheckJournal(Findings& findings)
     // The end alone: the journal grows to megabytes, its last cycle is in its last lines.
     if (std::fseek(file.get(), 0, SEEK_END) == 0) {
         const long size = std::ftell(file.get());
-        static_cast<void>(std::fseek(file.get(), size > kJournalTail ? size - kJournalTail : 0, SEEK_SET));
+        static_cast<void>(
+            std::fseek(file.get(), size > kJournalTail ? size - kJournalTail : 0, SEEK_SET));
     }
     std::string tail(static_cast<std::size_t>(kJournalTail), '\0');
     tail.resize(std::fread(&tail[0], 1, tail.size(), file.get()));
@@ -628,8 +631,7 @@ int RunCheckCommand(bool json, std::FILE* out)
             text += "}\n";
         } else {
             const std::string status =
-                f.status == Status::ok
-                    ? LocaleText(kCheckStatusOkChinese, kCheckStatusOkEnglish)
+                f.status == Status::ok ? LocaleText(kCheckStatusOkChinese, kCheckStatusOkEnglish)
                 : f.status == Status::warning
                     ? LocaleText(kCheckStatusWarningChinese, kCheckStatusWarningEnglish)
                     : LocaleText(kCheckStatusFailedChinese, kCheckStatusFailedEnglish);

@@ -4,28 +4,20 @@
 // versions; "%" is never the second byte of a code page 936 character.
 
 // "通过"
-inline constexpr char kCheckStatusOkChinese[] =
-    "\xCD\xA8\xB9\xFD";
-inline constexpr char kCheckStatusOkEnglish[] =
-    "ok";
+inline constexpr char kCheckStatusOkChinese[] = "\xCD\xA8\xB9\xFD";
+inline constexpr char kCheckStatusOkEnglish[] = "ok";
 
 // "警告"
-inline constexpr char kCheckStatusWarningChinese[] =
-    "\xBE\xAF\xB8\xE6";
-inline constexpr char kCheckStatusWarningEnglish[] =
-    "warning";
+inline constexpr char kCheckStatusWarningChinese[] = "\xBE\xAF\xB8\xE6";
+inline constexpr char kCheckStatusWarningEnglish[] = "warning";
 
 // "失败"
-inline constexpr char kCheckStatusFailedChinese[] =
-    "\xCA\xA7\xB0\xDC";
-inline constexpr char kCheckStatusFailedEnglish[] =
-    "FAILED";
+inline constexpr char kCheckStatusFailedChinese[] = "\xCA\xA7\xB0\xDC";
+inline constexpr char kCheckStatusFailedEnglish[] = "FAILED";
 
 // "%1 存在"
-inline constexpr char kCheckScriptPresentChinese[] =
-    "%1 \xB4\xE6\xD4\xDA";
-inline constexpr char kCheckScriptPresentEnglish[] =
-    "%1 is present";
+inline constexpr char kCheckScriptPresentChinese[] = "%1 \xB4\xE6\xD4\xDA";
+inline constexpr char kCheckScriptPresentEnglish[] = "%1 is present";
 
 // "缺少 %1：工位文件夹中必须有此文件"
 inline constexpr char kCheckScriptMissingChinese[] =
@@ -37,8 +29,7 @@ inline constexpr char kCheckScriptMissingEnglish[] =
 // "无法读取 %1：%2"
 inline constexpr char kCheckFileUnreadableChinese[] =
     "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1 %1\xA3\xBA%2";
-inline constexpr char kCheckFileUnreadableEnglish[] =
-    "%1 cannot be read: %2";
+inline constexpr char kCheckFileUnreadableEnglish[] = "%1 cannot be read: %2";
 
 // "FlashSerialNumber.cmd 第 %1 行：序列号占位字段只出现一次，且 cmd 会将序列号保持在引号内"
 inline constexpr char kCheckTokenQuotedChinese[] =
@@ -81,7 +72,8 @@ inline constexpr char kCheckTokenUnclosedEnglish[] =
 inline constexpr char kCheckTokenInsideQuotesChinese[] =
     "FlashSerialNumber.cmd \xB5\xDA %1 \xD0\xD0\xA3\xBA\xD0\xF2\xC1\xD0\xBA"
     "\xC5\xD5\xBC\xCE\xBB\xD7\xD6\xB6\xCE\xCE\xBB\xD3\xDA\xC1\xED\xD2\xBB\xB6"
-    "\xD4\xCB\xAB\xD2\xFD\xBA\xC5\xD6\xAE\xC4\xDA\xA3\xAC" "cmd \xBF\xB4\xB5"
+    "\xD4\xCB\xAB\xD2\xFD\xBA\xC5\xD6\xAE\xC4\xDA\xA3\xAC"
+    "cmd \xBF\xB4\xB5"
     "\xBD\xB5\xC4\xD0\xF2\xC1\xD0\xBA\xC5\xB2\xBB\xD4\xDA\xD2\xFD\xBA\xC5\xC4"
     "\xDA";
 inline constexpr char kCheckTokenInsideQuotesEnglish[] =
@@ -115,7 +107,8 @@ inline constexpr char kCheckInfoRenamedChinese[] =
 inline constexpr char kCheckInfoRenamedEnglish[] =
     "ReadSN.cmd line %1: Info.txt is written under another name and renamed";
 
-// "ReadSN.cmd 第 %1 行直接重定向写入 Info.txt：脚本中途失败会留下写了一半的文件，请先写入其他文件名，最后再改名"
+// "ReadSN.cmd 第 %1 行直接重定向写入
+// Info.txt：脚本中途失败会留下写了一半的文件，请先写入其他文件名，最后再改名"
 inline constexpr char kCheckInfoRedirectedChinese[] =
     "ReadSN.cmd \xB5\xDA %1 \xD0\xD0\xD6\xB1\xBD\xD3\xD6\xD8\xB6\xA8\xCF\xF2"
     "\xD0\xB4\xC8\xEB Info.txt\xA3\xBA\xBD\xC5\xB1\xBE\xD6\xD0\xCD\xBE\xCA"
@@ -157,8 +150,7 @@ inline constexpr char kCheckInfoReadableEnglish[] =
 inline constexpr char kCheckInfoEmptyChinese[] =
     "Info.txt \xCE\xAA\xBF\xD5\xA3\xBATarvik \xB2\xBB\xBB\xE1\xCF\xD4\xCA\xBE"
     "\xB6\xFE\xCE\xAC\xC2\xEB";
-inline constexpr char kCheckInfoEmptyEnglish[] =
-    "Info.txt is empty: Tarvik shows no symbol";
+inline constexpr char kCheckInfoEmptyEnglish[] = "Info.txt is empty: Tarvik shows no symbol";
 
 // "Info.txt 的二维码内容有 %1 字节，超出二维码的容量"
 inline constexpr char kCheckInfoTooLongChinese[] =
@@ -168,7 +160,8 @@ inline constexpr char kCheckInfoTooLongChinese[] =
 inline constexpr char kCheckInfoTooLongEnglish[] =
     "Info.txt gives a payload of %1 bytes, more than any symbol holds";
 
-// "Info.txt 没有字节顺序标记，但其非 ASCII 字节是有效的 UTF-8：Tarvik 按代码页 %1 读取，中文会出错；请带标记写入（PowerShell 7:-Encoding utf8BOM）"
+// "Info.txt 没有字节顺序标记，但其非 ASCII 字节是有效的 UTF-8：Tarvik 按代码页 %1
+// 读取，中文会出错；请带标记写入（PowerShell 7:-Encoding utf8BOM）"
 inline constexpr char kCheckInfoUtf8Chinese[] =
     "Info.txt \xC3\xBB\xD3\xD0\xD7\xD6\xBD\xDA\xCB\xB3\xD0\xF2\xB1\xEA\xBC"
     "\xC7\xA3\xAC\xB5\xAB\xC6\xE4\xB7\xC7 ASCII \xD7\xD6\xBD\xDA\xCA\xC7\xD3"
@@ -256,17 +249,14 @@ inline constexpr char kCheckExeVersionDiffersEnglish[] =
     "elease";
 
 // "未知"
-inline constexpr char kCheckVersionUnknownChinese[] =
-    "\xCE\xB4\xD6\xAA";
-inline constexpr char kCheckVersionUnknownEnglish[] =
-    "unknown";
+inline constexpr char kCheckVersionUnknownChinese[] = "\xCE\xB4\xD6\xAA";
+inline constexpr char kCheckVersionUnknownEnglish[] = "unknown";
 
 // "没有 Tarvik.journal：Tarvik 尚未在此运行过"
 inline constexpr char kCheckJournalNoneChinese[] =
     "\xC3\xBB\xD3\xD0 Tarvik.journal\xA3\xBATarvik \xC9\xD0\xCE\xB4\xD4\xDA"
     "\xB4\xCB\xD4\xCB\xD0\xD0\xB9\xFD";
-inline constexpr char kCheckJournalNoneEnglish[] =
-    "no Tarvik.journal: Tarvik has not run here yet";
+inline constexpr char kCheckJournalNoneEnglish[] = "no Tarvik.journal: Tarvik has not run here yet";
 
 // "Tarvik.journal：最后一行 %1（%2），最后一次显示二维码 %3"
 inline constexpr char kCheckJournalShownChinese[] =

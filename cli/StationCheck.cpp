@@ -206,7 +206,10 @@ Scanned Scan(const std::string& script)
             continue;
         }
         if (c == '&' || c == '|') {
+            // What follows on the line belongs to the same for or if.
+            const bool condition = current.condition || isCondition();
             endCommand(i);
+            inherited = condition;
             continue;
         }
         if (c == '(' && (atStart() || isCondition())) {
@@ -318,12 +321,13 @@ InfoWritingVerdict CheckInfoWriting(const std::string& script)
                 return InfoWritingVerdict{InfoWriting::redirected, s.lineOf[i]};
             i = j > i ? j - 1 : i;
         }
+        // move, ren or rename, also after an if's condition, with Info.txt last.
         const std::vector<std::string> words = CommandWords(command.words);
-        if (renamedOn == 0 && words.size() >= 3 &&
-            (SameName(words[0], "move") || SameName(words[0], "ren") ||
-             SameName(words[0], "rename")) &&
-            IsInfoTxt(words.back()) && !IsInfoTxt(words[words.size() - 2]))
-            renamedOn = command.line;
+        for (std::size_t k = 0; renamedOn == 0 && k + 2 < words.size(); ++k)
+            if ((SameName(words[k], "move") || SameName(words[k], "ren") ||
+                 SameName(words[k], "rename")) &&
+                IsInfoTxt(words.back()) && !IsInfoTxt(words[words.size() - 2]))
+                renamedOn = command.line;
     }
     if (renamedOn != 0)
         return InfoWritingVerdict{InfoWriting::renamed, renamedOn};
@@ -351,9 +355,8 @@ std::vector<std::string> UntrustedWriters(const std::vector<AccessEntry>& entrie
     // FILE_WRITE_DATA (ADD_FILE), FILE_APPEND_DATA (ADD_SUBDIRECTORY), FILE_WRITE_EA,
     // FILE_DELETE_CHILD, FILE_WRITE_ATTRIBUTES, DELETE, WRITE_DAC, WRITE_OWNER,
     // GENERIC_ALL, GENERIC_WRITE, MAXIMUM_ALLOWED.
-    constexpr std::uint32_t kWriting = 0x2u | 0x4u | 0x10u | 0x40u | 0x100u | 0x10000u |
-                                       0x40000u | 0x80000u | 0x10000000u | 0x40000000u |
-                                       0x02000000u;
+    constexpr std::uint32_t kWriting = 0x2u | 0x4u | 0x10u | 0x40u | 0x100u | 0x10000u | 0x40000u |
+                                       0x80000u | 0x10000000u | 0x40000000u | 0x02000000u;
     std::vector<std::string> writers;
     auto add = [&](const std::string& sid) {
         for (const char* trusted : kTrusted)
@@ -421,9 +424,8 @@ JournalCycle LastJournalCycle(const std::string& tail)
     // A last line without its LF may be cut short by a power cut: it is tried too, and
     // passed over when it does not hold its fields.
     while (end > 0) {
-        const std::size_t start = tail.rfind('\n', end - 1) == std::string::npos
-                                      ? 0
-                                      : tail.rfind('\n', end - 1) + 1;
+        const std::size_t start =
+            tail.rfind('\n', end - 1) == std::string::npos ? 0 : tail.rfind('\n', end - 1) + 1;
         std::string line = tail.substr(start, end - start);
         if (!line.empty() && line.back() == '\n')
             line.pop_back();

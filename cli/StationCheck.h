@@ -58,10 +58,10 @@ PosixWriters CheckPosixWriters(unsigned mode, unsigned owner, unsigned running);
 
 // Windows: one entry of a file's access control list, as read from its DACL.
 struct AccessEntry {
-    std::string sid;    // as ConvertSidToStringSid writes it: S-1-5-32-544
-    std::uint32_t mask; // ACCESS_MASK
-    bool allows;        // an access-allowed entry (else denied)
-    bool inheritOnly;   // INHERIT_ONLY_ACE: for the children, not this file
+    std::string sid;     // as ConvertSidToStringSid writes it: S-1-5-32-544
+    std::uint32_t mask;  // ACCESS_MASK
+    bool allows;         // an access-allowed entry (else denied)
+    bool inheritOnly;    // INHERIT_ONLY_ACE: for the children, not this file
 };
 
 // The SIDs that may change a file: its owner (who may always rewrite the DACL) and

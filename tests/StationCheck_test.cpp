@@ -1,0 +1,399 @@
+// The station check: its decisions case by case, its SHA-256 against FIPS 180-4's
+// vectors, and (Linux) the whole command on station folders that each have one fault.
+#include "Sha256.h"
+#include "StationCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include "TestSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+TEST(Sha256, GivesTheStandardsVectors)
+{
+    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(Sha256Hex("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopq"
+                        "klmnopqrlmnopqrsmnopqrstnopqrstu"),
+              "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1");
+    // A million a's, added in pieces that straddle the blocks.
+    CSha256 digest;
+    const std::string piece(999, 'a');
+    for (int i = 0; i < 1002; ++i)
+        digest.Add(piece.data(), i == 1001 ? 1 : piece.size());
+    EXPECT_EQ(digest.Hex(), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    // 55, 56 and 64 bytes: the padding's edges.
+    EXPECT_EQ(Sha256Hex(std::string(55, 'a')),
+              "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318");
+    EXPECT_EQ(Sha256Hex(std::string(56, 'a')),
+              "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a");
+    EXPECT_EQ(Sha256Hex(std::string(64, 'a')),
+              "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb");
+}
+
+TEST(StationCheck, TokenPlace)
+{
+    const struct {
+        const char* name;
+        std::string script;
+        TokenPlace place;
+        int line;
+    } cases[] = {
+        {"plain set, its own quotes", "@echo off\r\nset FLASH_ARGS=/write SerialNumber=\"Serial Number: TRV1\"\r\n",
+         TokenPlace::quoted, 2},
+        {"the argument of a tool", "flashtool.exe /write SN=\"Serial Number: 1\" /verify\n",
+         TokenPlace::quoted, 1},
+        {"after a pair of quotes that closed", "set \"A=1\" & set B=\"x\" C=\"Serial Number: 1\"\n",
+         TokenPlace::quoted, 1},
+        {"empty serial number", "set T=\"Serial Number: \"\n", TokenPlace::quoted, 1},
+        {"in a plain block", "(\n  set T=\"Serial Number: 1\"\n)\n", TokenPlace::quoted, 2},
+        {"after an if that ended", "if exist x (echo y)\nset T=\"Serial Number: 1\"\n",
+         TokenPlace::quoted, 2},
+        {"inside set \"...\" (the old demo)",
+         "set \"FLASH_ARGS=/write SerialNumber=\"Serial Number: TRV1\"\"\n",
+         TokenPlace::insideQuotes, 1},
+        {"inside another tool's quotes", "tool \"/sn=\"Serial Number: 1\"\"\n",
+         TokenPlace::insideQuotes, 1},
+        {"missing", "set SN=1\n", TokenPlace::missing, 0},
+        {"twice", "set A=\"Serial Number: 1\"\nset B=\"Serial Number: 1\"\n", TokenPlace::several,
+         1},
+        {"no closing quote on its line", "set A=\"Serial Number: 1\nrem \"\n", TokenPlace::unclosed,
+         1},
+        {"in an if", "if exist x set T=\"Serial Number: 1\"\n", TokenPlace::inForOrIf, 1},
+        {"in an IF's block", "IF exist x (\n  set T=\"Serial Number: 1\"\n)\n",
+         TokenPlace::inForOrIf, 2},
+        {"in an else", "if exist x (echo a) else (\n set T=\"Serial Number: 1\"\n)\n",
+         TokenPlace::inForOrIf, 2},
+        {"in a for", "for %%a in (1) do set T=\"Serial Number: 1\"\n", TokenPlace::inForOrIf, 1},
+        {"in a for's block", "for /l %%i in (1,1,2) do (\n  tool SN=\"Serial Number: 1\"\n)\n",
+         TokenPlace::inForOrIf, 2},
+        {"after & on an if's line", "if exist x echo a & set T=\"Serial Number: 1\"\n",
+         TokenPlace::inForOrIf, 1},
+        {"continued from an if's line", "if exist x ^\n set T=\"Serial Number: 1\"\n",
+         TokenPlace::inForOrIf, 2},
+        {"in rem", "rem set T=\"Serial Number: 1\"\n", TokenPlace::inComment, 1},
+        {"in ::", "  :: T=\"Serial Number: 1\"\n", TokenPlace::inComment, 1},
+        {"@rem", "@REM T=\"Serial Number: 1\"\n", TokenPlace::inComment, 1},
+    };
+    for (const auto& c : cases) {
+        const TokenVerdict verdict = CheckTokenPlace(c.script);
+        EXPECT_EQ(verdict.place, c.place) << c.name;
+        EXPECT_EQ(verdict.line, c.line) << c.name;
+    }
+    EXPECT_EQ(CheckTokenPlace("a=\"Serial Number: 1\"\r\nb\r\nc=\"Serial Number: 2\"\r\n").lines,
+              (std::vector<int>{1, 3}));
+}
+
+TEST(StationCheck, HowReadSnWritesInfoTxt)
+{
+    const struct {
+        const char* name;
+        const char* script;
+        InfoWriting how;
+        int line;
+    } cases[] = {
+        {"the guide's skeleton",
+         "setlocal EnableDelayedExpansion\r\n>Info.new  echo UUID=!UUID!\r\n>>Info.new echo "
+         "S=1\r\nmove /y Info.new Info.txt >nul\r\nexit /b 0\r\n",
+         InfoWriting::renamed, 4},
+        {"ren", "tool >Info.tmp\nren Info.tmp Info.txt\n", InfoWriting::renamed, 2},
+        {"quoted names, other case", "move /Y \"info.tmp\" \".\\INFO.TXT\"\n", InfoWriting::renamed,
+         1},
+        {"in an if", "if not errorlevel 1 move /y Info.new Info.txt > nul\n", InfoWriting::renamed,
+         1},
+        {"> Info.txt", "echo UUID=1 > Info.txt\n", InfoWriting::redirected, 1},
+        {">> Info.txt", "move /y a Info.txt\necho S=1 >> Info.txt\n", InfoWriting::redirected, 2},
+        {">Info.txt in front (the old demo)", "@echo off\n>Info.txt  echo UUID=1\n",
+         InfoWriting::redirected, 2},
+        {"1>\"Info.txt\"", "tool.exe 1>\"Info.txt\"\n", InfoWriting::redirected, 1},
+        {"(...)>Info.txt", "(echo a& echo b)>Info.txt\n", InfoWriting::redirected, 1},
+        {"no rename, no redirection", "ReadDevice.exe --out Info.txt\n", InfoWriting::unseen, 0},
+        {"> inside quotes is text", "echo \"a>Info.txt\"\n", InfoWriting::unseen, 0},
+        {"^> is text", "echo a^>Info.txt\n", InfoWriting::unseen, 0},
+        {"in a comment", "rem echo a >Info.txt\n", InfoWriting::unseen, 0},
+        {"another file", "echo a >Info.txt.bak\n", InfoWriting::unseen, 0},
+        {"2>&1 is a handle", "tool >Info.new 2>&1\nmove Info.new Info.txt\n", InfoWriting::renamed,
+         2},
+    };
+    for (const auto& c : cases) {
+        const InfoWritingVerdict verdict = CheckInfoWriting(c.script);
+        EXPECT_EQ(verdict.how, c.how) << c.name;
+        EXPECT_EQ(verdict.line, c.line) << c.name;
+    }
+}
+
+TEST(StationCheck, PosixWritersAreTheOwnerAlone)
+{
+    const struct {
+        unsigned mode;
+        unsigned owner;
+        unsigned running;
+        PosixWriters writers;
+    } cases[] = {
+        {0100644, 1000, 1000, PosixWriters::ownerAlone},
+        {0040755, 0, 1000, PosixWriters::ownerAlone},  // root's folder
+        {0100600, 0, 0, PosixWriters::ownerAlone},
+        {0100664, 1000, 1000, PosixWriters::groupOrOthers},
+        {0100646, 1000, 1000, PosixWriters::groupOrOthers},
+        {0041777, 0, 0, PosixWriters::groupOrOthers},  // /tmp-like, sticky or not
+        {0100644, 1001, 1000, PosixWriters::foreignOwner},
+        {0100444, 1001, 0, PosixWriters::foreignOwner},  // read only: its owner may chmod
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckPosixWriters(c.mode, c.owner, c.running), c.writers)
+            << std::oct << c.mode << " " << std::dec << c.owner << " " << c.running;
+}
+
+TEST(StationCheck, WindowsWritersAreAdministratorsSystemAndTrustedInstaller)
+{
+    const std::string admins = "S-1-5-32-544";
+    const std::string system = "S-1-5-18";
+    const std::string installer = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+    const std::string users = "S-1-5-32-545";
+    const std::string authenticated = "S-1-5-11";
+    const std::string someone = "S-1-5-21-1-2-3-1001";
+    constexpr std::uint32_t kFull = 0x1F01FF;
+    constexpr std::uint32_t kReadExecute = 0x1200A9;
+    const struct {
+        const char* name;
+        std::vector<AccessEntry> entries;
+        std::string owner;
+        bool nullDacl;
+        std::vector<std::string> writers;
+    } cases[] = {
+        {"the guide's icacls",
+         {{admins, kFull, true, false}, {system, kFull, true, false}, {users, kReadExecute, true, false}},
+         admins,
+         false,
+         {}},
+        {"TrustedInstaller's own", {{installer, kFull, true, false}, {users, kReadExecute, true, false}}, installer, false, {}},
+        {"C:\\'s authenticated users may append",
+         {{admins, kFull, true, false}, {authenticated, 0x4, true, false}},
+         admins,
+         false,
+         {authenticated}},
+        {"users may modify", {{users, 0x1301BF, true, false}}, admins, false, {users}},
+        {"GENERIC_WRITE", {{users, 0x40000000, true, false}}, admins, false, {users}},
+        {"WRITE_DAC alone", {{someone, 0x40000, true, false}}, admins, false, {someone}},
+        {"DELETE alone", {{someone, 0x10000, true, false}}, admins, false, {someone}},
+        {"a user who owns it", {{admins, kFull, true, false}}, someone, false, {someone}},
+        {"for the children only", {{users, kFull, true, true}}, admins, false, {}},
+        {"a denial grants nothing", {{users, kFull, false, false}}, admins, false, {}},
+        {"no DACL: everyone", {}, admins, true, {"S-1-1-0"}},
+        {"each once, in order",
+         {{users, kFull, true, false}, {someone, 0x2, true, false}, {users, 0x2, true, false}},
+         "",
+         false,
+         {users, someone}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UntrustedWriters(c.entries, c.owner, c.nullDacl), c.writers) << c.name;
+}
+
+TEST(StationCheck, JournalsLastCycleIsReadTolerantly)
+{
+    const std::string shown =
+        "{\"time\":\"2027-01-02T10:00:01+08:00\",\"event\":\"symbol shown\",\"payload\":\"U/1\"}\n";
+    const struct {
+        const char* name;
+        std::string tail;
+        bool any;
+        std::string lastTime;
+        std::string lastEvent;
+        std::string shownTime;
+    } cases[] = {
+        {"empty", "", false, "", "", ""},
+        {"a cycle",
+         "{\"time\":\"2027-01-02T10:00:00+08:00\",\"event\":\"read script started\"}\n" + shown +
+             "{\"time\":\"2027-01-02T10:00:05+08:00\", \"event\" : \"serial number patched\"}\n",
+         true, "2027-01-02T10:00:05+08:00", "serial number patched", "2027-01-02T10:00:01+08:00"},
+        {"the last line cut short", shown + "{\"time\":\"2027-01-02T10:00:09+08:00\",\"ev", true,
+         "2027-01-02T10:00:01+08:00", "symbol shown", "2027-01-02T10:00:01+08:00"},
+        {"a first line cut by the tail's start", "42\"}\n" + shown, true,
+         "2027-01-02T10:00:01+08:00", "symbol shown", "2027-01-02T10:00:01+08:00"},
+        {"CR LF, another spelling", "{\"event\":\"symbol_shown\",\"time\":\"t1\"}\r\n", true, "t1",
+         "symbol_shown", "t1"},
+        {"no symbol", "{\"time\":\"t2\",\"event\":\"start\"}\n", true, "t2", "start", ""},
+        {"not JSON", "hello\nworld\n", false, "", "", ""},
+        {"an escaped quote", "{\"time\":\"a\\\"b\",\"event\":\"x\"}\n", true, "a\"b", "x", ""},
+    };
+    for (const auto& c : cases) {
+        const JournalCycle cycle = LastJournalCycle(c.tail);
+        EXPECT_EQ(cycle.any, c.any) << c.name;
+        EXPECT_EQ(cycle.lastTime, c.lastTime) << c.name;
+        EXPECT_EQ(cycle.lastEvent, c.lastEvent) << c.name;
+        EXPECT_EQ(cycle.shownTime, c.shownTime) << c.name;
+    }
+}
+
+TEST(StationCheck, Utf8AndJson)
+{
+    EXPECT_FALSE(LooksLikeUtf8PastAscii("UUID=1\r\n"));                 // ASCII alone
+    EXPECT_TRUE(LooksLikeUtf8PastAscii("Name=\xE4\xB8\xAD\xE6\x96\x87"));  // 中文 in UTF-8
+    EXPECT_FALSE(LooksLikeUtf8PastAscii("Name=\xD6\xD0\xCE\xC4"));        // 中文 in GBK
+    EXPECT_FALSE(LooksLikeUtf8PastAscii("\xE4\xB8"));                     // cut short
+    EXPECT_FALSE(LooksLikeUtf8PastAscii("\xC0\x80"));                     // overlong
+    EXPECT_FALSE(LooksLikeUtf8PastAscii("\xED\xA0\x80"));                 // a surrogate
+    EXPECT_EQ(JsonEscaped("a\"b\\c\n\x1B\xE4\xB8\xAD\xD6"), "a\\\"b\\\\c\\n\\u001b\xE4\xB8\xAD\\u00d6");
+}
+
+#ifndef _WIN32
+// The command on station folders, each with one fault, and a good one.
+class StationCheckFolder : public InTempFolder {
+protected:
+    // A good station, in the shapes the guides give: the token on a set line of its own
+    // quotes, ReadSN.cmd writing Info.new and moving it to Info.txt.
+    void LayOutGoodStation()
+    {
+        WriteFileBytes("ReadSN.cmd",
+                       "@echo off\r\nset \"DEVICE=SN:TRV2024A00001\"\r\n"
+                       "if exist Device.txt set /p \"DEVICE=\"<Device.txt\r\n"
+                       "set \"SERIAL=%DEVICE:~3%\"\r\nsetlocal EnableDelayedExpansion\r\n"
+                       ">Info.new  echo UUID=4C4C4544\r\n>>Info.new echo SerialNumber=!SERIAL!\r\n"
+                       "move /y Info.new Info.txt >nul\r\n");
+        WriteFileBytes("FlashSerialNumber.cmd",
+                       "@echo off\r\nrem The token: the marker, a space, the serial number, a quote.\r\n"
+                       "set FLASH_ARGS=/write SerialNumber=\"Serial Number: TRV2024A00001\"\r\n"
+                       "set \"SERIAL=%FLASH_ARGS:*Serial Number: =%\"\r\n"
+                       "setlocal EnableDelayedExpansion\r\n>Device.txt echo SN:!SERIAL!\r\n");
+        WriteFileBytes("Tarvik.exe", "MZ not really a program");
+        WriteFileBytes("Info.txt", "UUID=4C4C4544\r\nSerialNumber=TRV2024A00001\r\n");
+        WriteFileBytes("Tarvik.journal",
+                       "{\"time\":\"2027-01-02T10:00:00+08:00\",\"event\":\"symbol shown\"}\n"
+                       "{\"time\":\"2027-01-02T10:00:03+08:00\",\"event\":\"serial number "
+                       "patched\"}\n");
+        for (const char* name : {"ReadSN.cmd", "FlashSerialNumber.cmd", "Tarvik.exe", "Info.txt",
+                                 "Tarvik.journal"})
+            ::chmod(name, 0644);
+        ::chmod(".", 0755);
+    }
+    int Check(std::string& out, const std::string& extra = "")
+    {
+        return RunCommand("LC_ALL=C " + ShellQuote(ProgramPath("tarvik-label")) + " check -C " +
+                              ShellQuote(Folder()) + " " + extra + " 2>&1",
+                          &out);
+    }
+    static bool Has(const std::string& out, const std::string& part)
+    {
+        return out.find(part) != std::string::npos;
+    }
+};
+
+TEST_F(StationCheckFolder, AGoodStationPasses)
+{
+    LayOutGoodStation();
+    std::string out;
+    ASSERT_EQ(Check(out), 0) << out;
+    std::string sum;
+    ASSERT_EQ(RunCommand("sha256sum " + ShellQuote(Folder() + "/Tarvik.exe"), &sum), 0);
+    for (const std::string& part :
+         {std::string("[ok] ReadSN.cmd is present"), std::string("[ok] FlashSerialNumber.cmd is present"),
+          std::string("[ok] FlashSerialNumber.cmd line 3: the serial-number token, once"),
+          std::string("[ok] ReadSN.cmd line 8: Info.txt is written under another name and renamed"),
+          std::string("[ok] Info.txt is readable (no byte-order mark, code page 1252): a payload of "),
+          std::string("[ok] only root may write the station folder and its 5 files"),
+          "[ok] Tarvik.exe (in the station folder): version unknown, SHA-256 " + sum.substr(0, 64) +
+              "; tarvik-label 1.0.0.1",
+          std::string("[ok] Tarvik.journal: last line 2027-01-02T10:00:03+08:00 (serial number "
+                      "patched), last symbol shown 2027-01-02T10:00:00+08:00")})
+        EXPECT_TRUE(Has(out, part)) << part << "\n" << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 8) << out;
+
+    std::string json;
+    ASSERT_EQ(Check(json, "--json"), 0) << json;
+    EXPECT_TRUE(Has(json, "{\"status\":\"ok\",\"check\":\"tarvik-exe\",\"message\":\"Tarvik.exe (in the "
+                          "station folder)"))
+        << json;
+    EXPECT_TRUE(Has(json, "\"sha256\":\"" + sum.substr(0, 64) + "\""));
+    EXPECT_TRUE(Has(json, "\"symbol_shown_time\":\"2027-01-02T10:00:00+08:00\"}\n"));
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 8) << json;
+
+}
+
+TEST_F(StationCheckFolder, EachFaultIsFound)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        int status;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"no ReadSN.cmd", [] { ::unlink("ReadSN.cmd"); }, 1,
+         "[FAILED] ReadSN.cmd is missing: the station folder must hold it"},
+        {"no FlashSerialNumber.cmd", [] { ::unlink("FlashSerialNumber.cmd"); }, 1,
+         "[FAILED] FlashSerialNumber.cmd is missing"},
+        {"no token", [] { WriteFileBytes("FlashSerialNumber.cmd", "set SN=1\r\n"); }, 1,
+         "[FAILED] FlashSerialNumber.cmd holds no serial-number token"},
+        {"two tokens",
+         [] {
+             WriteFileBytes("FlashSerialNumber.cmd",
+                            "set A=\"Serial Number: 1\"\r\nset B=\"Serial Number: 2\"\r\n");
+         },
+         1, "[FAILED] FlashSerialNumber.cmd holds the serial-number token 2 times (lines 1, 2)"},
+        {"token inside quotes",
+         [] {
+             WriteFileBytes("FlashSerialNumber.cmd",
+                            "set \"FLASH_ARGS=/write SerialNumber=\"Serial Number: TRV1\"\"\r\n");
+         },
+         1, "[FAILED] FlashSerialNumber.cmd line 1: the serial-number token stands inside another pair"},
+        {"token in an if",
+         [] { WriteFileBytes("FlashSerialNumber.cmd", "if exist x set A=\"Serial Number: 1\"\r\n"); },
+         1, "[FAILED] FlashSerialNumber.cmd line 1: the serial-number token is in a for or if command"},
+        {"Info.txt written directly",
+         [] { WriteFileBytes("ReadSN.cmd", "@echo off\r\n>Info.txt echo UUID=1\r\n"); }, 0,
+         "[warning] ReadSN.cmd line 2 redirects into Info.txt directly"},
+        {"Info.txt with a character the page cannot hold",
+         [] { WriteFileBytes("Info.txt", std::string("\xFF\xFEk\0=\0\x5C\xD5", 8)); }, 1,
+         "[FAILED] Info.txt line 1, character 3: U+D55C is not in code page 1252"},
+        {"Info.txt in UTF-8 without a mark",
+         [] { WriteFileBytes("Info.txt", "UUID=1\r\nName=\xE4\xB8\xAD\r\n"); }, 0,
+         "[warning] Info.txt has no byte-order mark but its bytes past ASCII are valid UTF-8"},
+        {"Info.txt without device information",
+         [] { WriteFileBytes("Info.txt", "MACAddress=00-11\r\n"); }, 0,
+         "[warning] Info.txt holds no device information"},
+        {"Info.txt empty", [] { WriteFileBytes("Info.txt", ""); }, 0, "[warning] Info.txt is empty"},
+        {"a script its group may write", [] { ::chmod("ReadSN.cmd", 0664); }, 1,
+         "[FAILED] ReadSN.cmd may be written by its group or others (mode 0664)"},
+        {"a folder others may write", [] { ::chmod(".", 0757); }, 1,
+         "may be written by its group or others (mode 0757)"},
+        {"a file of another user", [] { static_cast<void>(::chown("Tarvik.exe", 4321, 4321)); }, 1,
+         "[FAILED] Tarvik.exe belongs to user 4321, who is neither the user running this check "
+         "nor root"},
+        {"no Tarvik.exe", [] { ::unlink("Tarvik.exe"); }, 1,
+         "[FAILED] Tarvik.exe is missing: neither in the station folder nor beside tarvik-label"},
+        {"no journal", [] { ::unlink("Tarvik.journal"); }, 0,
+         "[warning] no Tarvik.journal: Tarvik has not run here yet"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : ListFolder(Folder()))
+            ::unlink(name.c_str());
+        LayOutGoodStation();
+        c.fault();
+        std::string out;
+        EXPECT_EQ(Check(out), c.status) << c.name << "\n" << out;
+        EXPECT_TRUE(Has(out, c.says)) << c.name << "\n" << out;
+        // One fault, one finding that is not ok.
+        std::size_t notOk = 0;
+        for (std::size_t at = out.find("\n["); at != std::string::npos; at = out.find("\n[", at + 1))
+            notOk += out.compare(at + 1, 4, "[ok]") != 0;
+        notOk += out.compare(0, 4, "[ok]") != 0;
+        EXPECT_EQ(notOk, 1u) << c.name << "\n" << out;
+    }
+    ::chmod(".", 0755);
+}
+#endif
+
+}  // namespace
