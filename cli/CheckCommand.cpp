@@ -582,7 +582,7 @@ void CheckJournal(Findings& findings)
             std::fseek(file.get(), size > kJournalTail ? size - kJournalTail : 0, SEEK_SET));
     }
     std::string tail(static_cast<std::size_t>(kJournalTail), '\0');
-    tail.resize(std::fread(&tail[0], 1, tail.size(), file.get()));
+    tail.resize(std::fread(tail.data(), 1, tail.size(), file.get()));
     const JournalCycle cycle = LastJournalCycle(tail);
     if (!cycle.any) {
         findings.Add(Status::warning, "journal", kCheckJournalNoLineChinese,
@@ -599,6 +599,13 @@ void CheckJournal(Findings& findings)
     found.fields = {{"last_time", cycle.lastTime},
                     {"last_event", cycle.lastEvent},
                     {"symbol_shown_time", cycle.shownTime}};
+}
+
+// before, then "key":"value" with value escaped.
+std::string JsonMember(const char* before, const std::string& key, const std::string& value)
+{
+    const char quote = '"';
+    return before + (quote + key + quote) + ':' + quote + JsonEscaped(value) + quote;
 }
 
 const char* StatusName(Status status)
@@ -624,10 +631,10 @@ int RunCheckCommand(bool json, std::FILE* out)
     for (const Finding& f : findings.List()) {
         failed = failed || f.status == Status::failed;
         if (json) {
-            text += std::string("{\"status\":\"") + StatusName(f.status) + "\",\"check\":\"" +
-                    f.check + "\",\"message\":\"" + JsonEscaped(f.english) + "\"";
+            text += JsonMember("{", "status", StatusName(f.status)) +
+                    JsonMember(",", "check", f.check) + JsonMember(",", "message", f.english);
             for (const auto& field : f.fields)
-                text += ",\"" + field.first + "\":\"" + JsonEscaped(field.second) + "\"";
+                text += JsonMember(",", field.first, field.second);
             text += "}\n";
         } else {
             const std::string status =

@@ -2,6 +2,7 @@
 
 #include "SerialScript.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -24,7 +25,7 @@ bool SameName(const std::string& a, const char* b)
 }
 
 // A file name as cmd takes it: without its quotes and a leading .\ .
-std::string PlainName(std::string name)
+std::string PlainName(const std::string& name)
 {
     std::string unquoted;
     for (char c : name)
@@ -103,142 +104,165 @@ std::vector<std::string> CommandWords(const std::vector<std::string>& words)
     return kept;
 }
 
-Scanned Scan(const std::string& script)
-{
-    Scanned s;
-    const std::size_t size = script.size();
-    s.literal.assign(size, false);
-    s.quoted.assign(size, false);
-    s.lineOf.assign(size, 1);
-    std::vector<bool> blocks;  // open ( blocks: whether each is a for's or an if's
-    bool inherited = false;    // the command after a ) goes on the block's for or if
-    int line = 1;
-    Command current{0, 0, 1, false, false, {}};
-    std::string word;
-    bool quoted = false;
-    bool wordOpen = false;
+// Cuts a script into commands, a byte at a time, as the header says cmd reads it.
+class Scanner {
+public:
+    explicit Scanner(const std::string& script) : m_script(script)
+    {
+        m_s.literal.assign(script.size(), false);
+        m_s.quoted.assign(script.size(), false);
+        m_s.lineOf.assign(script.size(), 1);
+    }
 
-    auto endWord = [&] {
-        if (wordOpen)
-            current.words.push_back(word);
-        word.clear();
-        wordOpen = false;
-    };
-    auto firstWords = [&] { return CommandWords(current.words); };
-    // Whether the command has no word yet but redirections and @.
-    auto atStart = [&] {
-        std::vector<std::string> words = current.words;
-        if (wordOpen)
-            words.push_back(word);
-        return CommandWords(words).empty();
-    };
-    auto isCondition = [&] {
-        const std::vector<std::string> words = firstWords();
-        return inherited || (!blocks.empty() && blocks.back()) ||
-               (!words.empty() && IsConditionWord(words[0]));
-    };
-    auto endCommand = [&](std::size_t at) {
-        endWord();
-        current.end = at;
-        current.condition = current.condition || isCondition();
-        if (!current.words.empty())
-            s.commands.push_back(current);
-        current = Command{at + 1, at + 1, line, false, false, {}};
-        inherited = false;
-    };
+    Scanned Run()
+    {
+        for (m_at = 0; m_at < m_script.size(); ++m_at) {
+            m_s.lineOf[m_at] = m_line;
+            m_s.quoted[m_at] = m_quoted;
+            Take(m_script[m_at]);
+        }
+        EndCommand(m_script.size());
+        return m_s;
+    }
 
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = script[i];
-        s.lineOf[i] = line;
-        s.quoted[i] = quoted;
+private:
+    void Take(char c)
+    {
         if (c == '\n') {
-            // A line end closes quotes and the command (a ^ before it was taken below).
-            quoted = false;
-            endCommand(i);
-            ++line;
-            current.line = line;
-            continue;
-        }
-        if (c == '\r')
-            continue;
-        if (current.comment) {
-            continue;
-        }
-        if (c == '"') {
-            quoted = !quoted;
-            word += c;
-            wordOpen = true;
-            continue;
-        }
-        if (quoted) {
-            s.literal[i] = true;
-            word += c;
-            wordOpen = true;
-            continue;
-        }
-        if (c == '^' && i + 1 < size) {
-            // The next character as it is; before a line end, the line goes on.
-            std::size_t next = i + 1;
-            if (script[next] == '\r' && next + 1 < size && script[next + 1] == '\n')
-                ++next;
-            if (script[next] == '\n') {
-                for (std::size_t k = i; k <= next; ++k)
-                    s.lineOf[k] = line;
-                ++line;
-                i = next;
-                continue;
-            }
-            s.literal[next] = true;
-            s.lineOf[next] = line;
-            word += script[next];
-            wordOpen = true;
-            i = next;
-            continue;
-        }
-        if (c == ' ' || c == '\t') {
-            endWord();
-            continue;
-        }
-        if (c == ':' && atStart() && i + 1 < size && script[i + 1] == ':') {
-            current.comment = true;
-            word = "::";
-            wordOpen = true;
-            continue;
-        }
-        if (c == '&' || c == '|') {
-            // What follows on the line belongs to the same for or if.
-            const bool condition = current.condition || isCondition();
-            endCommand(i);
-            inherited = condition;
-            continue;
-        }
-        if (c == '(' && (atStart() || isCondition())) {
-            const bool condition = isCondition();
-            endCommand(i);
-            blocks.push_back(condition);
-            continue;
-        }
-        if (c == ')' && !blocks.empty()) {
-            endCommand(i);
-            inherited = blocks.back();
-            blocks.pop_back();
-            continue;
-        }
-        word += c;
-        wordOpen = true;
-        if (!current.comment) {
-            std::vector<std::string> words = current.words;
-            words.push_back(word);
-            const std::vector<std::string> kept = CommandWords(words);
-            // "rem" is the command once the word after it starts.
-            if (kept.size() == 1 && SameName(kept[0], "rem") && i + 1 < size &&
-                (script[i + 1] == ' ' || script[i + 1] == '\t' || script[i + 1] == '\r' ||
-                 script[i + 1] == '\n'))
-                current.comment = true;
+            // A line end closes quotes and the command (a ^ before it is taken below).
+            m_quoted = false;
+            EndCommand(m_at);
+            ++m_line;
+            m_current.line = m_line;
+        } else if (c == '\r' || m_current.comment) {
+            // nothing: a CR is dropped, a comment runs to the line's end
+        } else if (c == '"') {
+            m_quoted = !m_quoted;
+            Append(c);
+        } else if (m_quoted) {
+            m_s.literal[m_at] = true;
+            Append(c);
+        } else if (c == '^' && m_at + 1 < m_script.size()) {
+            Escape();
+        } else if (c == ' ' || c == '\t') {
+            EndWord();
+        } else {
+            TakeUnquoted(c);
         }
     }
-    endCommand(size);
-    return s;
+
+    void TakeUnquoted(char c)
+    {
+        if (c == ':' && AtStart() && m_at + 1 < m_script.size() && m_script[m_at + 1] == ':') {
+            m_current.comment = true;
+            Append(c);
+        } else if (c == '&' || c == '|') {
+            // What follows on the line belongs to the same for or if.
+            const bool condition = m_current.condition || IsCondition();
+            EndCommand(m_at);
+            m_inherited = condition;
+        } else if (c == '(' && (AtStart() || IsCondition())) {
+            const bool condition = IsCondition();
+            EndCommand(m_at);
+            m_blocks.push_back(condition);
+        } else if (c == ')' && !m_blocks.empty()) {
+            EndCommand(m_at);
+            m_inherited = m_blocks.back();
+            m_blocks.pop_back();
+        } else {
+            Append(c);
+            NoticeRem();
+        }
+    }
+
+    // ^: the next character as it is; before a line end, the line goes on.
+    void Escape()
+    {
+        std::size_t next = m_at + 1;
+        if (m_script[next] == '\r' && next + 1 < m_script.size() && m_script[next + 1] == '\n')
+            ++next;
+        if (m_script[next] == '\n') {
+            for (std::size_t k = m_at; k <= next; ++k)
+                m_s.lineOf[k] = m_line;
+            ++m_line;
+        } else {
+            m_s.literal[next] = true;
+            m_s.lineOf[next] = m_line;
+            Append(m_script[next]);
+        }
+        m_at = next;
+    }
+
+    // "rem" is the command once the word after it starts.
+    void NoticeRem()
+    {
+        std::vector<std::string> words = m_current.words;
+        words.push_back(m_word);
+        const std::vector<std::string> kept = CommandWords(words);
+        const std::size_t next = m_at + 1;
+        const bool wordEnds = next >= m_script.size() || m_script[next] == ' ' ||
+                              m_script[next] == '\t' || m_script[next] == '\r' ||
+                              m_script[next] == '\n';
+        if (kept.size() == 1 && SameName(kept[0], "rem") && wordEnds)
+            m_current.comment = true;
+    }
+
+    void Append(char c)
+    {
+        m_word += c;
+        m_wordOpen = true;
+    }
+
+    void EndWord()
+    {
+        if (m_wordOpen)
+            m_current.words.push_back(m_word);
+        m_word.clear();
+        m_wordOpen = false;
+    }
+
+    // Whether the command has no word yet but redirections and @.
+    bool AtStart() const
+    {
+        std::vector<std::string> words = m_current.words;
+        if (m_wordOpen)
+            words.push_back(m_word);
+        return CommandWords(words).empty();
+    }
+
+    bool IsCondition() const
+    {
+        const std::vector<std::string> words = CommandWords(m_current.words);
+        return m_inherited || (!m_blocks.empty() && m_blocks.back()) ||
+               (!words.empty() && IsConditionWord(words[0]));
+    }
+
+    void EndCommand(std::size_t at)
+    {
+        EndWord();
+        m_current.end = at;
+        m_current.condition = m_current.condition || IsCondition();
+        if (!m_current.words.empty())
+            m_s.commands.push_back(m_current);
+        m_current = Command{at + 1, at + 1, m_line, false, false, {}};
+        m_inherited = false;
+    }
+
+    const std::string& m_script;
+    Scanned m_s;
+    std::size_t m_at = 0;  // the byte being taken
+    int m_line = 1;
+    std::vector<bool> m_blocks;  // open ( blocks: whether each is a for's or an if's
+    bool m_inherited = false;    // the command goes on a for or if before it on the line
+    Command m_current{0, 0, 1, false, false, {}};
+    std::string m_word;
+    bool m_quoted = false;
+    bool m_wordOpen = false;
+};
+
+Scanned Scan(const std::string& script)
+{
+    return Scanner(script).Run();
 }
 
 const Command* CommandAt(const Scanned& s, std::size_t at)
@@ -286,6 +310,58 @@ TokenVerdict CheckTokenPlace(const std::string& script)
     return verdict;
 }
 
+namespace {
+
+// The target of the unquoted > at `at` (and a second >), its quotes dropped; "" for a
+// handle (2>&1).
+std::string RedirectionTarget(const std::string& script, std::size_t at, std::size_t end)
+{
+    std::size_t j = at + 1;
+    if (j < end && script[j] == '>')
+        ++j;
+    if (j < end && script[j] == '&')
+        return std::string();
+    while (j < end && (script[j] == ' ' || script[j] == '\t'))
+        ++j;
+    std::string target;
+    bool inQuotes = false;
+    for (; j < end; ++j) {
+        const char c = script[j];
+        if (c == '"')
+            inQuotes = !inQuotes;
+        else if (!inQuotes && std::strchr(" \t\r<>&|()", c))
+            break;
+        else
+            target += c;
+    }
+    return target;
+}
+
+// The line of the command's first redirection into Info.txt, 0 when none.
+int RedirectionIntoInfo(const std::string& script, const Scanned& s, const Command& command)
+{
+    const std::size_t end = std::min(command.end, script.size());
+    for (std::size_t i = command.begin; i < end; ++i)
+        if (script[i] == '>' && !s.literal[i] && !s.quoted[i] &&
+            IsInfoTxt(RedirectionTarget(script, i, end)))
+            return s.lineOf[i];
+    return 0;
+}
+
+// move, ren or rename, also after an if's condition, with Info.txt last.
+bool RenamesToInfo(const Command& command)
+{
+    const std::vector<std::string> words = CommandWords(command.words);
+    if (words.size() < 3 || !IsInfoTxt(words.back()) || IsInfoTxt(words[words.size() - 2]))
+        return false;
+    for (std::size_t k = 0; k + 2 < words.size(); ++k)
+        if (SameName(words[k], "move") || SameName(words[k], "ren") || SameName(words[k], "rename"))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 InfoWritingVerdict CheckInfoWriting(const std::string& script)
 {
     const Scanned s = Scan(script);
@@ -293,41 +369,10 @@ InfoWritingVerdict CheckInfoWriting(const std::string& script)
     for (const Command& command : s.commands) {
         if (command.comment)
             continue;
-        // A redirection's target: the word after an unquoted > (and a second >).
-        for (std::size_t i = command.begin; i < command.end && i < script.size(); ++i) {
-            if (script[i] != '>' || s.literal[i] || s.quoted[i])
-                continue;
-            std::size_t j = i + 1;
-            if (j < command.end && script[j] == '>')
-                ++j;
-            if (j < command.end && script[j] == '&')
-                continue;  // 2>&1: a handle, not a file
-            while (j < command.end && (script[j] == ' ' || script[j] == '\t'))
-                ++j;
-            std::string target;
-            bool inQuotes = false;
-            for (; j < command.end; ++j) {
-                const char c = script[j];
-                if (c == '"') {
-                    inQuotes = !inQuotes;
-                    continue;
-                }
-                if (!inQuotes && (c == ' ' || c == '\t' || c == '\r' || c == '<' || c == '>' ||
-                                  c == '&' || c == '|' || c == '(' || c == ')'))
-                    break;
-                target += c;
-            }
-            if (IsInfoTxt(target))
-                return InfoWritingVerdict{InfoWriting::redirected, s.lineOf[i]};
-            i = j > i ? j - 1 : i;
-        }
-        // move, ren or rename, also after an if's condition, with Info.txt last.
-        const std::vector<std::string> words = CommandWords(command.words);
-        for (std::size_t k = 0; renamedOn == 0 && k + 2 < words.size(); ++k)
-            if ((SameName(words[k], "move") || SameName(words[k], "ren") ||
-                 SameName(words[k], "rename")) &&
-                IsInfoTxt(words.back()) && !IsInfoTxt(words[words.size() - 2]))
-                renamedOn = command.line;
+        if (const int line = RedirectionIntoInfo(script, s, command))
+            return InfoWritingVerdict{InfoWriting::redirected, line};
+        if (renamedOn == 0 && RenamesToInfo(command))
+            renamedOn = command.line;
     }
     if (renamedOn != 0)
         return InfoWritingVerdict{InfoWriting::renamed, renamedOn};
@@ -417,81 +462,96 @@ bool StringField(const std::string& line, const char* key, std::string& value)
 
 }  // namespace
 
+namespace {
+
+// The time and event of one journal line; false when it is no object with a time.
+bool JournalLine(std::string line, std::string& time, std::string& event)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.empty() || line[0] != '{' || line.back() != '}' || !StringField(line, "time", time))
+        return false;
+    event.clear();
+    static_cast<void>(StringField(line, "event", event));  // a line without one still counts
+    return true;
+}
+
+bool NamesASymbol(const std::string& event)
+{
+    std::string lowered;
+    for (char c : event)
+        lowered += Lower(c);
+    return lowered.find("symbol") != std::string::npos;
+}
+
+// The length of the UTF-8 character at i of bytes (a byte past ASCII), 0 when none
+// starts there.
+std::size_t Utf8Length(const std::string& bytes, std::size_t i)
+{
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const std::size_t more = b >= 0xC2 && b <= 0xDF   ? 1
+                             : b >= 0xE0 && b <= 0xEF ? 2
+                             : b >= 0xF0 && b <= 0xF4 ? 3
+                                                      : 0;
+    if (more == 0 || i + more >= bytes.size())
+        return 0;
+    std::uint32_t point = b & (0x3Fu >> more);
+    for (std::size_t k = 1; k <= more; ++k) {
+        const auto c = static_cast<unsigned char>(bytes[i + k]);
+        if ((c & 0xC0u) != 0x80u)
+            return 0;
+        point = (point << 6) | (c & 0x3Fu);
+    }
+    const std::uint32_t least = more == 1 ? 0x80u : more == 2 ? 0x800u : 0x10000u;
+    if (point < least || point > 0x10FFFFu || (point >= 0xD800u && point <= 0xDFFFu))
+        return 0;
+    return more + 1;
+}
+
+}  // namespace
+
 JournalCycle LastJournalCycle(const std::string& tail)
 {
     JournalCycle cycle;
+    // From the end, line by line. A last line without its LF may be cut short by a power
+    // cut, and the first may be cut by where the tail starts: each is tried, and passed
+    // over when it does not hold its fields.
     std::size_t end = tail.size();
-    // A last line without its LF may be cut short by a power cut: it is tried too, and
-    // passed over when it does not hold its fields.
-    while (end > 0) {
-        const std::size_t start =
-            tail.rfind('\n', end - 1) == std::string::npos ? 0 : tail.rfind('\n', end - 1) + 1;
-        std::string line = tail.substr(start, end - start);
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (;;) {
+        const std::size_t newline = end == 0 ? std::string::npos : tail.rfind('\n', end - 1);
+        const std::size_t start = newline == std::string::npos ? 0 : newline + 1;
         std::string time;
         std::string event;
-        const bool object = !line.empty() && line[0] == '{' && line.back() == '}';
-        if (object && StringField(line, "time", time)) {
-            StringField(line, "event", event);
+        if (JournalLine(tail.substr(start, end - start), time, event)) {
             if (!cycle.any) {
                 cycle.any = true;
                 cycle.lastTime = time;
                 cycle.lastEvent = event;
             }
-            std::string lowered;
-            for (char c : event)
-                lowered += Lower(c);
-            if (lowered.find("symbol") != std::string::npos) {
+            if (NamesASymbol(event)) {
                 cycle.shownTime = time;
                 return cycle;
             }
         }
-        end = start > 0 ? start - 1 : 0;
         if (start == 0)
-            break;
+            return cycle;
+        end = start - 1;
     }
-    return cycle;
 }
 
 bool LooksLikeUtf8PastAscii(const std::string& bytes)
 {
     bool past = false;
     for (std::size_t i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
         }
+        const std::size_t length = Utf8Length(bytes, i);
+        if (length == 0)
+            return false;
         past = true;
-        std::size_t more = 0;
-        std::uint32_t point = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-            point = b & 0x1Fu;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            point = b & 0x0Fu;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            point = b & 0x07u;
-        } else {
-            return false;
-        }
-        if (i + more >= bytes.size())
-            return false;
-        for (std::size_t k = 1; k <= more; ++k) {
-            const auto c = static_cast<unsigned char>(bytes[i + k]);
-            if ((c & 0xC0u) != 0x80u)
-                return false;
-            point = (point << 6) | (c & 0x3Fu);
-        }
-        const std::uint32_t least = more == 1 ? 0x80u : more == 2 ? 0x800u : 0x10000u;
-        if (point < least || point > 0x10FFFFu || (point >= 0xD800u && point <= 0xDFFFu))
-            return false;
-        i += more + 1;
+        i += length;
     }
     return past;
 }
@@ -515,10 +575,7 @@ std::string JsonEscaped(const std::string& text)
             out += static_cast<char>(b);
         } else {
             // A whole UTF-8 character is kept; a byte that starts none is Latin-1.
-            std::size_t length = 0;
-            for (std::size_t n = 2; n <= 4 && length == 0; ++n)
-                if (i + n <= text.size() && LooksLikeUtf8PastAscii(text.substr(i, n)))
-                    length = n;
+            const std::size_t length = Utf8Length(text, i);
             if (length) {
                 out += text.substr(i, length);
                 i += length - 1;

@@ -25,9 +25,10 @@ TEST(Sha256, GivesTheStandardsVectors)
     EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-    EXPECT_EQ(Sha256Hex("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopq"
-                        "klmnopqrlmnopqrsmnopqrstnopqrstu"),
-              "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1");
+    EXPECT_EQ(
+        Sha256Hex("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopq"
+                  "klmnopqrlmnopqrsmnopqrstnopqrstu"),
+        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1");
     // A million a's, added in pieces that straddle the blocks.
     CSha256 digest;
     const std::string piece(999, 'a');
@@ -51,7 +52,8 @@ TEST(StationCheck, TokenPlace)
         TokenPlace place;
         int line;
     } cases[] = {
-        {"plain set, its own quotes", "@echo off\r\nset FLASH_ARGS=/write SerialNumber=\"Serial Number: TRV1\"\r\n",
+        {"plain set, its own quotes",
+         "@echo off\r\nset FLASH_ARGS=/write SerialNumber=\"Serial Number: TRV1\"\r\n",
          TokenPlace::quoted, 2},
         {"the argument of a tool", "flashtool.exe /write SN=\"Serial Number: 1\" /verify\n",
          TokenPlace::quoted, 1},
@@ -174,11 +176,17 @@ TEST(StationCheck, WindowsWritersAreAdministratorsSystemAndTrustedInstaller)
         std::vector<std::string> writers;
     } cases[] = {
         {"the guide's icacls",
-         {{admins, kFull, true, false}, {system, kFull, true, false}, {users, kReadExecute, true, false}},
+         {{admins, kFull, true, false},
+          {system, kFull, true, false},
+          {users, kReadExecute, true, false}},
          admins,
          false,
          {}},
-        {"TrustedInstaller's own", {{installer, kFull, true, false}, {users, kReadExecute, true, false}}, installer, false, {}},
+        {"TrustedInstaller's own",
+         {{installer, kFull, true, false}, {users, kReadExecute, true, false}},
+         installer,
+         false,
+         {}},
         {"C:\\'s authenticated users may append",
          {{admins, kFull, true, false}, {authenticated, 0x4, true, false}},
          admins,
@@ -219,10 +227,13 @@ TEST(StationCheck, JournalsLastCycleIsReadTolerantly)
          "{\"time\":\"2027-01-02T10:00:00+08:00\",\"event\":\"read script started\"}\n" + shown +
              "{\"time\":\"2027-01-02T10:00:05+08:00\", \"event\" : \"serial number patched\"}\n",
          true, "2027-01-02T10:00:05+08:00", "serial number patched", "2027-01-02T10:00:01+08:00"},
-        {"the last line cut short", shown + "{\"time\":\"2027-01-02T10:00:09+08:00\",\"ev", true,
+        {"the last line cut short", shown + R"({"time":"2027-01-02T10:00:09+08:00","ev)", true,
          "2027-01-02T10:00:01+08:00", "symbol shown", "2027-01-02T10:00:01+08:00"},
-        {"a first line cut by the tail's start", "42\"}\n" + shown, true,
-         "2027-01-02T10:00:01+08:00", "symbol shown", "2027-01-02T10:00:01+08:00"},
+        {"a first line cut by the tail's start",
+         R"(42"})"
+         "\n" +
+             shown,
+         true, "2027-01-02T10:00:01+08:00", "symbol shown", "2027-01-02T10:00:01+08:00"},
         {"CR LF, another spelling", "{\"event\":\"symbol_shown\",\"time\":\"t1\"}\r\n", true, "t1",
          "symbol_shown", "t1"},
         {"no symbol", "{\"time\":\"t2\",\"event\":\"start\"}\n", true, "t2", "start", ""},
@@ -240,13 +251,14 @@ TEST(StationCheck, JournalsLastCycleIsReadTolerantly)
 
 TEST(StationCheck, Utf8AndJson)
 {
-    EXPECT_FALSE(LooksLikeUtf8PastAscii("UUID=1\r\n"));                 // ASCII alone
+    EXPECT_FALSE(LooksLikeUtf8PastAscii("UUID=1\r\n"));                    // ASCII alone
     EXPECT_TRUE(LooksLikeUtf8PastAscii("Name=\xE4\xB8\xAD\xE6\x96\x87"));  // 中文 in UTF-8
-    EXPECT_FALSE(LooksLikeUtf8PastAscii("Name=\xD6\xD0\xCE\xC4"));        // 中文 in GBK
-    EXPECT_FALSE(LooksLikeUtf8PastAscii("\xE4\xB8"));                     // cut short
-    EXPECT_FALSE(LooksLikeUtf8PastAscii("\xC0\x80"));                     // overlong
-    EXPECT_FALSE(LooksLikeUtf8PastAscii("\xED\xA0\x80"));                 // a surrogate
-    EXPECT_EQ(JsonEscaped("a\"b\\c\n\x1B\xE4\xB8\xAD\xD6"), "a\\\"b\\\\c\\n\\u001b\xE4\xB8\xAD\\u00d6");
+    EXPECT_FALSE(LooksLikeUtf8PastAscii("Name=\xD6\xD0\xCE\xC4"));         // 中文 in GBK
+    EXPECT_FALSE(LooksLikeUtf8PastAscii("\xE4\xB8"));                      // cut short
+    EXPECT_FALSE(LooksLikeUtf8PastAscii("\xC0\x80"));                      // overlong
+    EXPECT_FALSE(LooksLikeUtf8PastAscii("\xED\xA0\x80"));                  // a surrogate
+    EXPECT_EQ(JsonEscaped("a\"b\\c\n\x1B\xE4\xB8\xAD\xD6"),
+              "a\\\"b\\\\c\\n\\u001b\xE4\xB8\xAD\\u00d6");
 }
 
 #ifndef _WIN32
@@ -255,7 +267,7 @@ class StationCheckFolder : public InTempFolder {
 protected:
     // A good station, in the shapes the guides give: the token on a set line of its own
     // quotes, ReadSN.cmd writing Info.new and moving it to Info.txt.
-    void LayOutGoodStation()
+    static void LayOutGoodStation()
     {
         WriteFileBytes("ReadSN.cmd",
                        "@echo off\r\nset \"DEVICE=SN:TRV2024A00001\"\r\n"
@@ -263,19 +275,20 @@ protected:
                        "set \"SERIAL=%DEVICE:~3%\"\r\nsetlocal EnableDelayedExpansion\r\n"
                        ">Info.new  echo UUID=4C4C4544\r\n>>Info.new echo SerialNumber=!SERIAL!\r\n"
                        "move /y Info.new Info.txt >nul\r\n");
-        WriteFileBytes("FlashSerialNumber.cmd",
-                       "@echo off\r\nrem The token: the marker, a space, the serial number, a quote.\r\n"
-                       "set FLASH_ARGS=/write SerialNumber=\"Serial Number: TRV2024A00001\"\r\n"
-                       "set \"SERIAL=%FLASH_ARGS:*Serial Number: =%\"\r\n"
-                       "setlocal EnableDelayedExpansion\r\n>Device.txt echo SN:!SERIAL!\r\n");
+        WriteFileBytes(
+            "FlashSerialNumber.cmd",
+            "@echo off\r\nrem The token: the marker, a space, the serial number, a quote.\r\n"
+            "set FLASH_ARGS=/write SerialNumber=\"Serial Number: TRV2024A00001\"\r\n"
+            "set \"SERIAL=%FLASH_ARGS:*Serial Number: =%\"\r\n"
+            "setlocal EnableDelayedExpansion\r\n>Device.txt echo SN:!SERIAL!\r\n");
         WriteFileBytes("Tarvik.exe", "MZ not really a program");
         WriteFileBytes("Info.txt", "UUID=4C4C4544\r\nSerialNumber=TRV2024A00001\r\n");
         WriteFileBytes("Tarvik.journal",
                        "{\"time\":\"2027-01-02T10:00:00+08:00\",\"event\":\"symbol shown\"}\n"
                        "{\"time\":\"2027-01-02T10:00:03+08:00\",\"event\":\"serial number "
                        "patched\"}\n");
-        for (const char* name : {"ReadSN.cmd", "FlashSerialNumber.cmd", "Tarvik.exe", "Info.txt",
-                                 "Tarvik.journal"})
+        for (const char* name :
+             {"ReadSN.cmd", "FlashSerialNumber.cmd", "Tarvik.exe", "Info.txt", "Tarvik.journal"})
             ::chmod(name, 0644);
         ::chmod(".", 0755);
     }
@@ -299,10 +312,12 @@ TEST_F(StationCheckFolder, AGoodStationPasses)
     std::string sum;
     ASSERT_EQ(RunCommand("sha256sum " + ShellQuote(Folder() + "/Tarvik.exe"), &sum), 0);
     for (const std::string& part :
-         {std::string("[ok] ReadSN.cmd is present"), std::string("[ok] FlashSerialNumber.cmd is present"),
+         {std::string("[ok] ReadSN.cmd is present"),
+          std::string("[ok] FlashSerialNumber.cmd is present"),
           std::string("[ok] FlashSerialNumber.cmd line 3: the serial-number token, once"),
           std::string("[ok] ReadSN.cmd line 8: Info.txt is written under another name and renamed"),
-          std::string("[ok] Info.txt is readable (no byte-order mark, code page 1252): a payload of "),
+          std::string(
+              "[ok] Info.txt is readable (no byte-order mark, code page 1252): a payload of "),
           std::string("[ok] only root may write the station folder and its 5 files"),
           "[ok] Tarvik.exe (in the station folder): version unknown, SHA-256 " + sum.substr(0, 64) +
               "; tarvik-label 1.0.0.1",
@@ -313,13 +328,13 @@ TEST_F(StationCheckFolder, AGoodStationPasses)
 
     std::string json;
     ASSERT_EQ(Check(json, "--json"), 0) << json;
-    EXPECT_TRUE(Has(json, "{\"status\":\"ok\",\"check\":\"tarvik-exe\",\"message\":\"Tarvik.exe (in the "
-                          "station folder)"))
+    EXPECT_TRUE(Has(json,
+                    "{\"status\":\"ok\",\"check\":\"tarvik-exe\",\"message\":\"Tarvik.exe (in the "
+                    "station folder)"))
         << json;
     EXPECT_TRUE(Has(json, "\"sha256\":\"" + sum.substr(0, 64) + "\""));
     EXPECT_TRUE(Has(json, "\"symbol_shown_time\":\"2027-01-02T10:00:00+08:00\"}\n"));
     EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 8) << json;
-
 }
 
 TEST_F(StationCheckFolder, EachFaultIsFound)
@@ -348,10 +363,16 @@ TEST_F(StationCheckFolder, EachFaultIsFound)
              WriteFileBytes("FlashSerialNumber.cmd",
                             "set \"FLASH_ARGS=/write SerialNumber=\"Serial Number: TRV1\"\"\r\n");
          },
-         1, "[FAILED] FlashSerialNumber.cmd line 1: the serial-number token stands inside another pair"},
+         1,
+         "[FAILED] FlashSerialNumber.cmd line 1: the serial-number token stands inside another "
+         "pair"},
         {"token in an if",
-         [] { WriteFileBytes("FlashSerialNumber.cmd", "if exist x set A=\"Serial Number: 1\"\r\n"); },
-         1, "[FAILED] FlashSerialNumber.cmd line 1: the serial-number token is in a for or if command"},
+         [] {
+             WriteFileBytes("FlashSerialNumber.cmd", "if exist x set A=\"Serial Number: 1\"\r\n");
+         },
+         1,
+         "[FAILED] FlashSerialNumber.cmd line 1: the serial-number token is in a for or if "
+         "command"},
         {"Info.txt written directly",
          [] { WriteFileBytes("ReadSN.cmd", "@echo off\r\n>Info.txt echo UUID=1\r\n"); }, 0,
          "[warning] ReadSN.cmd line 2 redirects into Info.txt directly"},
@@ -364,7 +385,8 @@ TEST_F(StationCheckFolder, EachFaultIsFound)
         {"Info.txt without device information",
          [] { WriteFileBytes("Info.txt", "MACAddress=00-11\r\n"); }, 0,
          "[warning] Info.txt holds no device information"},
-        {"Info.txt empty", [] { WriteFileBytes("Info.txt", ""); }, 0, "[warning] Info.txt is empty"},
+        {"Info.txt empty", [] { WriteFileBytes("Info.txt", ""); }, 0,
+         "[warning] Info.txt is empty"},
         {"a script its group may write", [] { ::chmod("ReadSN.cmd", 0664); }, 1,
          "[FAILED] ReadSN.cmd may be written by its group or others (mode 0664)"},
         {"a folder others may write", [] { ::chmod(".", 0757); }, 1,
@@ -387,7 +409,8 @@ TEST_F(StationCheckFolder, EachFaultIsFound)
         EXPECT_TRUE(Has(out, c.says)) << c.name << "\n" << out;
         // One fault, one finding that is not ok.
         std::size_t notOk = 0;
-        for (std::size_t at = out.find("\n["); at != std::string::npos; at = out.find("\n[", at + 1))
+        for (std::size_t at = out.find("\n["); at != std::string::npos;
+             at = out.find("\n[", at + 1))
             notOk += out.compare(at + 1, 4, "[ok]") != 0;
         notOk += out.compare(0, 4, "[ok]") != 0;
         EXPECT_EQ(notOk, 1u) << c.name << "\n" << out;
