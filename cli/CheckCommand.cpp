@@ -601,11 +601,36 @@ void CheckJournal(Findings& findings)
                     {"symbol_shown_time", cycle.shownTime}};
 }
 
-// before, then "key":"value" with value escaped.
+// text (the ANSI code page's bytes on Windows, the locale's on Linux) as UTF-8, for
+// JSON. On Linux the bytes as they are: a name that is no UTF-8 is escaped byte by byte.
+std::string Utf8Of(const std::string& text)
+{
+#ifdef _WIN32
+    if (text.empty())
+        return text;
+    const int size = static_cast<int>(text.size());
+    const int units = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    if (units <= 0)
+        return text;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), units);
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return text;
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
+#else
+    return text;
+#endif
+}
+
+// before, then "key":"value" with value in UTF-8 and escaped.
 std::string JsonMember(const char* before, const std::string& key, const std::string& value)
 {
     const char quote = '"';
-    return before + (quote + key + quote) + ':' + quote + JsonEscaped(value) + quote;
+    return before + (quote + key + quote) + ':' + quote + JsonEscaped(Utf8Of(value)) + quote;
 }
 
 const char* StatusName(Status status)

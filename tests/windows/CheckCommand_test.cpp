@@ -20,7 +20,8 @@ protected:
     void LayOutStation(bool withTarvik)
     {
         WriteFileBytes("ReadSN.cmd", ">Info.new echo UUID=1\r\nmove /y Info.new Info.txt >nul\r\n");
-        WriteFileBytes("FlashSerialNumber.cmd", "set FLASH_ARGS=/write SN=\"Serial Number: 1\"\r\n");
+        WriteFileBytes("FlashSerialNumber.cmd",
+                       "set FLASH_ARGS=/write SN=\"Serial Number: 1\"\r\n");
         if (withTarvik)
             WriteFileBytes("Tarvik.exe", ReadFileBytes(TARVIK_BIN_DIR "/Tarvik.exe"));
     }
@@ -52,8 +53,7 @@ bool LockDown(const char* name)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(
-            "O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FRFX;;;BU)", SDDL_REVISION_1, &descriptor,
-            nullptr))
+            "O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FRFX;;;BU)", SDDL_REVISION_1, &descriptor, nullptr))
         return false;
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
@@ -61,10 +61,11 @@ bool LockDown(const char* name)
     PSID owner = nullptr;
     ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
     ::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
-    const DWORD error = ::SetNamedSecurityInfoA(
-        const_cast<char*>(name), SE_FILE_OBJECT,
-        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-        owner, nullptr, dacl, nullptr);
+    const DWORD error =
+        ::SetNamedSecurityInfoA(const_cast<char*>(name), SE_FILE_OBJECT,
+                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                    PROTECTED_DACL_SECURITY_INFORMATION,
+                                owner, nullptr, dacl, nullptr);
     ::LocalFree(descriptor);
     if (error != ERROR_SUCCESS)
         return false;
@@ -75,7 +76,8 @@ bool LockDown(const char* name)
                                 nullptr, nullptr, &read) != ERROR_SUCCESS)
         return false;
     LPSTR text = nullptr;
-    const bool administrators = ::ConvertSidToStringSidA(kept, &text) && std::string(text) == "S-1-5-32-544";
+    const bool administrators =
+        ::ConvertSidToStringSidA(kept, &text) && std::string(text) == "S-1-5-32-544";
     ::LocalFree(text);
     ::LocalFree(read);
     return administrators;
@@ -123,7 +125,8 @@ TEST_F(CheckCommand, TarvikBesideTheToolIsTakenAndNamed)
     LayOutStation(false);
     std::string json;
     Check(json);
-    EXPECT_TRUE(Has(json, "\"check\":\"tarvik-exe\",\"message\":\"Tarvik.exe (beside tarvik-label, "))
+    EXPECT_TRUE(
+        Has(json, "\"check\":\"tarvik-exe\",\"message\":\"Tarvik.exe (beside tarvik-label, "))
         << json;
     EXPECT_TRUE(Has(json, "Tarvik.exe\",\"version\":\"1.0.0.1\"")) << json;
 }
