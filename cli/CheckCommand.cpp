@@ -492,7 +492,7 @@ std::string OwnFolder()
 
 // The file version of the program at path ("1.0.0.1"), "" when it has none. Windows
 // reads its version resource through version.dll, which is no known DLL: it is loaded
-// from the system folder alone, never the station's. Linux does not read it.
+// from the system folder alone, never the station's. Linux reads the image itself.
 std::string FileVersion(const std::string& path)
 {
 #ifdef _WIN32
@@ -521,8 +521,9 @@ std::string FileVersion(const std::string& path)
            std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
            std::to_string(LOWORD(fixed->dwFileVersionLS));
 #else
-    static_cast<void>(path);
-    return std::string();
+    std::string image;
+    return ReadWhole(path.c_str(), image, std::size_t(256) << 20) ? PeFileVersion(image)
+                                                                  : std::string();
 #endif
 }
 

@@ -588,3 +588,113 @@ std::string JsonEscaped(const std::string& text)
     }
     return out;
 }
+
+namespace {
+
+// Little-endian reads from an image, each checked against its end: a read past it
+// makes the reader bad, and every later read gives 0.
+class ImageReader {
+public:
+    explicit ImageReader(const std::string& image) : m_image(image) {}
+    std::uint32_t U16(std::uint64_t at) { return Bytes(at, 2); }
+    std::uint32_t U32(std::uint64_t at) { return Bytes(at, 4); }
+    bool Good() const { return m_good; }
+
+private:
+    std::uint32_t Bytes(std::uint64_t at, unsigned count)
+    {
+        if (!m_good || at > m_image.size() || m_image.size() - at < count) {
+            m_good = false;
+            return 0;
+        }
+        std::uint32_t value = 0;
+        for (unsigned i = count; i > 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(m_image[at + i - 1]);
+        return value;
+    }
+
+    const std::string& m_image;
+    bool m_good = true;
+};
+
+// The file offset of a relative virtual address, through the section table; 0 when no
+// section holds it.
+std::uint64_t OffsetOfRva(ImageReader& read, std::uint64_t sections, unsigned count,
+                          std::uint32_t rva)
+{
+    for (unsigned i = 0; i < count && read.Good(); ++i) {
+        const std::uint64_t section = sections + std::uint64_t(40) * i;
+        const std::uint32_t virtualSize = read.U32(section + 8);
+        const std::uint32_t address = read.U32(section + 12);
+        const std::uint32_t rawSize = read.U32(section + 16);
+        const std::uint32_t rawStart = read.U32(section + 20);
+        const std::uint32_t extent = std::max(virtualSize, rawSize);
+        if (rva >= address && rva - address < extent)
+            return std::uint64_t(rawStart) + (rva - address);
+    }
+    return 0;
+}
+
+// The offset of entry `id` (or the first entry when id is 0) of the resource directory
+// at `directory`, relative to the resource section's start; its high bit says whether
+// it is a directory. 0 when there is none.
+std::uint32_t ResourceEntry(ImageReader& read, std::uint64_t directory, std::uint32_t id)
+{
+    const std::uint32_t named = read.U16(directory + 12);
+    const std::uint32_t ids = read.U16(directory + 14);
+    for (std::uint32_t i = 0; i < named + ids && i < 4096 && read.Good(); ++i) {
+        const std::uint64_t entry = directory + 16 + std::uint64_t(8) * i;
+        const std::uint32_t name = read.U32(entry);
+        if (id == 0 || name == id)
+            return read.U32(entry + 4);
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string PeFileVersion(const std::string& image)
+{
+    ImageReader read(image);
+    if (read.U16(0) != 0x5A4D)  // MZ
+        return std::string();
+    const std::uint64_t pe = read.U32(0x3C);
+    if (read.U32(pe) != 0x4550)  // PE\0\0
+        return std::string();
+    const std::uint64_t coff = pe + 4;
+    const unsigned sectionCount = read.U16(coff + 2);
+    const std::uint64_t optional = coff + 20;
+    const std::uint64_t sections = optional + read.U16(coff + 16);
+    const std::uint32_t magic = read.U16(optional);
+    const std::uint64_t directories = optional + (magic == 0x20B ? 112 : 96);
+    const std::uint32_t directoryCount = read.U32(optional + (magic == 0x20B ? 108 : 92));
+    if ((magic != 0x10B && magic != 0x20B) || directoryCount < 3 || !read.Good())
+        return std::string();
+    const std::uint32_t resourceRva = read.U32(directories + 16);  // the third entry
+    const std::uint64_t root = OffsetOfRva(read, sections, sectionCount, resourceRva);
+    if (resourceRva == 0 || root == 0)
+        return std::string();
+    // Type RT_VERSION (16), then its first name (a directory) and first language (the
+    // data entry).
+    std::uint64_t at = root;
+    const std::uint32_t wanted[3] = {16, 0, 0};
+    for (int level = 0; level < 3; ++level) {
+        const std::uint32_t entry = ResourceEntry(read, at, wanted[level]);
+        const bool directory = (entry & 0x80000000u) != 0;
+        if (entry == 0 || directory != (level < 2))
+            return std::string();
+        at = root + (entry & 0x7FFFFFFFu);
+    }
+    // A data entry: the data's address and size.
+    const std::uint64_t data = OffsetOfRva(read, sections, sectionCount, read.U32(at));
+    // VS_VERSIONINFO: three WORDs, L"VS_VERSION_INFO" and its NUL, padding to 32 bits,
+    // then VS_FIXEDFILEINFO, whose signature is 0xFEEF04BD.
+    const std::uint64_t fixed = data + 40;
+    const bool hasSignature = read.U32(fixed) == 0xFEEF04BDu;
+    const std::uint32_t ms = read.U32(fixed + 8);
+    const std::uint32_t ls = read.U32(fixed + 12);
+    if (data == 0 || !hasSignature || !read.Good())
+        return std::string();
+    return std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFFu) + "." +
+           std::to_string(ls >> 16) + "." + std::to_string(ls & 0xFFFFu);
+}

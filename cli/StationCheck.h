@@ -87,6 +87,12 @@ JournalCycle LastJournalCycle(const std::string& tail);
 // as bytes of its code page.
 bool LooksLikeUtf8PastAscii(const std::string& bytes);
 
+// The file version in the version resource of a Windows program's image (a PE file's
+// bytes), "1.0.0.1" as VS_FIXEDFILEINFO holds it; "" when the image is no PE file or has
+// no version resource. Read by hand, so that Linux can say which Tarvik.exe a folder
+// holds; every offset is checked against the image's size.
+std::string PeFileVersion(const std::string& image);
+
 // text as a JSON string's contents: quotes, backslashes and control characters escaped,
 // valid UTF-8 kept, any other byte written as \u00XX (its Latin-1 character).
 std::string JsonEscaped(const std::string& text);

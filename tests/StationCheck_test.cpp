@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -261,6 +262,79 @@ TEST(StationCheck, Utf8AndJson)
               "a\\\"b\\\\c\\n\\u001b\xE4\xB8\xAD\\u00d6");
 }
 
+// The smallest Windows program image with a version resource of fileVersion (four
+// numbers): a PE32+ header, one section .rsrc holding the resource tree for
+// RT_VERSION / 1 / 0x409 and its VS_VERSIONINFO. withVersion false: an empty tree.
+std::string MinimalPe(const unsigned (&fileVersion)[4], bool withVersion = true)
+{
+    std::string image(0x300, '\0');
+    auto put16 = [&](std::size_t at, unsigned v) {
+        image[at] = static_cast<char>(v & 0xFF);
+        image[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
+    image[0] = 'M';
+    image[1] = 'Z';
+    put32(0x3C, 0x40);
+    image.replace(0x40, 4, std::string("PE\0\0", 4));
+    put16(0x44, 0x8664);       // x86-64
+    put16(0x46, 1);            // one section
+    put16(0x54, 240);          // the optional header's size
+    put16(0x58, 0x20B);        // PE32+
+    put32(0x58 + 108, 16);     // data directories
+    put32(0xC8 + 16, 0x1000);  // the resource directory's address and size
+    put32(0xC8 + 20, 0x100);
+    image.replace(0x148, 5, ".rsrc");
+    put32(0x148 + 8, 0x100);
+    put32(0x148 + 12, 0x1000);
+    put32(0x148 + 16, 0x100);
+    put32(0x148 + 20, 0x200);
+    const std::size_t r = 0x200;
+    put16(r + 14, withVersion ? 1 : 0);
+    put32(r + 16, 16);  // RT_VERSION
+    put32(r + 20, 0x80000000u | 0x18);
+    put16(r + 0x18 + 14, 1);
+    put32(r + 0x28, 1);
+    put32(r + 0x2C, 0x80000000u | 0x30);
+    put16(r + 0x30 + 14, 1);
+    put32(r + 0x40, 0x409);
+    put32(r + 0x44, 0x48);           // the data entry
+    put32(r + 0x48, 0x1000 + 0x58);  // its data's address
+    put32(r + 0x4C, 92);
+    const std::size_t v = r + 0x58;
+    put16(v, 92);
+    put16(v + 2, 52);
+    const char key[] = "VS_VERSION_INFO";
+    for (std::size_t i = 0; key[i]; ++i)
+        image[v + 6 + 2 * i] = key[i];
+    put32(v + 40, 0xFEEF04BDu);
+    put32(v + 44, 0x10000);
+    put32(v + 48, (fileVersion[0] << 16) | fileVersion[1]);
+    put32(v + 52, (fileVersion[2] << 16) | fileVersion[3]);
+    return image;
+}
+
+TEST(StationCheck, PeFileVersionReadsTheVersionResource)
+{
+    const std::string image = MinimalPe({1, 0, 0, 1});
+    EXPECT_EQ(PeFileVersion(image), "1.0.0.1");
+    EXPECT_EQ(PeFileVersion(MinimalPe({65535, 2, 30000, 4})), "65535.2.30000.4");
+    EXPECT_EQ(PeFileVersion(MinimalPe({1, 0, 0, 1}, false)), "");
+    EXPECT_EQ(PeFileVersion("MZ not really a program"), "");
+    EXPECT_EQ(PeFileVersion(""), "");
+    // Cut anywhere before the version's end: nothing read past the end, no version.
+    for (std::size_t size = 0; size < 0x200 + 0x58 + 56; ++size)
+        EXPECT_EQ(PeFileVersion(image.substr(0, size)), "") << size;
+    // Offsets that lead outside the image.
+    std::string wild = image;
+    wild[0x3C] = '\x7F';
+    wild[0x3F] = '\x7F';
+    EXPECT_EQ(PeFileVersion(wild), "");
+}
+
 #ifndef _WIN32
 // The command on station folders, each with one fault, and a good one.
 class StationCheckFolder : public InTempFolder {
@@ -281,7 +355,7 @@ protected:
             "set FLASH_ARGS=/write SerialNumber=\"Serial Number: TRV2024A00001\"\r\n"
             "set \"SERIAL=%FLASH_ARGS:*Serial Number: =%\"\r\n"
             "setlocal EnableDelayedExpansion\r\n>Device.txt echo SN:!SERIAL!\r\n");
-        WriteFileBytes("Tarvik.exe", "MZ not really a program");
+        WriteFileBytes("Tarvik.exe", MinimalPe({1, 0, 0, 1}));
         WriteFileBytes("Info.txt", "UUID=4C4C4544\r\nSerialNumber=TRV2024A00001\r\n");
         WriteFileBytes("Tarvik.journal",
                        "{\"time\":\"2027-01-02T10:00:00+08:00\",\"event\":\"symbol shown\"}\n"
@@ -319,7 +393,7 @@ TEST_F(StationCheckFolder, AGoodStationPasses)
           std::string(
               "[ok] Info.txt is readable (no byte-order mark, code page 1252): a payload of "),
           std::string("[ok] only root may write the station folder and its 5 files"),
-          "[ok] Tarvik.exe (in the station folder): version unknown, SHA-256 " + sum.substr(0, 64) +
+          "[ok] Tarvik.exe (in the station folder): version 1.0.0.1, SHA-256 " + sum.substr(0, 64) +
               "; tarvik-label 1.0.0.1",
           std::string("[ok] Tarvik.journal: last line 2027-01-02T10:00:03+08:00 (serial number "
                       "patched), last symbol shown 2027-01-02T10:00:00+08:00")})
@@ -394,6 +468,13 @@ TEST_F(StationCheckFolder, EachFaultIsFound)
         {"a file of another user", [] { static_cast<void>(::chown("Tarvik.exe", 4321, 4321)); }, 1,
          "[FAILED] Tarvik.exe belongs to user 4321, who is neither the user running this check "
          "nor root"},
+        {"Tarvik.exe of another release",
+         [] {
+             WriteFileBytes("Tarvik.exe", MinimalPe({1, 1, 0, 7}));
+         },
+         0,
+         "[warning] Tarvik.exe is version 1.1.0.7, tarvik-label 1.0.0.1: use the two programs of "
+         "one release"},
         {"no Tarvik.exe", [] { ::unlink("Tarvik.exe"); }, 1,
          "[FAILED] Tarvik.exe is missing: neither in the station folder nor beside tarvik-label"},
         {"no journal", [] { ::unlink("Tarvik.journal"); }, 0,
