@@ -99,13 +99,69 @@ private:
     std::vector<Finding> m_list;
 };
 
+// A file's name as the system takes it: UTF-16 on Windows, where a file in the folder
+// may have a name the ANSI code page cannot hold; bytes on Linux.
+#ifdef _WIN32
+using SystemPath = std::wstring;
+
+SystemPath ToSystem(const std::string& ansi)
+{
+    if (ansi.empty())
+        return SystemPath();
+    const int size = static_cast<int>(ansi.size());
+    const int units = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0);
+    if (units <= 0)
+        return SystemPath();
+    SystemPath wide(static_cast<std::size_t>(units), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, wide.data(), units);
+    return wide;
+}
+
+// For a message: in the ANSI code page, "?" for what it cannot hold.
+std::string Shown(const SystemPath& path)
+{
+    if (path.empty())
+        return std::string();
+    const int units = static_cast<int>(path.size());
+    const int bytes =
+        ::WideCharToMultiByte(CP_ACP, 0, path.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return std::string();
+    std::string ansi(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, path.data(), units, ansi.data(), bytes, nullptr, nullptr);
+    return ansi;
+}
+
+std::FILE* OpenForReading(const SystemPath& path)
+{
+    return ::_wfopen(path.c_str(), L"rb");
+}
+#else
+using SystemPath = std::string;
+
+SystemPath ToSystem(const std::string& bytes)
+{
+    return bytes;
+}
+
+std::string Shown(const SystemPath& path)
+{
+    return path;
+}
+
+std::FILE* OpenForReading(const SystemPath& path)
+{
+    return std::fopen(path.c_str(), "rb");
+}
+#endif
+
 // A whole file, with the system's sharing; false, with errno, when it cannot be read.
-bool ReadWhole(const char* name, std::string& bytes, std::size_t most)
+bool ReadWhole(const SystemPath& name, std::string& bytes, std::size_t most)
 {
     struct Closer {
         void operator()(std::FILE* f) const { static_cast<void>(std::fclose(f)); }
     };
-    const std::unique_ptr<std::FILE, Closer> file(std::fopen(name, "rb"));
+    const std::unique_ptr<std::FILE, Closer> file(OpenForReading(name));
     if (!file)
         return false;
     bytes.clear();
@@ -123,21 +179,21 @@ std::string Cause(int error)
     return std::strerror(error);
 }
 
-bool IsPresent(const char* name)
+bool IsPresent(const SystemPath& name)
 {
 #ifdef _WIN32
-    const DWORD attributes = ::GetFileAttributesA(name);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 #else
     struct stat st {};
-    return ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 #endif
 }
 
 void CheckScripts(Findings& findings)
 {
     for (const char* name : {kReadScript, kSerialScriptFileName}) {
-        if (IsPresent(name))
+        if (IsPresent(ToSystem(name)))
             findings.Add(Status::ok, "script", kCheckScriptPresentChinese,
                          kCheckScriptPresentEnglish, {name});
         else
@@ -149,9 +205,9 @@ void CheckScripts(Findings& findings)
 void CheckToken(Findings& findings)
 {
     std::string script;
-    if (!IsPresent(kSerialScriptFileName))
+    if (!IsPresent(ToSystem(kSerialScriptFileName)))
         return;  // said above
-    if (!ReadWhole(kSerialScriptFileName, script, kMostScriptBytes)) {
+    if (!ReadWhole(ToSystem(kSerialScriptFileName), script, kMostScriptBytes)) {
         findings.Add(Status::failed, "token", kCheckFileUnreadableChinese,
                      kCheckFileUnreadableEnglish, {kSerialScriptFileName, Cause(errno)});
         return;
@@ -195,10 +251,10 @@ void CheckToken(Findings& findings)
 
 void CheckReadScript(Findings& findings)
 {
-    if (!IsPresent(kReadScript))
+    if (!IsPresent(ToSystem(kReadScript)))
         return;
     std::string script;
-    if (!ReadWhole(kReadScript, script, kMostScriptBytes)) {
+    if (!ReadWhole(ToSystem(kReadScript), script, kMostScriptBytes)) {
         findings.Add(Status::failed, "info-writing", kCheckFileUnreadableChinese,
                      kCheckFileUnreadableEnglish, {kReadScript, Cause(errno)});
         return;
@@ -232,12 +288,12 @@ public:
 
 void CheckInfo(Findings& findings)
 {
-    if (!IsPresent(kInfoFileName)) {
+    if (!IsPresent(ToSystem(kInfoFileName))) {
         findings.Add(Status::ok, "info", kCheckInfoAbsentChinese, kCheckInfoAbsentEnglish);
         return;
     }
     std::string bytes;
-    if (!ReadWhole(kInfoFileName, bytes, std::size_t(64) << 20)) {
+    if (!ReadWhole(ToSystem(kInfoFileName), bytes, std::size_t(64) << 20)) {
         findings.Add(Status::failed, "info", kCheckFileUnreadableChinese,
                      kCheckFileUnreadableEnglish, {kInfoFileName, Cause(errno)});
         return;
@@ -299,19 +355,22 @@ void CheckInfo(Findings& findings)
 }
 
 // The names of the folder's regular files, sorted as the system lists them.
-std::vector<std::string> FolderFiles()
+std::vector<SystemPath> FolderFiles()
 {
-    std::vector<std::string> names;
+    std::vector<SystemPath> names;
 #ifdef _WIN32
-    WIN32_FIND_DATAA found{};
-    const HANDLE search = ::FindFirstFileA(".\\*", &found);
-    if (search == INVALID_HANDLE_VALUE)
+    struct SearchCloser {
+        void operator()(HANDLE h) const { ::FindClose(h); }
+    };
+    WIN32_FIND_DATAW found{};
+    const HANDLE first = ::FindFirstFileW(L".\\*", &found);
+    if (first == INVALID_HANDLE_VALUE)
         return names;
+    const std::unique_ptr<void, SearchCloser> search(first);
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             names.emplace_back(found.cFileName);
-    } while (::FindNextFileA(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.get(), &found));
 #else
     struct DirCloser {
         void operator()(DIR* d) const { static_cast<void>(::closedir(d)); }
@@ -331,9 +390,9 @@ std::vector<std::string> FolderFiles()
 std::string CurrentFolder()
 {
 #ifdef _WIN32
-    char path[MAX_PATH * 2] = {};
-    const DWORD length = ::GetCurrentDirectoryA(sizeof path, path);
-    return length > 0 && length < sizeof path ? std::string(path, length) : std::string(".");
+    wchar_t path[MAX_PATH * 2] = {};
+    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH * 2, path);
+    return length > 0 && length < MAX_PATH * 2 ? Shown(SystemPath(path, length)) : std::string(".");
 #else
     char path[4096] = {};
     return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
@@ -373,12 +432,12 @@ std::string SidName(const std::string& sidText)
 }
 
 // Who besides the trusted may write name; false, with the cause, when it cannot be read.
-bool WritersOf(const std::string& name, std::vector<std::string>& writers, std::string& cause)
+bool WritersOf(const SystemPath& name, std::vector<std::string>& writers, std::string& cause)
 {
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD error = ::GetNamedSecurityInfoA(
+    const DWORD error = ::GetNamedSecurityInfoW(
         name.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
         &owner, nullptr, &dacl, nullptr, &descriptor);
     if (error != ERROR_SUCCESS) {
@@ -408,10 +467,10 @@ bool WritersOf(const std::string& name, std::vector<std::string>& writers, std::
 
 void CheckWriters(Findings& findings)
 {
-    std::vector<std::string> names = FolderFiles();
+    const std::vector<SystemPath> names = FolderFiles();
     const std::string folder = CurrentFolder();
     bool allGood = true;
-    auto check = [&](const std::string& path, const std::string& shown) {
+    auto check = [&](const SystemPath& path, const std::string& shown) {
 #ifdef _WIN32
         std::vector<std::string> writers;
         std::string cause;
@@ -454,9 +513,9 @@ void CheckWriters(Findings& findings)
         }
 #endif
     };
-    check(".", folder);
-    for (const std::string& name : names)
-        check(name, name);
+    check(ToSystem("."), folder);
+    for (const SystemPath& name : names)
+        check(name, Shown(name));
     if (allGood) {
 #ifdef _WIN32
         const char* who = "Administrators, SYSTEM, TrustedInstaller";
@@ -470,15 +529,15 @@ void CheckWriters(Findings& findings)
 }
 
 // The folder of this program, with its separator; "" when unknown.
-std::string OwnFolder()
+SystemPath OwnFolder()
 {
 #ifdef _WIN32
-    char path[MAX_PATH * 2] = {};
-    const DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path)
-        return std::string();
-    std::string own(path, length);
-    const std::size_t slash = own.find_last_of("\\/");
+    wchar_t path[MAX_PATH * 2] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    if (length == 0 || length >= MAX_PATH * 2)
+        return SystemPath();
+    SystemPath own(path, length);
+    const std::size_t slash = own.find_last_of(L"\\/");
 #else
     char path[4096] = {};
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -487,22 +546,22 @@ std::string OwnFolder()
     std::string own(path, static_cast<std::size_t>(length));
     const std::size_t slash = own.rfind('/');
 #endif
-    return slash == std::string::npos ? std::string() : own.substr(0, slash + 1);
+    return slash == SystemPath::npos ? SystemPath() : own.substr(0, slash + 1);
 }
 
 // The file version of the program at path ("1.0.0.1"), "" when it has none. Windows
 // reads its version resource through version.dll, which is no known DLL: it is loaded
 // from the system folder alone, never the station's. Linux reads the image itself.
-std::string FileVersion(const std::string& path)
+std::string FileVersion(const SystemPath& path)
 {
 #ifdef _WIN32
     const CSystemLibrary version("version.dll");
-    using SizeFunction = DWORD(WINAPI*)(LPCSTR, LPDWORD);
-    using InfoFunction = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
-    using QueryFunction = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
-    const auto size = version.Proc<SizeFunction>("GetFileVersionInfoSizeA");
-    const auto info = version.Proc<InfoFunction>("GetFileVersionInfoA");
-    const auto query = version.Proc<QueryFunction>("VerQueryValueA");
+    using SizeFunction = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
+    using InfoFunction = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
+    using QueryFunction = BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT);
+    const auto size = version.Proc<SizeFunction>("GetFileVersionInfoSizeW");
+    const auto info = version.Proc<InfoFunction>("GetFileVersionInfoW");
+    const auto query = version.Proc<QueryFunction>("VerQueryValueW");
     if (!size || !info || !query)
         return std::string();
     DWORD ignored = 0;
@@ -513,7 +572,7 @@ std::string FileVersion(const std::string& path)
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT fixedSize = 0;
     if (!info(path.c_str(), 0, bytes, block.data()) ||
-        !query(block.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &fixedSize) || !fixed ||
+        !query(block.data(), L"\\", reinterpret_cast<LPVOID*>(&fixed), &fixedSize) || !fixed ||
         fixedSize < sizeof *fixed)
         return std::string();
     return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
@@ -522,29 +581,28 @@ std::string FileVersion(const std::string& path)
            std::to_string(LOWORD(fixed->dwFileVersionLS));
 #else
     std::string image;
-    return ReadWhole(path.c_str(), image, std::size_t(256) << 20) ? PeFileVersion(image)
-                                                                  : std::string();
+    return ReadWhole(path, image, std::size_t(256) << 20) ? PeFileVersion(image) : std::string();
 #endif
 }
 
 void CheckTarvikExe(Findings& findings)
 {
-    std::string path = kTarvikExe;
+    SystemPath path = ToSystem(kTarvikExe);
     bool beside = false;
-    if (!IsPresent(path.c_str())) {
-        const std::string own = OwnFolder();
-        path = own + kTarvikExe;
+    if (!IsPresent(path)) {
+        const SystemPath own = OwnFolder();
+        path = own + ToSystem(kTarvikExe);
         beside = true;
-        if (own.empty() || !IsPresent(path.c_str())) {
+        if (own.empty() || !IsPresent(path)) {
             findings.Add(Status::failed, "tarvik-exe", kCheckExeMissingChinese,
                          kCheckExeMissingEnglish);
             return;
         }
     }
     std::string bytes;
-    if (!ReadWhole(path.c_str(), bytes, std::size_t(256) << 20)) {
+    if (!ReadWhole(path, bytes, std::size_t(256) << 20)) {
         findings.Add(Status::failed, "tarvik-exe", kCheckFileUnreadableChinese,
-                     kCheckFileUnreadableEnglish, {path, Cause(errno)});
+                     kCheckFileUnreadableEnglish, {Shown(path), Cause(errno)});
         return;
     }
     const std::string digest = Sha256Hex(bytes);
@@ -553,10 +611,11 @@ void CheckTarvikExe(Findings& findings)
     const std::string shownEnglish = version.empty() ? kCheckVersionUnknownEnglish : version;
     const char* chinese = beside ? kCheckExeBesideChinese : kCheckExeInFolderChinese;
     const char* english = beside ? kCheckExeBesideEnglish : kCheckExeInFolderEnglish;
-    Finding& found = findings.AddFilled(
-        Status::ok, "tarvik-exe", Fill(chinese, {shownChinese, digest, TARVIK_VERSION, path}),
-        Fill(english, {shownEnglish, digest, TARVIK_VERSION, path}));
-    found.fields = {{"path", path},
+    Finding& found =
+        findings.AddFilled(Status::ok, "tarvik-exe",
+                           Fill(chinese, {shownChinese, digest, TARVIK_VERSION, Shown(path)}),
+                           Fill(english, {shownEnglish, digest, TARVIK_VERSION, Shown(path)}));
+    found.fields = {{"path", Shown(path)},
                     {"version", version},
                     {"sha256", digest},
                     {"tarvik_label_version", TARVIK_VERSION}};
@@ -570,7 +629,7 @@ void CheckJournal(Findings& findings)
     struct Closer {
         void operator()(std::FILE* f) const { static_cast<void>(std::fclose(f)); }
     };
-    const std::unique_ptr<std::FILE, Closer> file(std::fopen(kJournal, "rb"));
+    const std::unique_ptr<std::FILE, Closer> file(OpenForReading(ToSystem(kJournal)));
     if (!file) {
         findings.Add(Status::warning, "journal", kCheckJournalNoneChinese,
                      kCheckJournalNoneEnglish);

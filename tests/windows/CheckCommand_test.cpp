@@ -86,6 +86,13 @@ bool LockDown(const char* name)
 TEST_F(CheckCommand, NamesTarviksVersionDigestAndWhoMayWrite)
 {
     LayOutStation(true);
+    // A file whose name code page 936 cannot hold (a Korean syllable) is checked too.
+    {
+        const HANDLE made = ::CreateFileW(L"\uD55C.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(made, INVALID_HANDLE_VALUE);
+        ::CloseHandle(made);
+    }
     std::string json;
     Check(json);
     const std::string digest = Sha256Hex(ReadFileBytes("Tarvik.exe"));
@@ -97,10 +104,13 @@ TEST_F(CheckCommand, NamesTarviksVersionDigestAndWhoMayWrite)
     EXPECT_TRUE(Has(json, "{\"status\":\"ok\",\"check\":\"token\""));
     EXPECT_TRUE(Has(json, "{\"status\":\"ok\",\"check\":\"info-writing\""));
 
+    EXPECT_FALSE(Has(json, "cannot be read")) << json;
+
     // Files made by the test belong to the user running it, who may change them.
     EXPECT_TRUE(Has(json, "{\"status\":\"failed\",\"check\":\"writers\",\"message\":\"ReadSN.cmd "
                           "may be written by "))
         << json;
+    EXPECT_TRUE(Has(json, "\"message\":\"?.txt may be written by ")) << json;
 }
 
 // Once Administrators own them, and no one else may write, nothing fails.
