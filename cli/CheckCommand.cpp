@@ -272,6 +272,24 @@ void CheckReadScript(Findings& findings)
                      kCheckInfoUnseenEnglish);
 }
 
+// Bytes already read, as a payload's source.
+class BytesSource final : public IPayloadSource {
+public:
+    explicit BytesSource(const std::string& bytes) : m_bytes(bytes) {}
+    std::size_t Read(char* buffer, std::size_t count) override
+    {
+        const std::size_t take = std::min(count, m_bytes.size() - m_at);
+        std::memcpy(buffer, m_bytes.data() + m_at, take);
+        m_at += take;
+        return take;
+    }
+    std::uint64_t Left() const override { return m_bytes.size() - m_at; }
+
+private:
+    const std::string& m_bytes;
+    std::size_t m_at = 0;  // bytes handed on
+};
+
 // The payload's first bytes and its length, as the station builds it.
 class CountingSink final : public IPayloadSink {
 public:
@@ -298,10 +316,17 @@ void CheckInfo(Findings& findings)
                      kCheckFileUnreadableEnglish, {kInfoFileName, Cause(errno)});
         return;
     }
+    if (bytes.empty()) {
+        findings.Add(Status::warning, "info", kCheckInfoEmptyChinese, kCheckInfoEmptyEnglish);
+        return;
+    }
+    // The payload of the bytes read, by the station's rules: not through another open,
+    // which would be without sharing, as the station's own.
     CountingSink sink;
-    bool any = false;
     try {
-        any = WriteInfoPayload(kInfoFileName, sink);
+        BytesSource raw(bytes);
+        InfoTextSource text(raw);
+        static_cast<void>(WritePayload(text, sink));
     } catch (const CInfoTextException& e) {
         findings.AddFilled(Status::failed, "info",
                            std::string(kInfoFileName) + " " + e.StationText().GetString(),
@@ -310,10 +335,6 @@ void CheckInfo(Findings& findings)
     } catch (const CException& e) {
         findings.Add(Status::failed, "info", kCheckFileUnreadableChinese,
                      kCheckFileUnreadableEnglish, {kInfoFileName, e.GetErrorMessage().GetString()});
-        return;
-    }
-    if (!any) {
-        findings.Add(Status::warning, "info", kCheckInfoEmptyChinese, kCheckInfoEmptyEnglish);
         return;
     }
     std::size_t markBytes = 0;

@@ -400,6 +400,16 @@ TEST_F(StationCheckFolder, AGoodStationPasses)
         EXPECT_TRUE(Has(out, part)) << part << "\n" << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 8) << out;
 
+    // Info.txt held as the station holds its files (an exclusive flock): the check reads
+    // it all the same, and so takes no lock the station's own open would meet.
+    std::string held;
+    ASSERT_EQ(RunCommand("cd " + ShellQuote(Folder()) + " && flock -x Info.txt env LC_ALL=C " +
+                             ShellQuote(ProgramPath("tarvik-label")) + " check",
+                         &held),
+              0)
+        << held;
+    EXPECT_TRUE(Has(held, "[ok] Info.txt is readable")) << held;
+
     std::string json;
     ASSERT_EQ(Check(json, "--json"), 0) << json;
     EXPECT_TRUE(Has(json,
