@@ -315,7 +315,15 @@ int main(int argc, char** argv)
         case 'V':
             WriteText(stdout, std::string(kProgram) + " " TARVIK_VERSION "\n");
             return kExitDone;
-        case ':': problem = "option " + OptionName(optopt) + " needs a value"; break;
+        case ':': {
+            // BSD's getopt_long (MinGW's) says ':' also for a value given to an option
+            // that takes none (--invert=1), which glibc's says with '?'.
+            const char* word = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+            const bool valueGiven = word[0] == '-' && word[1] == '-' && std::strchr(word, '=');
+            problem = "option " + OptionName(optopt) +
+                      (valueGiven ? " takes no value" : " needs a value");
+            break;
+        }
         default: problem = UnknownOptionProblem(argc, argv); break;
         }
     }

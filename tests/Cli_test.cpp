@@ -145,6 +145,7 @@ TEST_F(CliTest, UsageErrorsAreOneLineAndAHint)
         {"-s f.cmd patch --SN", "unknown option '--SN' (a serial number that starts with '-'"},
         {"--in payload", "option '--in' is ambiguous (--info, --invert)"},
         {"preview --invert=yes", "option --invert takes no value"},
+        {"payload --info", "option -i/--info needs a value"},
         {"-x --help", "unknown option '-x'"},
         {"payload -o", "option -o/--output needs a value"},
         {"--version=2", "option -V/--version takes no value"},

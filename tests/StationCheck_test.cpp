@@ -491,6 +491,8 @@ TEST_F(StationCheckFolder, EachFaultIsFound)
          "[warning] no Tarvik.journal: Tarvik has not run here yet"},
     };
     for (const Case& c : cases) {
+        if (std::string(c.name) == "a file of another user" && ::geteuid() != 0)
+            continue;  // only root gives a file away
         for (const std::string& name : ListFolder(Folder()))
             ::unlink(name.c_str());
         LayOutGoodStation();

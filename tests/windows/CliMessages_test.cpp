@@ -203,6 +203,29 @@ TEST_F(CliMessages, SerialNumberOutsideTheCodePageIsRefused)
                          "\r\n");
 }
 
+// MinGW's getopt_long is BSD's, not glibc's: the same line names the same option.
+TEST_F(CliMessages, UsageErrorsNameTheOptionThatIsWrong)
+{
+    const struct {
+        const char* arguments;
+        const char* says;
+    } cases[] = {
+        {"payload -x", "unknown option '-x'"},
+        {"patch -0001", "unknown option '-0' (a serial number that starts with '-' goes after "
+                        "'--': patch -- -SERIAL)"},
+        {"payload --bogus=1", "unknown option '--bogus'"},
+        {"--in payload", "option '--in' is ambiguous (--info, --invert)"},
+        {"preview --invert=1", "option --invert takes no value"},
+        {"payload --info", "option -i/--info needs a value"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.arguments), 2) << c.arguments;
+        EXPECT_EQ(Err(),
+                  std::string("tarvik-label: ") + c.says + "\r\nTry 'tarvik-label --help'.\r\n")
+            << c.arguments;
+    }
+}
+
 TEST_F(CliMessages, OptionsAndBinaryStreams)
 {
     WriteFileBytes("dev.txt", "UUID=7\r\n");
