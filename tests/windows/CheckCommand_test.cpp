@@ -17,7 +17,7 @@ namespace {
 
 class CheckCommand : public InTempFolder {
 protected:
-    void LayOutStation(bool withTarvik)
+    static void LayOutStation(bool withTarvik)
     {
         WriteFileBytes("ReadSN.cmd", ">Info.new echo UUID=1\r\nmove /y Info.new Info.txt >nul\r\n");
         WriteFileBytes("FlashSerialNumber.cmd",
