@@ -49,7 +49,8 @@ const char kHelp[] =
     "  or:  tarvik-label [OPTION]... decode [--fields] [FILE]\n"
     "  or:  tarvik-label [OPTION]... check [--json]\n"
     "Make a station's device label without its window: the payload of Info.txt, its\n"
-    "level-H QR symbol in QR.bmp, the serial number in FlashSerialNumber.cmd.\n"
+    "level-H QR symbol in QR.bmp, the serial number in FlashSerialNumber.cmd; and\n"
+    "check a station folder before production.\n"
     "\n"
     "Commands:\n"
     "  payload        print the payload built from Info.txt on standard output: the\n"
@@ -60,7 +61,7 @@ const char kHelp[] =
     "  patch SERIAL   write SERIAL into the serial-number token of\n"
     "                 FlashSerialNumber.cmd, =\"Serial Number: ...\", replacing the\n"
     "                 script in one step\n";
-// After the lines of preview and decode, which come with those commands.
+// After the lines of preview, decode and check, which come with those commands.
 const char kHelpOptions[] =
     "\n"
     "Options:\n"
@@ -307,7 +308,7 @@ int main(int argc, char** argv)
             fileOptions.push_back(c);
             break;
         case 'h': {
-            // preview and decode bring their own lines.
+            // preview, decode and check bring their own lines.
             WriteText(stdout,
                       std::string(kHelp) + kPreviewHelp + kDecodeHelp + kCheckHelp + kHelpOptions);
             return kExitDone;
