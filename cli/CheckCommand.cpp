@@ -408,12 +408,13 @@ std::vector<SystemPath> FolderFiles()
     return names;
 }
 
-std::string CurrentFolder()
+// The current folder's full name; "." when the system gives none.
+SystemPath CurrentFolder()
 {
 #ifdef _WIN32
     wchar_t path[MAX_PATH * 2] = {};
     const DWORD length = ::GetCurrentDirectoryW(MAX_PATH * 2, path);
-    return length > 0 && length < MAX_PATH * 2 ? Shown(SystemPath(path, length)) : std::string(".");
+    return length > 0 && length < MAX_PATH * 2 ? SystemPath(path, length) : SystemPath(L".");
 #else
     char path[4096] = {};
     return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
@@ -489,7 +490,7 @@ bool WritersOf(const SystemPath& name, std::vector<std::string>& writers, std::s
 void CheckWriters(Findings& findings)
 {
     const std::vector<SystemPath> names = FolderFiles();
-    const std::string folder = CurrentFolder();
+    const SystemPath folder = CurrentFolder();
     bool allGood = true;
     auto check = [&](const SystemPath& path, const std::string& shown) {
 #ifdef _WIN32
@@ -534,7 +535,7 @@ void CheckWriters(Findings& findings)
         }
 #endif
     };
-    check(ToSystem("."), folder);
+    check(folder, Shown(folder));
     for (const SystemPath& name : names)
         check(name, Shown(name));
     if (allGood) {
