@@ -400,6 +400,16 @@ TEST_F(StationCheckFolder, AGoodStationPasses)
         EXPECT_TRUE(Has(out, part)) << part << "\n" << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 8) << out;
 
+    // In Chinese where the locale is Chinese: "[通过] ReadSN.cmd 存在" in UTF-8.
+    std::string chinese;
+    ASSERT_EQ(RunCommand("LC_ALL=zh_CN.UTF-8 " + ShellQuote(ProgramPath("tarvik-label")) +
+                             " check -C " + ShellQuote(Folder()),
+                         &chinese),
+              0);
+    EXPECT_EQ(chinese.rfind("[\xE9\x80\x9A\xE8\xBF\x87] ReadSN.cmd \xE5\xAD\x98\xE5\x9C\xA8\n", 0),
+              0u)
+        << chinese;
+
     // Info.txt held as the station holds its files (an exclusive flock): the check reads
     // it all the same, and so takes no lock the station's own open would meet.
     std::string held;
