@@ -30,15 +30,17 @@ const char* CFileException::CauseText(Cause cause)
 CString CFileException::GetErrorMessage() const
 {
     // The file's name and the OS error code stand as they are in every language; the
-    // cause and the words "os error" are the user's (FrameworkText.h).
+    // cause, the words "os error" and the marks between them are the user's
+    // (FrameworkText.h): Chinese takes the full-width colon and brackets.
     const CString cause = FrameworkText(CauseTextId(m_cause));
-    CString text;
-    if (m_lOsError != 0)
-        text.Format("%s: %s (%s %ld)", m_strFileName.GetString(), cause.GetString(),
-                    FrameworkText(IDS_FRAMEWORK_OS_ERROR).GetString(), m_lOsError);
-    else
-        text.Format("%s: %s", m_strFileName.GetString(), cause.GetString());
-    return text;
+    if (m_lOsError == 0)
+        return FillFrameworkText(FrameworkText(IDS_FRAMEWORK_FILE_ERROR),
+                                 {m_strFileName.GetString(), cause.GetString()});
+    CString code;
+    code.Format("%ld", m_lOsError);
+    return FillFrameworkText(FrameworkText(IDS_FRAMEWORK_FILE_ERROR_WITH_CODE),
+                             {m_strFileName.GetString(), cause.GetString(),
+                              FrameworkText(IDS_FRAMEWORK_OS_ERROR).GetString(), code.GetString()});
 }
 
 CFileException::Cause CFileException::CauseFromOsError(long osError)

@@ -53,7 +53,7 @@ public:
     // valid UTF-8".
     CString GetErrorMessage() const override;
     // The same for the station's user, in code page 936 as the system's texts are,
-    // written after the file's name: "第 2 行第 7 个字符 (U+D55C) 无法用本机字符集表示!".
+    // written after the file's name: "第 2 行第 7 个字符（U+D55C）无法用本机字符集表示！".
     CString StationText() const;
 
     InfoEncoding m_encoding;

@@ -2,6 +2,12 @@
 // The system's own texts, stored in code page 936 as the station shows them, each with
 // its English twin (...English), which tarvik-label says where its user's language is not
 // Chinese. A twin holds the same %n as its text.
+//
+// The first two are the texts the station has always shown, kept byte for byte with
+// their ASCII comma and exclamation mark: station automation and operators' notes
+// match them. The later ones are ours and are punctuated as Chinese is written, with
+// the full-width marks ， ： ！ （ ） (code page 936: A3AC, A3BA, A3A1, A3A8, A3A9);
+// what they name in ASCII (a file's name, the characters % ! & | < > ^) stays ASCII.
 
 // "Info.txt 文件读取失败,请重新尝试!": reading Info.txt failed, please try again.
 inline constexpr char kInfoReadFailedText[] =
@@ -14,51 +20,54 @@ inline constexpr char kEnterSerialNumberText[] =
     "\xC7\xEB\xCA\xE4\xC8\xEB\xD0\xF2\xC1\xD0\xBA\xC5!";
 inline constexpr char kEnterSerialNumberEnglish[] = "Please enter the serial number!";
 
-// "序列号不能包含双引号、控制字符、% ! & | < > ^ 或本机字符集以外的字符!": the serial
+// "序列号不能包含双引号、控制字符、% ! & | < > ^ 或本机字符集以外的字符！": the serial
 // number may not contain a double quote, a control character, % ! & | < > ^, or a
 // character outside this machine's character set.
 inline constexpr char kSerialNumberRefusedText[] =
     "\xD0\xF2\xC1\xD0\xBA\xC5\xB2\xBB\xC4\xDC\xB0\xFC\xBA\xAC\xCB\xAB"
     "\xD2\xFD\xBA\xC5\xA1\xA2\xBF\xD8\xD6\xC6\xD7\xD6\xB7\xFB\xA1\xA2"
     "% ! & | < > ^ \xBB\xF2\xB1\xBE\xBB\xFA\xD7\xD6\xB7\xFB\xBC\xAF\xD2\xD4"
-    "\xCD\xE2\xB5\xC4\xD7\xD6\xB7\xFB!";
+    "\xCD\xE2\xB5\xC4\xD7\xD6\xB7\xFB\xA3\xA1";
 inline constexpr char kSerialNumberRefusedEnglish[] =
     "The serial number may not contain a double quote, a control character, "
     "% ! & | < > ^ or a character outside this machine's character set!";
 
-// "序列号太长:FlashSerialNumber.cmd 中的一行不能超过 8191 个字符!": the serial number is
+// "序列号太长：FlashSerialNumber.cmd 中的一行不能超过 8191 个字符！": the serial number is
 // too long: a line of FlashSerialNumber.cmd may not exceed 8191 characters.
 inline constexpr char kSerialNumberTooLongText[] =
-    "\xD0\xF2\xC1\xD0\xBA\xC5\xCC\xAB\xB3\xA4:FlashSerialNumber.cmd "
+    "\xD0\xF2\xC1\xD0\xBA\xC5\xCC\xAB\xB3\xA4\xA3\xBA"
+    "FlashSerialNumber.cmd "
     "\xD6\xD0\xB5\xC4\xD2\xBB\xD0\xD0\xB2\xBB\xC4\xDC\xB3\xAC\xB9\xFD 8191 "
-    "\xB8\xF6\xD7\xD6\xB7\xFB!";
+    "\xB8\xF6\xD7\xD6\xB7\xFB\xA3\xA1";
 inline constexpr char kSerialNumberTooLongEnglish[] =
     "The serial number is too long: a line of FlashSerialNumber.cmd may not "
     "exceed 8191 characters!";
 
-// "Info.txt 中没有设备信息,请检查设备后重新尝试!": Info.txt holds no device information,
+// "Info.txt 中没有设备信息，请检查设备后重新尝试！": Info.txt holds no device information,
 // please check the device and try again. Shown instead of a symbol that would hold only
 // LF CR, which identifies nothing.
 inline constexpr char kNoDeviceInformationText[] =
-    "Info.txt \xD6\xD0\xC3\xBB\xD3\xD0\xC9\xE8\xB1\xB8\xD0\xC5\xCF\xA2,"
-    "\xC7\xEB\xBC\xEC\xB2\xE9\xC9\xE8\xB1\xB8\xBA\xF3\xD6\xD8\xD0\xC2\xB3\xA2\xCA\xD4!";
+    "Info.txt \xD6\xD0\xC3\xBB\xD3\xD0\xC9\xE8\xB1\xB8\xD0\xC5\xCF\xA2\xA3\xAC"
+    "\xC7\xEB\xBC\xEC\xB2\xE9\xC9\xE8\xB1\xB8\xBA\xF3\xD6\xD8\xD0\xC2\xB3\xA2\xCA\xD4"
+    "\xA3\xA1";
 inline constexpr char kNoDeviceInformationEnglish[] =
     "Info.txt holds no device information, please check the device and try again!";
 
-// After the file's name: "第 %1 行第 %2 个字符 (U+%3) 无法用本机字符集表示!", the
+// After the file's name: "第 %1 行第 %2 个字符（U+%3）无法用本机字符集表示！", the
 // character on line %1 at place %2 cannot be written in this machine's character set.
 // (%n are filled in with ASCII; "%" is never the second byte of a code page 936
 // character.)
 inline constexpr char kInfoCharacterNotHeldText[] =
-    "\xB5\xDA %1 \xD0\xD0\xB5\xDA %2 \xB8\xF6\xD7\xD6\xB7\xFB (U+%3) "
-    "\xCE\xDE\xB7\xA8\xD3\xC3\xB1\xBE\xBB\xFA\xD7\xD6\xB7\xFB\xBC\xAF\xB1\xED\xCA\xBE!";
+    "\xB5\xDA %1 \xD0\xD0\xB5\xDA %2 \xB8\xF6\xD7\xD6\xB7\xFB\xA3\xA8U+%3\xA3\xA9"
+    "\xCE\xDE\xB7\xA8\xD3\xC3\xB1\xBE\xBB\xFA\xD7\xD6\xB7\xFB\xBC\xAF\xB1\xED\xCA\xBE"
+    "\xA3\xA1";
 inline constexpr char kInfoCharacterNotHeldEnglish[] =
     "line %1, character %2 (U+%3) cannot be written in this machine's character set!";
 
-// After the file's name: "第 %1 行第 %2 个字符不是有效的 %3 文本!", the character at that
+// After the file's name: "第 %1 行第 %2 个字符不是有效的 %3 文本！", the character at that
 // place is not valid text of its encoding (%3: UTF-8 or UTF-16).
 inline constexpr char kInfoCharacterInvalidText[] =
     "\xB5\xDA %1 \xD0\xD0\xB5\xDA %2 \xB8\xF6\xD7\xD6\xB7\xFB"
-    "\xB2\xBB\xCA\xC7\xD3\xD0\xD0\xA7\xB5\xC4 %3 \xCE\xC4\xB1\xBE!";
+    "\xB2\xBB\xCA\xC7\xD3\xD0\xD0\xA7\xB5\xC4 %3 \xCE\xC4\xB1\xBE\xA3\xA1";
 inline constexpr char kInfoCharacterInvalidEnglish[] =
     "line %1, character %2 is not valid %3 text!";

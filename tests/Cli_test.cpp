@@ -228,9 +228,9 @@ TEST_F(CliTest, FailuresSayWhatAndWhy)
          std::string("\xFF\xFEk\0=\0\x5C\xD5", 8),  // k=U+D55C
          "(none)",
          "--codepage 936 show",
-         // "Info.txt 第 1 行第 3 个字符 (U+D55C)", in UTF-8
+         // "Info.txt 第 1 行第 3 个字符（U+D55C）", in UTF-8
          {"Info.txt \xE7\xAC\xAC 1 \xE8\xA1\x8C\xE7\xAC\xAC 3 \xE4\xB8\xAA\xE5\xAD\x97"
-          "\xE7\xAC\xA6 (U+D55C)"}},
+          "\xE7\xAC\xA6\xEF\xBC\x88U+D55C\xEF\xBC\x89"}},
         {"UTF-16 with a character the page cannot hold, a named file",
          std::string("\xFF\xFEk\0=\0\x5C\xD5", 8),
          "(none)",

@@ -76,11 +76,12 @@ TEST_F(FrameworkTextTest, EveryIdHasItsEnglishTextAndCauseTextStaysEnglish)
     }
     for (int id :
          {IDS_FRAMEWORK_OS_ERROR, IDS_FRAMEWORK_OUT_OF_MEMORY, IDS_FRAMEWORK_INVALID_ARGUMENT,
-          IDS_FRAMEWORK_STRING_TOO_LONG, IDS_FRAMEWORK_UNEXPECTED_ERROR})
+          IDS_FRAMEWORK_STRING_TOO_LONG, IDS_FRAMEWORK_UNEXPECTED_ERROR, IDS_FRAMEWORK_FILE_ERROR,
+          IDS_FRAMEWORK_FILE_ERROR_WITH_CODE})
         EXPECT_STRNE(FrameworkEnglishText(static_cast<unsigned>(id)), "") << std::hex << id;
     EXPECT_STREQ(FrameworkEnglishText(0xE000), "");
     // Clear of the application-title block 0xE000 to 0xE00F.
-    EXPECT_LT(IDS_FRAMEWORK_UNEXPECTED_ERROR, 0xE000);
+    EXPECT_LT(IDS_FRAMEWORK_FILE_ERROR_WITH_CODE, 0xE000);
 }
 
 TEST_F(FrameworkTextTest, AnInstalledSourceSpeaksAndTheFileAndCodeStay)
@@ -106,6 +107,38 @@ TEST_F(FrameworkTextTest, AnInstalledSourceSpeaksAndTheFileAndCodeStay)
     // A message given with the exception is the thrower's, in any case.
     EXPECT_EQ(Message(CInvalidArgException(CString("refused"))), "refused");
 
+    // The Chinese layout: the full-width colon and brackets, "%1：%2（%3 %4）" and "%1：%2".
+    g_texts[IDS_FRAMEWORK_FILE_ERROR_WITH_CODE] = "%1\xA3\xBA%2\xA3\xA8%3 %4\xA3\xA9";
+    g_texts[IDS_FRAMEWORK_FILE_ERROR] = "%1\xA3\xBA%2";
+    EXPECT_EQ(
+        Message(CFileException(CFileException::fileNotFound, 2, CString("FlashSerialNumber.cmd"))),
+        "FlashSerialNumber.cmd\xA3\xBA\xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xCE\xC4\xBC\xFE"
+        "\xA3\xA8\xCF\xB5\xCD\xB3\xB4\xED\xCE\xF3 2\xA3\xA9");
+    EXPECT_EQ(Message(CFileException(CFileException::fileNotFound, 0, CString("QR.bmp"))),
+              "QR.bmp\xA3\xBA\xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xCE\xC4\xBC\xFE");
+
     SetFrameworkTextSource(nullptr);
     EXPECT_EQ(Message(CMemoryException()), "Out of memory.");
+}
+
+// The layout is filled in one pass: what a word brings in is never filled again, and a %
+// that names no word stays as it is.
+TEST(FillFrameworkText, EachPlaceOnceAndNothingElse)
+{
+    struct Case {
+        const char* layout;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"%1: %2 (%3 %4)", "a%2.cmd: gone (os error 5)"},
+        {"%2%1", "gonea%2.cmd"},
+        {"100% %5 %0 %", "100% %5 %0 %"},
+        {"%1%", "a%2.cmd%"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            std::string(FillFrameworkText(CString(c.layout), {"a%2.cmd", "gone", "os error", "5"})),
+            c.expected)
+            << c.layout;
 }

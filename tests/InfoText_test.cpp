@@ -233,10 +233,10 @@ TEST_F(InfoTextFileTest, TheStationsReadsConvertAndSayWhereTheyCannot)
     EXPECT_EQ(StreamPayload(&owner, sink), 0);
     ASSERT_EQ(owner.messages.size(), 2u);
     for (const auto& message : owner.messages) {
-        // "Info.txt 第 2 行第 7 个字符 (U+D55C) 无法用本机字符集表示!"
-        EXPECT_EQ(message.text, "Info.txt \xB5\xDA 2 \xD0\xD0\xB5\xDA 7 \xB8\xF6\xD7\xD6\xB7\xFB "
-                                "(U+D55C) \xCE\xDE\xB7\xA8\xD3\xC3\xB1\xBE\xBB\xFA\xD7\xD6\xB7"
-                                "\xFB\xBC\xAF\xB1\xED\xCA\xBE!");
+        // "Info.txt 第 2 行第 7 个字符（U+D55C）无法用本机字符集表示！"
+        EXPECT_EQ(message.text, "Info.txt \xB5\xDA 2 \xD0\xD0\xB5\xDA 7 \xB8\xF6\xD7\xD6\xB7\xFB"
+                                "\xA3\xA8U+D55C\xA3\xA9\xCE\xDE\xB7\xA8\xD3\xC3\xB1\xBE\xBB\xFA"
+                                "\xD7\xD6\xB7\xFB\xBC\xAF\xB1\xED\xCA\xBE\xA3\xA1");
         EXPECT_FALSE(message.captionGiven);
         EXPECT_EQ(message.type, IMessageOwner::mbOk);
     }
@@ -245,10 +245,10 @@ TEST_F(InfoTextFileTest, TheStationsReadsConvertAndSayWhereTheyCannot)
     WriteFileBytes("Info.txt", kUtf8Mark + "k=\xFF");
     EXPECT_EQ(BuildPayload(&owner, nullptr, length), 0);
     ASSERT_EQ(owner.messages.size(), 1u);
-    // "Info.txt 第 1 行第 3 个字符不是有效的 UTF-8 文本!"
+    // "Info.txt 第 1 行第 3 个字符不是有效的 UTF-8 文本！"
     EXPECT_EQ(owner.messages[0].text, "Info.txt \xB5\xDA 1 \xD0\xD0\xB5\xDA 3 \xB8\xF6\xD7\xD6\xB7"
                                       "\xFB\xB2\xBB\xCA\xC7\xD3\xD0\xD0\xA7\xB5\xC4 UTF-8 "
-                                      "\xCE\xC4\xB1\xBE!");
+                                      "\xCE\xC4\xB1\xBE\xA3\xA1");
 }
 
 // A file without a reportable line gives the payload LF CR, as it is defined; the
@@ -264,10 +264,11 @@ TEST_F(InfoTextFileTest, NoReportableLineIsTheTwoBytePayload)
         EXPECT_EQ(length, kNoLinePayloadLength) << text;
     }
     EXPECT_TRUE(owner.messages.empty());
-    // "Info.txt 中没有设备信息,请检查设备后重新尝试!"
+    // "Info.txt 中没有设备信息，请检查设备后重新尝试！"
     EXPECT_EQ(std::string(kNoDeviceInformationText),
-              "Info.txt \xD6\xD0\xC3\xBB\xD3\xD0\xC9\xE8\xB1\xB8\xD0\xC5\xCF\xA2,\xC7\xEB\xBC\xEC"
-              "\xB2\xE9\xC9\xE8\xB1\xB8\xBA\xF3\xD6\xD8\xD0\xC2\xB3\xA2\xCA\xD4!");
+              "Info.txt \xD6\xD0\xC3\xBB\xD3\xD0\xC9\xE8\xB1\xB8\xD0\xC5\xCF\xA2\xA3\xAC"
+              "\xC7\xEB\xBC\xEC\xB2\xE9\xC9\xE8\xB1\xB8\xBA\xF3\xD6\xD8\xD0\xC2\xB3\xA2"
+              "\xCA\xD4\xA3\xA1");
 }
 
 }  // namespace

@@ -53,12 +53,12 @@ TEST(MessageLanguage, EveryTextHasItsEnglishTwin)
         {kSerialNumberTooLongText, kSerialNumberTooLongEnglish},
         {kNoDeviceInformationText, kNoDeviceInformationEnglish},
         // Filled in, after the file's name, as the station composes them.
-        {"Info.txt \xB5\xDA 2 \xD0\xD0\xB5\xDA 7 \xB8\xF6\xD7\xD6\xB7\xFB (U+D55C) "
-         "\xCE\xDE\xB7\xA8\xD3\xC3\xB1\xBE\xBB\xFA\xD7\xD6\xB7\xFB\xBC\xAF\xB1\xED\xCA\xBE!",
+        {"Info.txt \xB5\xDA 2 \xD0\xD0\xB5\xDA 7 \xB8\xF6\xD7\xD6\xB7\xFB\xA3\xA8U+D55C\xA3\xA9"
+         "\xCE\xDE\xB7\xA8\xD3\xC3\xB1\xBE\xBB\xFA\xD7\xD6\xB7\xFB\xBC\xAF\xB1\xED\xCA\xBE\xA3\xA1",
          "Info.txt line 2, character 7 (U+D55C) cannot be written in this machine's "
          "character set!"},
         {"dev.txt \xB5\xDA 1 \xD0\xD0\xB5\xDA 3 \xB8\xF6\xD7\xD6\xB7\xFB"
-         "\xB2\xBB\xCA\xC7\xD3\xD0\xD0\xA7\xB5\xC4 UTF-16 \xCE\xC4\xB1\xBE!",
+         "\xB2\xBB\xCA\xC7\xD3\xD0\xD0\xA7\xB5\xC4 UTF-16 \xCE\xC4\xB1\xBE\xA3\xA1",
          "dev.txt line 1, character 3 is not valid UTF-16 text!"},
         // Not a text of the system's: no twin.
         {"\xB5\xDA  \xD0\xD0", ""},

@@ -560,16 +560,16 @@ ToolResult RunLabelTool(const std::string& arguments, const std::string& locale 
     return result;
 }
 
-// "请输入序列号!", "序列号不能包含双引号、控制字符、% ! & | < > ^ 或本机字符集以外的字符!"
-// and "序列号太长:FlashSerialNumber.cmd 中的一行不能超过 8191 个字符!" in UTF-8.
+// "请输入序列号!", "序列号不能包含双引号、控制字符、% ! & | < > ^ 或本机字符集以外的字符！"
+// and "序列号太长：FlashSerialNumber.cmd 中的一行不能超过 8191 个字符！" in UTF-8.
 const char kEnterSerialNumberUtf8[] = "\u8BF7\u8F93\u5165\u5E8F\u5217\u53F7!";
 const char kSerialNumberRefusedUtf8[] =
     "\u5E8F\u5217\u53F7\u4E0D\u80FD\u5305\u542B\u53CC\u5F15\u53F7\u3001\u63A7\u5236"
     "\u5B57\u7B26\u3001% ! & | < > ^ \u6216\u672C\u673A\u5B57\u7B26\u96C6\u4EE5\u5916"
-    "\u7684\u5B57\u7B26!";
+    "\u7684\u5B57\u7B26\uFF01";
 const char kSerialNumberTooLongUtf8[] =
-    "\u5E8F\u5217\u53F7\u592A\u957F:FlashSerialNumber.cmd \u4E2D\u7684\u4E00\u884C"
-    "\u4E0D\u80FD\u8D85\u8FC7 8191 \u4E2A\u5B57\u7B26!";
+    "\u5E8F\u5217\u53F7\u592A\u957F\uFF1AFlashSerialNumber.cmd \u4E2D\u7684\u4E00"
+    "\u884C\u4E0D\u80FD\u8D85\u8FC7 8191 \u4E2A\u5B57\u7B26\uFF01";
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "text/FrameworkText.h"
 
+#include <cstddef>
+
 namespace {
 
 FrameworkTextSource g_source = nullptr;
@@ -31,6 +33,8 @@ constexpr EnglishText kEnglish[] = {
     {IDS_FRAMEWORK_INVALID_ARGUMENT, "Invalid argument."},
     {IDS_FRAMEWORK_STRING_TOO_LONG, "String too long."},
     {IDS_FRAMEWORK_UNEXPECTED_ERROR, "An unexpected error occurred."},
+    {IDS_FRAMEWORK_FILE_ERROR, "%1: %2"},
+    {IDS_FRAMEWORK_FILE_ERROR_WITH_CODE, "%1: %2 (%3 %4)"},
 };
 
 }  // namespace
@@ -49,6 +53,24 @@ CString FrameworkText(unsigned id)
     if (g_source && g_source(id, text) && !text.IsEmpty())
         return text;
     return CString(FrameworkEnglishText(id));
+}
+
+CString FillFrameworkText(const CString& layout, std::initializer_list<const char*> words)
+{
+    CString text;
+    const char* const textEnd = layout.GetString() + layout.GetLength();
+    for (const char* p = layout.GetString(); p < textEnd; ++p) {
+        const std::size_t place = p + 1 < textEnd && p[1] >= '1' && p[1] <= '9'
+                                      ? static_cast<std::size_t>(p[1] - '1')
+                                      : words.size();
+        if (*p == '%' && place < words.size()) {
+            text += words.begin()[place];
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
 }
 
 void SetFrameworkTextSource(FrameworkTextSource source)

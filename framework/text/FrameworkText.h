@@ -11,6 +11,8 @@
 #include "text/CString.h"
 #include "text/FrameworkTextIds.h"
 
+#include <initializer_list>
+
 // Sets text to the text of id and returns true, or returns false when it has none. Must
 // not throw but CMemoryException.
 using FrameworkTextSource = bool (*)(unsigned id, CString& text);
@@ -19,6 +21,12 @@ using FrameworkTextSource = bool (*)(unsigned id, CString& text);
 CString FrameworkText(unsigned id);
 // The built-in English text of id; "" for an unknown id.
 const char* FrameworkEnglishText(unsigned id);
+
+// layout with every %1 to %9 replaced by the word of that place in words, in one pass:
+// what a word holds is never looked at again, so a "%2" in a file's name stays as it is.
+// A % followed by anything else, or by a number past the words, stays too. Byte by byte:
+// "%" is never the second byte of a character of a double-byte code page.
+CString FillFrameworkText(const CString& layout, std::initializer_list<const char*> words);
 
 // Installs source (null: the built-in English texts only). Set once at start-up, before
 // anything could be reported; not for threads racing with reports.

@@ -17,3 +17,8 @@
 #define IDS_FRAMEWORK_INVALID_ARGUMENT 0x6012
 #define IDS_FRAMEWORK_STRING_TOO_LONG 0x6013
 #define IDS_FRAMEWORK_UNEXPECTED_ERROR 0x6014
+// How a file error is laid out (FillFrameworkText): %1 the file's name, %2 the cause,
+// and with an OS error code, %3 the words "os error" and %4 the code. The marks between
+// them are the language's: English ": " and " (...)", Chinese the full-width ： and （）.
+#define IDS_FRAMEWORK_FILE_ERROR 0x6015
+#define IDS_FRAMEWORK_FILE_ERROR_WITH_CODE 0x6016

@@ -1,8 +1,9 @@
 @echo off
 rem FlashSerialNumber.cmd - the demo station's flashing script.
 rem
-rem Tarvik writes the serial number typed into its serial-number box into the token on
-rem the FLASH_ARGS line below, then starts this script hidden, in this folder. That
+rem Tarvik writes the serial number that the station automation handed it into the
+rem token on the FLASH_ARGS line below (or tarvik-label patch does), and on the confirm
+rem command starts this script hidden, in this folder, together with ReadSN.cmd. That
 rem line must stay the first to hold the token: the marker, a space, the serial number
 rem and a closing double quote.
 rem

@@ -1,27 +1,31 @@
 @echo off
 rem ReadSN.cmd - the demo station's read script.
 rem
-rem Tarvik starts it hidden, in this folder, just after start-up and on each Enter in
-rem the serial-number box, and reads Info.txt a second later, half a second after Enter.
+rem Tarvik starts it hidden, in this folder, just after start-up, on each Enter and on
+rem each confirm command. It reads Info.txt a second after start-up and half a second
+rem after Enter (after confirm it reads nothing: the window stays empty).
 rem A real station reads these values from the device on the bench; the demo device
 rem is this folder: its serial number is the one FlashSerialNumber.cmd last flashed
 rem into Device.txt (after SN:), or the factory one below.
 rem
-rem Info.txt holds key=value lines ended by CR LF, as echo ends each line. Each
-rem redirection stands in front of its echo, so that a value ending in a digit is
-rem never taken for a handle number to redirect. The serial number is set with
-rem set "NAME=value", inside the quotes, and echoed only through delayed expansion,
-rem which cmd performs after it has parsed the line: nothing in it is ever run.
+rem Info.txt holds key=value lines ended by CR LF, as echo ends each line. They are
+rem written as Info.new and moved onto Info.txt at the end, so that a script stopped
+rem half way leaves no half-written Info.txt for Tarvik to show. Each redirection
+rem stands in front of its echo, so that a value ending in a digit is never taken for
+rem a handle number to redirect. The serial number is set with set "NAME=value",
+rem inside the quotes, and echoed only through delayed expansion, which cmd performs
+rem after it has parsed the line: nothing in it is ever run.
 
 set "DEVICE=SN:TRV2024A00001"
 if exist Device.txt set /p "DEVICE="<Device.txt
 set "SERIAL=%DEVICE:~3%"
 
 setlocal EnableDelayedExpansion
->Info.txt  echo UUID=4C4C4544-0054-5210-8056-C4C04F565632
->>Info.txt echo SerialNumber=!SERIAL!
->>Info.txt echo MACAddress=00-1A-2B-3C-4D-5E
->>Info.txt echo Manufacturer=Tarvik Demo Works
->>Info.txt echo Model=TK-100
->>Info.txt echo Firmware=1.0.7
->>Info.txt echo BoardRevision=C
+>Info.new  echo UUID=4C4C4544-0054-5210-8056-C4C04F565632
+>>Info.new echo SerialNumber=!SERIAL!
+>>Info.new echo MACAddress=00-1A-2B-3C-4D-5E
+>>Info.new echo Manufacturer=Tarvik Demo Works
+>>Info.new echo Model=TK-100
+>>Info.new echo Firmware=1.0.7
+>>Info.new echo BoardRevision=C
+move /y Info.new Info.txt >nul

@@ -409,6 +409,9 @@ TEST_F(TarvikResources, FrameworkTextsInEnglishAndChinese)
         {IDS_FRAMEWORK_OUT_OF_MEMORY, "\xC4\xDA\xB4\xE6\xB2\xBB\xD7\xE3\xA1\xA3"},
         {IDS_FRAMEWORK_UNEXPECTED_ERROR,
          "\xB7\xA2\xC9\xFA\xC1\xCB\xD2\xE2\xCD\xE2\xB4\xED\xCE\xF3\xA1\xA3"},
+        // "%1：%2" and "%1：%2（%3 %4）": the full-width marks of a Chinese file error.
+        {IDS_FRAMEWORK_FILE_ERROR, "%1\xA3\xBA%2"},
+        {IDS_FRAMEWORK_FILE_ERROR_WITH_CODE, "%1\xA3\xBA%2\xA3\xA8%3 %4\xA3\xA9"},
     };
     ASSERT_EQ(::GetACP(), 936u) << "the tests run in code page 936 (scripts/wine-run)";
     for (const Case& c : cases) {

@@ -42,8 +42,9 @@ std::string StationText(const char* text936, const char* english)
 std::string InfoTxtNotFound()
 {
     return ExpectedUiLanguage() == 2052
-               ? " Info.txt: \xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xCE\xC4\xBC\xFE "
-                 "(\xCF\xB5\xCD\xB3\xB4\xED\xCE\xF3 2)"  // 找不到该文件 (系统错误 2)
+               ? " Info.txt\xA3\xBA\xD5\xD2\xB2\xBB\xB5\xBD\xB8\xC3\xCE\xC4\xBC\xFE"
+                 "\xA3\xA8\xCF\xB5\xCD\xB3\xB4\xED\xCE\xF3 2\xA3\xA9"  // ：找不到该文件（系统错误
+                                                                       // 2）
                : " Info.txt: the file was not found (os error 2)";
 }
 
