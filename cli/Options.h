@@ -21,6 +21,7 @@ struct Options {
     const char* script = kSerialScriptFileName;  // --script: patched by patch
     bool invert = false;                         // --invert: preview lights dark modules
     bool fields = false;                         // --fields: decode prints key=value lines
+    bool wait = false;                           // --wait: confirm waits for the flashing script
 };
 
 // "-" for standard input or output.

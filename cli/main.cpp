@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "DecodeCommand.h"
+#include "HandOverCommand.h"
 #include "MessageOwner.h"
 #include "Options.h"
 #include "PatchCommand.h"
@@ -46,6 +47,8 @@ const char kHelp[] =
     "  or:  tarvik-label [OPTION]... patch SERIAL\n"
     "  or:  tarvik-label [OPTION]... preview [--invert]\n"
     "  or:  tarvik-label [OPTION]... decode [--fields] [FILE]\n"
+    "  or:  tarvik-label [OPTION]... enter SERIAL\n"
+    "  or:  tarvik-label [OPTION]... confirm [--wait] SERIAL\n"
     "Make a station's device label without its window: the payload of Info.txt, its\n"
     "level-H QR symbol in QR.bmp, the serial number in FlashSerialNumber.cmd.\n"
     "\n"
@@ -75,6 +78,8 @@ const char kHelpOptions[] =
     "  -s, --script=FILE    patch FILE instead of FlashSerialNumber.cmd (patch)\n"
     "      --invert         light the dark modules (preview)\n"
     "      --fields         print the key=value lines, not the payload (decode)\n"
+    "      --wait           wait for the flashing script and exit with its code\n"
+    "                       (confirm)\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
@@ -91,9 +96,12 @@ const char kHelpOptions[] =
     "Exit status:\n"
     "  0  done\n"
     "  1  failed: what and why on standard error\n"
-    "  2  usage error\n";
+    "  2  usage error\n"
+    "enter and confirm exit 1 when Tarvik refused the serial number (its message on\n"
+    "standard error) or no Tarvik runs for the folder; confirm --wait exits with the\n"
+    "flashing script's exit code once it has ended.\n";
 
-enum LongOnly : int { kCodePageOption = 256, kInvertOption, kFieldsOption };
+enum LongOnly : int { kCodePageOption = 256, kInvertOption, kFieldsOption, kWaitOption };
 
 const option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
@@ -103,6 +111,7 @@ const option kLongOptions[] = {
     {"script", required_argument, nullptr, 's'},
     {"invert", no_argument, nullptr, kInvertOption},
     {"fields", no_argument, nullptr, kFieldsOption},
+    {"wait", no_argument, nullptr, kWaitOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -131,7 +140,8 @@ int RunPreviewCommand(const Options& options)
 // A command: its name, the file options it reads, the operands it takes.
 struct Command {
     const char* name;
-    const char* fileOptions;  // of -i, -o, -s, --invert (v), --fields (f), those it takes
+    const char*
+        fileOptions;  // of -i, -o, -s, --invert (v), --fields (f), --wait (w), those it takes
     int leastOperands;
     int mostOperands;
     const char* operandsNeeded;  // for the message when there are too few
@@ -148,6 +158,10 @@ constexpr Command kCommands[] = {
      [](const Options& o, int operands, char** operand) {
          return RunDecode(operands ? operand[0] : nullptr, o.fields, stdout);
      }},
+    {"enter", "", 1, 1, "a serial number: enter SERIAL",
+     [](const Options&, int, char** operand) { return RunEnterCommand(operand[0]); }},
+    {"confirm", "w", 1, 1, "a serial number: confirm SERIAL",
+     [](const Options& o, int, char** operand) { return RunConfirmCommand(operand[0], o.wait); }},
 };
 
 // "payload, show or patch"
@@ -195,6 +209,7 @@ int RunCommand(const Options& options, const std::vector<int>& fileOptions,
     for (int o : fileOptions)
         if (!std::strchr(command->fileOptions, o == kInvertOption   ? 'v'
                                                : o == kFieldsOption ? 'f'
+                                               : o == kWaitOption   ? 'w'
                                                                     : o))
             return UsageError("option " + OptionName(o) + " does not go with " + name);
     const int operands = argc - optind;
@@ -264,9 +279,14 @@ int main(int argc, char** argv)
             options.fields = true;
             fileOptions.push_back(c);
             break;
+        case kWaitOption:
+            options.wait = true;
+            fileOptions.push_back(c);
+            break;
         case 'h': {
             // preview and decode bring their own lines.
-            WriteText(stdout, std::string(kHelp) + kPreviewHelp + kDecodeHelp + kHelpOptions);
+            WriteText(stdout, std::string(kHelp) + kPreviewHelp + kDecodeHelp + kHandOverHelp +
+                                  kHelpOptions);
             return kExitDone;
         }
         case 'V':
