@@ -39,9 +39,9 @@ HandOverResult HandOver(const std::wstring& folder, SerialCommand command,
     data.lpData = request.data();
     DWORD_PTR answer = 0;
     ::SetLastError(ERROR_SUCCESS);
-    const LRESULT sent = ::SendMessageTimeoutW(holder.dialog, WM_COPYDATA, 0,
-                                               reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
-                                               kHandOverAnswerMs, &answer);
+    const LRESULT sent =
+        ::SendMessageTimeoutW(holder.dialog, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                              SMTO_ABORTIFHUNG, kHandOverAnswerMs, &answer);
     if (!sent || answer == 0) {
         const DWORD error = ::GetLastError();
         result.outcome = HandOverResult::notAnswered;

@@ -69,8 +69,8 @@ LRESULT CTarvikDlg::OnCopyData(HWND, const COPYDATASTRUCT* data)
     // The caller, to hand it the answer. One that cannot be reached gets no command run:
     // it would not learn what became of it.
     const CKernelHandle caller(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, head.caller));
-    const CKernelHandle block(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                                   0, sizeof(HandOverReply), nullptr));
+    const CKernelHandle block(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                   sizeof(HandOverReply), nullptr));
     if (!caller || !block)
         return 0;
     const std::unique_ptr<void, ViewUnmapper> view(

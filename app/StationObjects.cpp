@@ -36,18 +36,20 @@ F Kernel32Proc(const char* name)
 {
     // kernel32 is in every process; through void (*)(): a cast between unrelated function
     // types otherwise warns.
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), name)));
+    return reinterpret_cast<F>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), name)));
 }
 
 const NamespaceCalls& Calls()
 {
     static const NamespaceCalls calls = [] {
         NamespaceCalls c;
-        c.createBoundary = Kernel32Proc<NamespaceCalls::CreateBoundary>("CreateBoundaryDescriptorW");
+        c.createBoundary =
+            Kernel32Proc<NamespaceCalls::CreateBoundary>("CreateBoundaryDescriptorW");
         c.addSid = Kernel32Proc<NamespaceCalls::AddSid>("AddSIDToBoundaryDescriptor");
         c.deleteBoundary = Kernel32Proc<NamespaceCalls::DeleteBoundary>("DeleteBoundaryDescriptor");
-        c.createNamespace = Kernel32Proc<NamespaceCalls::CreateNamespace>("CreatePrivateNamespaceW");
+        c.createNamespace =
+            Kernel32Proc<NamespaceCalls::CreateNamespace>("CreatePrivateNamespaceW");
         c.openNamespace = Kernel32Proc<NamespaceCalls::OpenNamespace>("OpenPrivateNamespaceW");
         c.closeNamespace = Kernel32Proc<NamespaceCalls::CloseNamespace>("ClosePrivateNamespace");
         return c;
@@ -135,8 +137,9 @@ public:
             return;
         m_owner = std::move(owner);
         const PSID ownerSid = m_owner.data();
-        const auto aclSize = static_cast<DWORD>(sizeof(ACL) + 2 * sizeof(ACCESS_ALLOWED_ACE) +
-                              ::GetLengthSid(ownerSid) + ::GetLengthSid(m_system.Get()));
+        const auto aclSize =
+            static_cast<DWORD>(sizeof(ACL) + 2 * sizeof(ACCESS_ALLOWED_ACE) +
+                               ::GetLengthSid(ownerSid) + ::GetLengthSid(m_system.Get()));
         m_acl.resize(aclSize);
         auto* acl = reinterpret_cast<ACL*>(m_acl.data());
         m_valid = ::InitializeAcl(acl, aclSize, ACL_REVISION) &&
@@ -176,8 +179,7 @@ CPrivateNamespace::~CPrivateNamespace()
         Calls().closeNamespace(m_handle, 0);  // not destroyed: other Tarviks use it
 }
 
-CPrivateNamespace::CPrivateNamespace(CPrivateNamespace&& other) noexcept
-    : m_handle(other.m_handle)
+CPrivateNamespace::CPrivateNamespace(CPrivateNamespace&& other) noexcept : m_handle(other.m_handle)
 {
     other.m_handle = nullptr;
 }
@@ -299,8 +301,7 @@ bool IsTarvikWindow(HWND window, DWORD process)
     DWORD owner = 0;
     if (!window || !process || !::GetWindowThreadProcessId(window, &owner) || owner != process)
         return false;
-    const CKernelHandle handle(
-        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
+    const CKernelHandle handle(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
     if (!handle)
         return false;
     std::wstring path(32768, L'\0');

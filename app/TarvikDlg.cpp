@@ -143,7 +143,9 @@ void CTarvikDlg::PlaceBesideOtherSymbols()
         },
         reinterpret_cast<LPARAM>(&search));
     if (search.symbols.empty())
-        return;
+        return;  // the framework centres the dialog, as always
+    // From where the framework would centre it.
+    CenterWindow();
     RECT window;
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
