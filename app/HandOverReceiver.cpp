@@ -6,6 +6,7 @@
 
 #include "HandlerGuard.h"
 #include "Messages.h"
+#include "StationObjects.h"
 
 #include <cstring>
 #include <memory>
@@ -67,11 +68,13 @@ LRESULT CTarvikDlg::OnCopyData(HWND, const COPYDATASTRUCT* data)
                     head.serialUnits * sizeof(wchar_t));
 
     // The caller, to hand it the answer. One that cannot be reached gets no command run:
-    // it would not learn what became of it.
-    const CKernelHandle caller(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, head.caller));
+    // it would not learn what became of it. Windows delivers this message only from our
+    // integrity level up; one above it (a service's) is no station automation either.
+    const CKernelHandle caller(
+        ::OpenProcess(PROCESS_DUP_HANDLE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, head.caller));
     const CKernelHandle block(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                                    sizeof(HandOverReply), nullptr));
-    if (!caller || !block)
+    if (!caller || !block || !AtOurIntegrity(caller.Get()))
         return 0;
     const std::unique_ptr<void, ViewUnmapper> view(
         ::MapViewOfFile(block.Get(), FILE_MAP_WRITE, 0, 0, sizeof(HandOverReply)));

@@ -311,6 +311,11 @@ bool IsTarvikWindow(HWND window, DWORD process)
     path.resize(length);
     if (::CompareStringOrdinal(BaseName(path).c_str(), -1, L"Tarvik.exe", -1, TRUE) != CSTR_EQUAL)
         return false;
-    const long long theirs = IntegrityOfProcess(handle.Get());
+    return AtOurIntegrity(handle.Get());
+}
+
+bool AtOurIntegrity(HANDLE process)
+{
+    const long long theirs = IntegrityOfProcess(process);
     return theirs >= 0 && theirs == IntegrityOfProcess(::GetCurrentProcess());
 }

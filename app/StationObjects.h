@@ -83,3 +83,7 @@ CKernelHandle OpenTrustedMapping(const std::wstring& name);
 // an image named Tarvik.exe at this process's integrity level: the only window a claim's
 // close message or a hand-over may go to. A holder field says which; this says whether.
 bool IsTarvikWindow(HWND window, DWORD process);
+
+// True when process (a handle with PROCESS_QUERY_LIMITED_INFORMATION) runs at this
+// process's integrity level.
+bool AtOurIntegrity(HANDLE process);

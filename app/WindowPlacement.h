@@ -12,6 +12,7 @@
 // Units: screen pixels; a rectangle's right and bottom are one past its last pixel, as in
 // Win32's RECT.
 
+#include <algorithm>
 #include <vector>
 
 struct PlacementRect {
@@ -49,10 +50,9 @@ inline PlacementPoint NewWindowOrigin(const PlacementRect& workArea, PlacementPo
     };
     const auto coversNone = [&](PlacementPoint p) {
         const PlacementRect window{p.x, p.y, p.x + width, p.y + height};
-        for (const PlacementRect& symbol : symbols)
-            if (CoversEntirely(window, symbol))
-                return false;
-        return true;
+        return std::none_of(symbols.begin(), symbols.end(), [&](const PlacementRect& symbol) {
+            return CoversEntirely(window, symbol);
+        });
     };
     const auto good = [&](PlacementPoint p) { return fits(p) && coversNone(p); };
 
