@@ -56,7 +56,7 @@ LRESULT CTarvikDlg::OnCopyData(HWND, const COPYDATASTRUCT* data)
     if (!data || data->dwData != kHandOverTag || !data->lpData || data->cbData < sizeof head)
         return 0;
     std::memcpy(&head, data->lpData, sizeof head);
-    const SerialCommand command = static_cast<SerialCommand>(head.command);
+    const auto command = static_cast<SerialCommand>(head.command);
     if (head.size != sizeof head ||
         (command != SerialCommand::enter && command != SerialCommand::confirm) ||
         head.serialUnits != (data->cbData - sizeof head) / sizeof(wchar_t) ||

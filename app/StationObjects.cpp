@@ -16,6 +16,7 @@ struct NamespaceCalls {
     using CreateNamespace = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, LPVOID, LPCWSTR);
     using OpenNamespace = HANDLE(WINAPI*)(LPVOID, LPCWSTR);
     using CloseNamespace = BOOLEAN(WINAPI*)(HANDLE, ULONG);
+    using AddLabel = BOOL(WINAPI*)(HANDLE*, PSID);
 
     CreateBoundary createBoundary = nullptr;
     AddSid addSid = nullptr;
@@ -23,6 +24,7 @@ struct NamespaceCalls {
     CreateNamespace createNamespace = nullptr;
     OpenNamespace openNamespace = nullptr;
     CloseNamespace closeNamespace = nullptr;
+    AddLabel addLabel = nullptr;  // optional: Windows 7 and later
 
     bool Complete() const
     {
@@ -52,6 +54,8 @@ const NamespaceCalls& Calls()
             Kernel32Proc<NamespaceCalls::CreateNamespace>("CreatePrivateNamespaceW");
         c.openNamespace = Kernel32Proc<NamespaceCalls::OpenNamespace>("OpenPrivateNamespaceW");
         c.closeNamespace = Kernel32Proc<NamespaceCalls::CloseNamespace>("ClosePrivateNamespace");
+        c.addLabel =
+            Kernel32Proc<NamespaceCalls::AddLabel>("AddIntegrityLabelToBoundaryDescriptor");
         return c;
     }();
     return calls;
@@ -72,7 +76,11 @@ private:
     bool m_valid = false;
 };
 
-// The boundary descriptor: the Administrators group required. Deleted when it goes.
+std::vector<unsigned char> OurIntegrityLabel();
+
+// The boundary descriptor: the Administrators group required, and, where the system can
+// say so, this process's integrity level (a namespace at a lower level than its
+// creator's would let lower processes squat it). Deleted when it goes.
 class CBoundary {
 public:
     CBoundary()
@@ -81,6 +89,12 @@ public:
         CWellKnownSid administrators(WinBuiltinAdministratorsSid);
         m_handle = calls.createBoundary(L"Tarvik.Station", 0);
         if (m_handle && (!administrators.Get() || !calls.addSid(&m_handle, administrators.Get()))) {
+            calls.deleteBoundary(m_handle);
+            m_handle = nullptr;
+        }
+        std::vector<unsigned char> label = OurIntegrityLabel();
+        if (m_handle && calls.addLabel && !label.empty() &&
+            !calls.addLabel(&m_handle, label.data())) {
             calls.deleteBoundary(m_handle);
             m_handle = nullptr;
         }
@@ -115,6 +129,27 @@ std::vector<unsigned char> TokenOwnerSid()
     const DWORD length = ::GetLengthSid(owner);
     std::vector<unsigned char> sid(length);
     if (!::CopySid(length, sid.data(), owner))
+        return {};
+    return sid;
+}
+
+// This process's integrity level as a SID, copied out; empty when it cannot be read.
+std::vector<unsigned char> OurIntegrityLabel()
+{
+    HANDLE raw = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw))
+        return {};
+    const CKernelHandle token(raw);
+    DWORD size = 0;
+    ::GetTokenInformation(token.Get(), TokenIntegrityLevel, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (size == 0 ||
+        !::GetTokenInformation(token.Get(), TokenIntegrityLevel, buffer.data(), size, &size))
+        return {};
+    const PSID label = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
+    const DWORD length = ::GetLengthSid(label);
+    std::vector<unsigned char> sid(length);
+    if (!::CopySid(length, sid.data(), label))
         return {};
     return sid;
 }
@@ -305,7 +340,7 @@ bool IsTarvikWindow(HWND window, DWORD process)
     if (!handle)
         return false;
     std::wstring path(32768, L'\0');
-    DWORD length = static_cast<DWORD>(path.size());
+    auto length = static_cast<DWORD>(path.size());
     if (!::QueryFullProcessImageNameW(handle.Get(), 0, path.data(), &length))
         return false;
     path.resize(length);

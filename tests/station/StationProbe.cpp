@@ -31,6 +31,9 @@
 //                              menu does; returns once it shows again
 //   windows                    each main dialog that shows: its window's and its
 //                              preview's screen rectangles (needs no dialog to wait for)
+//   bad-handover               send the dialog WM_COPYDATA messages that are no
+//                              well-formed hand-over (another tag, a short head, a
+//                              serial length the data does not hold); print each result
 //   squat MS                   for MS ms, a squatter on the folder's claim, as a process
 //                              of the same user that is not Tarvik: creates the names
 //                              today's Tarvik uses first (default security), holds the
@@ -58,6 +61,7 @@
 #include "StationClaim.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -300,7 +304,7 @@ int Squat(double forMs)
     ::RegisterClassA(&windowClass);
     HWND window = ::CreateWindowExA(0, "StationSquatter", "Tarvik", WS_POPUP, 0, 0, 10, 10, nullptr,
                                     nullptr, windowClass.hInstance, nullptr);
-    const LONG64 holder =
+    const auto holder =
         static_cast<LONG64>((static_cast<ULONGLONG>(::GetCurrentProcessId()) << 32) |
                             static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(window)));
     std::printf("squatting mutex=%d block=%d\n", mutex ? 1 : 0, block ? 1 : 0);
@@ -562,6 +566,29 @@ int main()
             ::Sleep(1);
         }
         ::ReleaseDC(nullptr, screen);
+    } else if (command == "bad-handover") {
+        // The head of app/HandOver.h: size, command, caller, wait, serial units.
+        const std::uint32_t good[5] = {20, 1, ::GetCurrentProcessId(), 0, 0};
+        struct Bad {
+            const char* name;
+            ULONG_PTR tag;
+            DWORD bytes;
+            std::uint32_t units;
+        };
+        const Bad cases[] = {
+            {"tag", 0x12345678, 20, 0},
+            {"short", 0x484B5654, 12, 0},
+            {"length", 0x484B5654, 20, 50},
+        };
+        for (const Bad& c : cases) {
+            std::uint32_t head[5];
+            std::memcpy(head, good, sizeof head);
+            head[4] = c.units;
+            COPYDATASTRUCT data{c.tag, c.bytes, head};
+            const LRESULT result =
+                ::SendMessageW(dialog, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+            std::printf("bad-handover %s result=%lld\n", c.name, static_cast<long long>(result));
+        }
     } else if (command == "close") {
         ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     } else if (command == "minimise-restore") {
