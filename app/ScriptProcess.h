@@ -26,6 +26,10 @@ public:
         return m_process && ::WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT;
     }
 
+    // The process's handle, owned here (null when empty): for handing it over to a caller
+    // that waits for the script (HandOver.h).
+    HANDLE Handle() const { return m_process.Get(); }
+
 private:
     CKernelHandle m_process;  // empty, or the process's handle
 };

@@ -1,6 +1,7 @@
 #include "StationClaim.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct CStationClaim::Shared {
@@ -102,11 +103,12 @@ std::wstring StationFolderKey(const std::wstring& folder)
     return path;
 }
 
-std::wstring StationObjectName(const std::wstring& key, const wchar_t* kind)
+std::wstring StationObjectName(const wchar_t* prefix, const std::wstring& key, const wchar_t* kind)
 {
-    std::wstring name = std::wstring(L"Local\\Tarvik.Station.") + kind + L".";
-    // Kernel objects' names are held to MAX_PATH characters by the Win32 calls.
-    if (name.size() + key.size() < MAX_PATH) {
+    std::wstring name = std::wstring(prefix) + L"Tarvik.Station." + kind + L".";
+    // Kernel objects' names are held to MAX_PATH characters by the Win32 calls; a
+    // generation adds "~" and one digit (StationObjects.h).
+    if (name.size() + key.size() + 2 < MAX_PATH) {
         for (wchar_t c : key)
             name += c == L'\\' ? L'/' : c;
         return name;
@@ -126,15 +128,25 @@ std::wstring StationObjectName(const std::wstring& key, const wchar_t* kind)
 CStationClaim::CStationClaim(DWORD waitMs)
 {
     const std::wstring key = StationFolderKey(CurrentFolder());
-    m_mutex =
-        CKernelHandle(::CreateMutexW(nullptr, FALSE, StationObjectName(key, L"Mutex").c_str()));
-    m_mapping = CKernelHandle(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                   sizeof(Shared),
-                                                   StationObjectName(key, L"Window").c_str()));
-    if (!m_mutex || !m_mapping)
-        return;
-    m_shared.reset(static_cast<Shared*>(
-        ::MapViewOfFile(m_mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(Shared))));
+    const wchar_t* const prefix = m_namespace.Prefix();
+    // The first generation of names whose mutex and block are both ours (StationObjects.h):
+    // one a squatter took is passed over. None: this start runs on its own.
+    for (int generation = 0; generation < kStationNameGenerations && !m_shared; ++generation) {
+        CKernelHandle mutex = CreateTrustedMutex(
+            GenerationName(StationObjectName(prefix, key, L"Mutex"), generation));
+        if (!mutex)
+            continue;
+        CKernelHandle mapping = CreateTrustedMapping(
+            GenerationName(StationObjectName(prefix, key, L"Window"), generation), sizeof(Shared));
+        if (!mapping)
+            continue;
+        m_shared.reset(static_cast<Shared*>(
+            ::MapViewOfFile(mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(Shared))));
+        if (!m_shared)
+            return;  // out of resources: on its own
+        m_mutex = std::move(mutex);
+        m_mapping = std::move(mapping);
+    }
     if (!m_shared)
         return;
     // A new mapping starts zeroed: the first start is number 1.
@@ -153,9 +165,7 @@ CStationClaim::CStationClaim(DWORD waitMs)
         // The holder names its dialog once the dialog exists; until then, look again.
         const LONG64 holder = ::InterlockedCompareExchange64(&m_shared->holder, 0, 0);
         HWND dialog = HolderDialog(holder);
-        DWORD owner = 0;
-        if (dialog && dialog != asked && ::GetWindowThreadProcessId(dialog, &owner) &&
-            owner == HolderProcess(holder)) {
+        if (dialog && dialog != asked && IsTarvikWindow(dialog, HolderProcess(holder))) {
             ::PostMessageW(dialog, kCloseStationMessage, 0, 0);
             asked = dialog;
         }
@@ -181,4 +191,31 @@ void CStationClaim::Publish(HWND dialog)
 {
     if (m_held)
         ::InterlockedExchange64(&m_shared->holder, PackHolder(::GetCurrentProcessId(), dialog));
+}
+
+StationHolder FindStationHolder(const std::wstring& folder)
+{
+    const CStationNamespace space(false);
+    const std::wstring key = StationFolderKey(folder);
+    for (int generation = 0; generation < kStationNameGenerations; ++generation) {
+        const CKernelHandle mapping = OpenTrustedMapping(
+            GenerationName(StationObjectName(space.Prefix(), key, L"Window"), generation));
+        if (!mapping)
+            continue;  // none, or a squatter's: the claim is under a later name
+        const std::unique_ptr<CStationClaim::Shared, CStationClaim::ViewUnmapper> view(
+            static_cast<CStationClaim::Shared*>(::MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0,
+                                                                sizeof(CStationClaim::Shared))));
+        if (!view)
+            return {};
+        // A plain read (the view is read-only, which an interlocked one would write to): an
+        // aligned 64-bit load is whole on x64.
+        const LONG64 holder = view->holder;
+        StationHolder found{HolderDialog(holder), HolderProcess(holder)};
+        if (IsTarvikWindow(found.dialog, found.process))
+            return found;
+        // A block of ours without a Tarvik in it: the holder has gone, or has not named
+        // its dialog yet.
+        return {};
+    }
+    return {};
 }

@@ -11,15 +11,21 @@
 // then runs its own cycle. Tarviks in different folders (two benches on one PC) do not
 // meet.
 //
-// Per folder, named after it (StationFolderKey) in the session's namespace:
+// Per folder, named after it (StationFolderKey), in the private namespace or, without
+// one, the session's (StationObjects.h: only objects of our own owner are trusted, so a
+// process that is not elevated can neither make a Tarvik give way nor choose where a
+// close message or a hand-over goes):
 // - a mutex, held by the Tarvik that runs the folder's station for as long as it runs (a
 //   process that dies leaves it abandoned, which the next start takes as free);
 // - a small shared block: the number of the latest start, counted up by each start, and
 //   the holder's dialog window with its process id.
 // A start that finds a newer one counted while it waits ends without showing anything;
-// a holder closes only when asked while a newer start really is counted.
+// a holder closes only when asked while a newer start really is counted. The close
+// message goes only to a window of a Tarvik.exe at our integrity level (IsTarvikWindow),
+// whatever the holder field says.
 
 #include "KernelHandle.h"
+#include "StationObjects.h"
 #include "Win32.h"
 
 #include <memory>
@@ -28,6 +34,15 @@
 // Posted to the holder's dialog by a newer start: close as after the close button. Its
 // parameters are unused.
 inline constexpr UINT kCloseStationMessage = WM_APP + 1;
+
+// The dialog of the Tarvik that holds folder's station, found through the folder's claim
+// (never by a window's title or the focus), with its process id; null when no Tarvik
+// holds it, or the holder field names no window of a Tarvik.exe at our integrity level.
+struct StationHolder {
+    HWND dialog = nullptr;
+    DWORD process = 0;
+};
+StationHolder FindStationHolder(const std::wstring& folder);
 
 class CStationClaim {
 public:
@@ -49,15 +64,18 @@ public:
     bool Held() const { return m_held; }
     // True when a Tarvik was started in this folder after this one.
     bool Superseded() const;
-    // Names dialog (of this process) as the one to ask to close; only while Held.
+    // Names dialog (of this process) as the one to ask to close, and to hand serial
+    // numbers to; only while Held.
     void Publish(HWND dialog);
 
 private:
+    friend StationHolder FindStationHolder(const std::wstring& folder);  // reads Shared
     struct Shared;
     struct ViewUnmapper {
         void operator()(Shared* view) const;
     };
 
+    CStationNamespace m_namespace{true};  // first: the objects' names live in it
     CKernelHandle m_mutex;
     CKernelHandle m_mapping;
     std::unique_ptr<Shared, ViewUnmapper> m_shared;
@@ -71,8 +89,9 @@ private:
 // spelling given, folded alike.
 std::wstring StationFolderKey(const std::wstring& folder);
 
-// The name of the folder's object of the given kind ("Mutex", "Window") in the session's
-// namespace: the key with its backslashes written as slashes (no path holds a slash
-// once resolved), or, where that would be longer than a kernel object's name may be, a
-// 64-bit hash of the key with its length.
-std::wstring StationObjectName(const std::wstring& key, const wchar_t* kind);
+// The name of the folder's object of the given kind ("Mutex", "Window") after prefix
+// (CStationNamespace::Prefix): the key with its backslashes written as slashes (no path
+// holds a slash once resolved), or, where that would be longer than a kernel object's
+// name may be (with room for a generation's "~n"), a 64-bit hash of the key with its
+// length.
+std::wstring StationObjectName(const wchar_t* prefix, const std::wstring& key, const wchar_t* kind);

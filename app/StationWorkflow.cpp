@@ -36,6 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -64,17 +65,6 @@ ScriptProcess StartScript(const char* name)
     if (!::ShellExecuteExA(&info))
         return ScriptProcess();
     return ScriptProcess(info.hProcess);  // null when the shell started no process
-}
-
-// The serial-number edit's text in the ANSI code page, the script's. Read as UTF-16 and
-// converted here: a character the page cannot hold is refused, as the patch refuses
-// what a serial number may not hold, instead of reaching the script as "?".
-CString SerialNumberOf(const CEdit& edit)
-{
-    CString serialNumber;
-    if (!WideToAnsiExactly(edit.GetWindowTextWide(), serialNumber))
-        throw CInvalidArgException(kSerialNumberRefusedText);
-    return serialNumber;
 }
 
 // True when name is a file (not a folder) in the current folder.
@@ -227,19 +217,38 @@ void CTarvikDlg::OnBnClickedShow()
     // preview, no symbol at all rather than the previous device's.
 }
 
-void CTarvikDlg::OnBnClickedConfirm()
+bool CTarvikDlg::RunSerialCommand(SerialCommand command, const std::wstring& text,
+                                  ScriptProcess* flash)
 {
-    const CString serialNumber = SerialNumberOf(m_editSerial);
-    if (serialNumber.IsEmpty()) {
-        MessageBox(kEnterSerialNumberText, nullptr, MB_OK);
-        return;
-    }
-    // A failure raises and leaves the rest undone: the handler guard shows the error
-    // box (a file error names the file; a refused serial number says why), the dialog
-    // stays open, and no script starts.
+    // The text in the ANSI code page, the script's: a character the page cannot hold is
+    // refused, as the patch refuses what a serial number may not hold, instead of
+    // reaching the script as "?".
+    CString serialNumber;
+    if (!WideToAnsiExactly(text, serialNumber))
+        throw CInvalidArgException(kSerialNumberRefusedText);
+    if (serialNumber.IsEmpty())
+        return false;
+    // A failure raises and leaves the rest undone: nothing is started, no timer armed.
     PatchSerialScript(serialNumber);
     StartReadScript();
-    StartScript(kFlashScript);  // its process is not watched: the owner closes it at once
+    if (command == SerialCommand::confirm) {
+        ScriptProcess started = StartScript(kFlashScript);
+        if (flash)
+            *flash = std::move(started);
+        return true;
+    }
+    // A wait for the scripts is over: this cycle's fixed delay starts anew.
+    KillTimer(TIMER_WAIT_READ);
+    SetTimer(TIMER_SHOW, kShowAfterEnterMs);  // replaces a pending one
+    return true;
+}
+
+void CTarvikDlg::OnBnClickedConfirm()
+{
+    // A failure raises: the handler guard shows the error box (a file error names the
+    // file; a refused serial number says why) and the dialog stays open.
+    if (!RunSerialCommand(SerialCommand::confirm, m_editSerial.GetWindowTextWide(), nullptr))
+        MessageBox(kEnterSerialNumberText, nullptr, MB_OK);
 }
 
 BOOL CTarvikDlg::PreTranslateMessage(MSG* msg)
@@ -259,16 +268,8 @@ BOOL CTarvikDlg::PreTranslateMessage(MSG* msg)
     // this call as well, but only to keep exceptions out of Win32's frames; the
     // command's own failure is handled with the command.
     GuardHandler(m_hWnd, 0, [this] {
-        const CString serialNumber = SerialNumberOf(m_editSerial);
-        if (serialNumber.IsEmpty()) {
+        if (!RunSerialCommand(SerialCommand::enter, m_editSerial.GetWindowTextWide(), nullptr))
             MessageBox(kEnterSerialNumberText, nullptr, MB_OK);
-            return 0;
-        }
-        PatchSerialScript(serialNumber);
-        StartReadScript();
-        // A wait for the scripts is over: this cycle's fixed delay starts anew.
-        KillTimer(TIMER_WAIT_READ);
-        SetTimer(TIMER_SHOW, kShowAfterEnterMs);  // replaces a pending one
         return 0;
     });
     // Never consumed: the key still reaches the edit, translated and dispatched.

@@ -5,8 +5,10 @@
 #include "PaintDC.h"
 #include "StationClaim.h"
 #include "WinApp.h"
+#include "WindowPlacement.h"
 
 #include <cstring>
+#include <vector>
 
 const MessageMapEntry CTarvikDlg::s_messageEntries[] = {
     msgmap::OnWmSysCommand<&CTarvikDlg::OnSysCommand>(),
@@ -16,6 +18,7 @@ const MessageMapEntry CTarvikDlg::s_messageEntries[] = {
     msgmap::OnBnClicked<IDC_SHOW_BUTTON, &CTarvikDlg::OnShowButton>(),
     msgmap::OnWmTimer<&CTarvikDlg::OnTimer>(),
     msgmap::OnMessage<kCloseStationMessage, &CTarvikDlg::OnCloseStation>(),
+    msgmap::OnWmCopyData<&CTarvikDlg::OnCopyData>(),
 };
 const MessageMap CTarvikDlg::s_messageMap =
     msgmap::Chain(&CDialogEx::s_messageMap, s_messageEntries);
@@ -50,6 +53,7 @@ BOOL CTarvikDlg::OnInitDialog()
 
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
+    PlaceBesideOtherSymbols();
 
     // From here a Tarvik started later in this folder can ask this one to close.
     if (m_station)
@@ -111,6 +115,49 @@ void CTarvikDlg::OnCloseStation()
     // Then the dialog itself, as its close button closes it; posted after the boxes'
     // cancels, so that it ends once they are gone.
     PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void CTarvikDlg::PlaceBesideOtherSymbols()
+{
+    // The symbols of the other Tarviks that show: their previews, found through the
+    // windows of Tarvik.exe processes (not by title).
+    struct Search {
+        HWND self;
+        std::vector<PlacementRect> symbols;
+    } search{m_hWnd, {}};
+    ::EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            char name[16] = {};
+            DWORD process = 0;
+            ::GetWindowThreadProcessId(window, &process);
+            if (window == s->self || !::IsWindowVisible(window) || ::GetWindow(window, GW_OWNER) ||
+                !::GetClassNameA(window, name, sizeof name) || std::strcmp(name, "#32770") != 0 ||
+                process == ::GetCurrentProcessId() || !IsTarvikWindow(window, process))
+                return TRUE;
+            RECT r;
+            if (HWND preview = ::GetDlgItem(window, IDC_PREVIEW);
+                preview && ::GetWindowRect(preview, &r))
+                s->symbols.push_back({r.left, r.top, r.right, r.bottom});
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.symbols.empty())
+        return;  // the framework centres the dialog, as always
+    // From where the framework would centre it.
+    CenterWindow();
+    RECT window;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetWindowRect(m_hWnd, &window) ||
+        !::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return;
+    const RECT& work = monitor.rcWork;
+    const PlacementPoint origin =
+        NewWindowOrigin({work.left, work.top, work.right, work.bottom}, {window.left, window.top},
+                        window.right - window.left, window.bottom - window.top, search.symbols);
+    ::SetWindowPos(m_hWnd, nullptr, origin.x, origin.y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HCURSOR CTarvikDlg::OnQueryDragIcon()

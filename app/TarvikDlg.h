@@ -10,6 +10,7 @@
 #include "Dialog.h"
 #include "Edit.h"
 #include "FileMark.h"
+#include "HandOver.h"
 #include "PreviewCtrl.h"
 #include "ScriptProcess.h"
 #include "Static.h"
@@ -67,6 +68,21 @@ protected:
     // dialog of ours closed, then the dialog, as after the close button; only while a newer Tarvik
     // really waits for this folder.
     void OnCloseStation();
+    // WM_COPYDATA: a hand-over (HandOver.h) from tarvik-label enter or confirm. Every
+    // message box of ours is closed as OK closes it, then the command runs through
+    // RunSerialCommand, as from the box. Returns the answer's handle in the caller, 0 for
+    // anything that is no hand-over or cannot be answered (then nothing is done).
+    LRESULT OnCopyData(HWND sender, const COPYDATASTRUCT* data);
+
+    // The serial-number command on text (UTF-16, as the edit or the hand-over holds it):
+    // the work of Enter and of the confirm button, for both ways in. False for an empty
+    // text, having done nothing (the caller says "请输入序列号!"). A refused serial
+    // number or a file error raises, and nothing is started. confirm puts the flashing
+    // script's process into *flash when given.
+    bool RunSerialCommand(SerialCommand command, const std::wstring& text, ScriptProcess* flash);
+    // Moves the dialog, before it shows, off every other Tarvik's symbol that it would
+    // cover entirely (WindowPlacement.h): a second bench's window beside the first.
+    void PlaceBesideOtherSymbols();
 
     // Draws QR.bmp into the preview control, once, and keeps it there. False when the
     // file could not be loaded: the preview is then cleared.

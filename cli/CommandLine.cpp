@@ -95,6 +95,23 @@ bool ExactArgument(const char* argument, CString& out)
     return true;
 }
 
+std::wstring WideArgument(const char* argument)
+{
+    const std::vector<const char*>& given = GivenArguments();
+    int count = 0;
+    const std::unique_ptr<LPWSTR, LocalFreer> wide(
+        ::CommandLineToArgvW(::GetCommandLineW(), &count));
+    for (std::size_t i = 1; wide && i < given.size() && i < static_cast<std::size_t>(count); ++i)
+        if (given[i] == argument)
+            return wide.get()[i];
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, argument, -1, nullptr, 0);
+    std::wstring text(length > 1 ? static_cast<std::size_t>(length) : 1, L'\0');
+    if (length > 1)
+        ::MultiByteToWideChar(CP_ACP, 0, argument, -1, text.data(), length);
+    text.resize(text.size() - 1);
+    return text;
+}
+
 #else
 
 void RememberArguments(int, char**)

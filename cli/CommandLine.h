@@ -21,3 +21,11 @@ void RememberArguments(int argc, char** argv);
 //
 // Only for text that goes to the station: a file name is passed on as the bytes given.
 bool ExactArgument(const char* argument, CString& out);
+
+#ifdef _WIN32
+#include <string>
+
+// argument (one of the pointers main received) as the system's UTF-16 line holds it; for a
+// pointer main did not receive, its bytes read in the ANSI code page.
+std::wstring WideArgument(const char* argument);
+#endif

@@ -22,6 +22,7 @@ struct Options {
     bool invert = false;                         // --invert: preview lights dark modules
     bool fields = false;                         // --fields: decode prints key=value lines
     bool json = false;                           // --json: check prints JSON Lines
+    bool wait = false;                           // --wait: confirm waits for the flashing script
 };
 
 // "-" for standard input or output.

@@ -5,6 +5,7 @@
 #include "CheckCommand.h"
 #include "CommandLine.h"
 #include "DecodeCommand.h"
+#include "HandOverCommand.h"
 #include "MessageOwner.h"
 #include "Options.h"
 #include "PatchCommand.h"
@@ -48,6 +49,8 @@ const char kHelp[] =
     "  or:  tarvik-label [OPTION]... preview [--invert]\n"
     "  or:  tarvik-label [OPTION]... decode [--fields] [FILE]\n"
     "  or:  tarvik-label [OPTION]... check [--json]\n"
+    "  or:  tarvik-label [OPTION]... enter SERIAL\n"
+    "  or:  tarvik-label [OPTION]... confirm [--wait] SERIAL\n"
     "Make a station's device label without its window: the payload of Info.txt, its\n"
     "level-H QR symbol in QR.bmp, the serial number in FlashSerialNumber.cmd; and\n"
     "check a station folder before production.\n"
@@ -79,6 +82,8 @@ const char kHelpOptions[] =
     "      --invert         light the dark modules (preview)\n"
     "      --fields         print the key=value lines, not the payload (decode)\n"
     "      --json           one JSON object a finding, a line each (check)\n"
+    "      --wait           wait for the flashing script and exit with its code\n"
+    "                       (confirm)\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
@@ -95,9 +100,18 @@ const char kHelpOptions[] =
     "Exit status:\n"
     "  0  done\n"
     "  1  failed: what and why on standard error\n"
-    "  2  usage error\n";
+    "  2  usage error\n"
+    "enter and confirm exit 1 when Tarvik refused the serial number (its message on\n"
+    "standard error) or no Tarvik runs for the folder; confirm --wait exits with the\n"
+    "flashing script's exit code once it has ended.\n";
 
-enum LongOnly : int { kCodePageOption = 256, kInvertOption, kFieldsOption, kJsonOption };
+enum LongOnly : int {
+    kCodePageOption = 256,
+    kInvertOption,
+    kFieldsOption,
+    kJsonOption,
+    kWaitOption,
+};
 
 const option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
@@ -108,6 +122,7 @@ const option kLongOptions[] = {
     {"invert", no_argument, nullptr, kInvertOption},
     {"fields", no_argument, nullptr, kFieldsOption},
     {"json", no_argument, nullptr, kJsonOption},
+    {"wait", no_argument, nullptr, kWaitOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -136,7 +151,8 @@ int RunPreviewCommand(const Options& options)
 // A command: its name, the file options it reads, the operands it takes.
 struct Command {
     const char* name;
-    const char* fileOptions;  // of -i, -o, -s, --invert (v), --fields (f), --json (j)
+    // of -i, -o, -s, --invert (v), --fields (f), --json (j), --wait (w), those it takes
+    const char* fileOptions;
     int leastOperands;
     int mostOperands;
     const char* operandsNeeded;  // for the message when there are too few
@@ -155,6 +171,10 @@ constexpr Command kCommands[] = {
      }},
     {"check", "j", 0, 0, "",
      [](const Options& o, int, char**) { return RunCheckCommand(o.json, stdout); }},
+    {"enter", "", 1, 1, "a serial number: enter SERIAL",
+     [](const Options&, int, char** operand) { return RunEnterCommand(operand[0]); }},
+    {"confirm", "w", 1, 1, "a serial number: confirm SERIAL",
+     [](const Options& o, int, char** operand) { return RunConfirmCommand(operand[0], o.wait); }},
 };
 
 // "payload, show or patch"
@@ -228,6 +248,7 @@ int RunCommand(const Options& options, const std::vector<int>& fileOptions,
         if (!std::strchr(command->fileOptions, o == kInvertOption   ? 'v'
                                                : o == kFieldsOption ? 'f'
                                                : o == kJsonOption   ? 'j'
+                                               : o == kWaitOption   ? 'w'
                                                                     : o))
             return UsageError("option " + OptionName(o) + " does not go with " + name);
     const int operands = argc - optind;
@@ -307,10 +328,14 @@ int main(int argc, char** argv)
             options.json = true;
             fileOptions.push_back(c);
             break;
+        case kWaitOption:
+            options.wait = true;
+            fileOptions.push_back(c);
+            break;
         case 'h': {
-            // preview, decode and check bring their own lines.
-            WriteText(stdout,
-                      std::string(kHelp) + kPreviewHelp + kDecodeHelp + kCheckHelp + kHelpOptions);
+            // preview, decode, check and the hand-over bring their own lines.
+            WriteText(stdout, std::string(kHelp) + kPreviewHelp + kDecodeHelp + kCheckHelp +
+                                  kHandOverHelp + kHelpOptions);
             return kExitDone;
         }
         case 'V':

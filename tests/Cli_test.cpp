@@ -151,6 +151,10 @@ TEST_F(CliTest, UsageErrorsAreOneLineAndAHint)
         {"--version=2", "option -V/--version takes no value"},
         {"payload -o x.bmp", "option -o/--output does not go with payload"},
         {"show --script=f.cmd", "option -s/--script does not go with show"},
+        {"enter", "enter needs a serial number"},
+        {"confirm", "confirm needs a serial number"},
+        {"enter --wait SN1", "option --wait does not go with enter"},
+        {"confirm SN1 SN2", "too many arguments for confirm"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.arguments), 2) << c.arguments;
@@ -159,6 +163,17 @@ TEST_F(CliTest, UsageErrorsAreOneLineAndAHint)
         EXPECT_EQ(err.substr(err.find('\n') + 1), "Try 'tarvik-label --help'.\n") << c.arguments;
     }
     EXPECT_FALSE(FileExists("QR.bmp"));
+}
+
+// enter and confirm hand over to a running Tarvik.exe, and on Linux there is none: said,
+// as a usage error. (Under Wine, station_handover runs them against a real Tarvik.)
+TEST_F(CliTest, HandOverIsForWindows)
+{
+    for (const char* arguments : {"enter SN1", "confirm --wait SN1"}) {
+        EXPECT_EQ(Run(arguments), 2) << arguments;
+        EXPECT_TRUE(Contains(ReadFileBytes("err.txt"), "which runs on Windows only"))
+            << ReadFileBytes("err.txt");
+    }
 }
 
 // Every failure: status 1, what failed and why on standard error, and the files as they were.

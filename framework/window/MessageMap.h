@@ -86,6 +86,13 @@ LRESULT CallReturningHandle(CWnd& wnd, WPARAM, LPARAM)
     return reinterpret_cast<LRESULT>((static_cast<Target<M>&>(wnd).*M)());
 }
 
+template <auto M>
+LRESULT CallCopyData(CWnd& wnd, WPARAM wParam, LPARAM lParam)
+{
+    return (static_cast<Target<M>&>(wnd).*M)(reinterpret_cast<HWND>(wParam),
+                                             reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+}
+
 // WM_SYSCOMMAND: void OnSysCommand(UINT id, LPARAM lParam)
 template <auto M>
 constexpr MessageMapEntry OnWmSysCommand() noexcept
@@ -112,6 +119,15 @@ template <auto M>
 constexpr MessageMapEntry OnWmTimer() noexcept
 {
     return {WM_TIMER, 0, 0, &CallTimer<M>};
+}
+
+// WM_COPYDATA: LRESULT OnCopyData(HWND sender, const COPYDATASTRUCT* data), whose result
+// is what the sender's SendMessage returns. The data is the system's copy, valid until
+// the handler returns.
+template <auto M>
+constexpr MessageMapEntry OnWmCopyData() noexcept
+{
+    return {WM_COPYDATA, 0, 0, &CallCopyData<M>};
 }
 
 // A message of the program's own (WM_APP and up), its parameters unused: void OnX()

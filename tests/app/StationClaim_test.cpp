@@ -2,6 +2,7 @@
 // claim's protocol between two starts (the older asked to close, the newer holding the
 // folder once it has), each start on a thread of its own as two processes would be.
 
+#include "KernelHandle.h"
 #include "StationClaim.h"
 #include "TestSupport.h"
 
@@ -57,25 +58,26 @@ TEST_F(StationFolderTest, OneFolderSpelledAnyWayGivesOneKeyAndOthersDiffer)
 
 TEST(StationObjectName, NamesEachFolderApartWithinTheLengthOfAName)
 {
-    const std::wstring name = StationObjectName(L"C:\\STATIONS\\BENCH 1", L"Mutex");
+    const std::wstring name = StationObjectName(L"Local\\", L"C:\\STATIONS\\BENCH 1", L"Mutex");
     EXPECT_EQ(name, L"Local\\Tarvik.Station.Mutex.C:/STATIONS/BENCH 1");
-    EXPECT_NE(StationObjectName(L"C:\\STATIONS\\BENCH 1", L"Window"), name);
+    EXPECT_NE(StationObjectName(L"Local\\", L"C:\\STATIONS\\BENCH 1", L"Window"), name);
 
     // Folders too long to be written out are told apart by their hash and length.
     const std::wstring deep(300, L'A');
-    const std::wstring a = StationObjectName(L"C:\\" + deep + L"\\1", L"Mutex");
-    const std::wstring b = StationObjectName(L"C:\\" + deep + L"\\2", L"Mutex");
-    EXPECT_LT(a.size(), static_cast<std::size_t>(MAX_PATH));
+    const std::wstring a = StationObjectName(L"Local\\", L"C:\\" + deep + L"\\1", L"Mutex");
+    const std::wstring b = StationObjectName(L"Local\\", L"C:\\" + deep + L"\\2", L"Mutex");
+    EXPECT_LT(a.size() + 2, static_cast<std::size_t>(MAX_PATH)) << "room for a generation";
     EXPECT_NE(a, b);
     EXPECT_EQ(a.find(L'\\', 6), std::wstring::npos) << "no separator after the namespace's";
 }
 
 class StationClaimTest : public InTempFolder {};
 
-// The older start holds the folder and names its window; a newer start asks that window
-// to close and, once the older start has let go, holds the folder itself. The older one
-// sees that it has been overtaken; the newer one has not been.
-TEST_F(StationClaimTest, TheNewerStartAsksTheOlderToCloseAndTakesOverWhenItHas)
+// The older start holds the folder and names a window that is no Tarvik.exe's (as a
+// process that writes the holder field would name its own): the newer start never posts
+// its close message there, and no hand-over finds it. It waits its time and runs without
+// the folder. (The close between two real Tarvik.exe is station_instances'.)
+TEST_F(StationClaimTest, NoCloseMessageAndNoHandOverGoesToAWindowThatIsNoTarviks)
 {
     auto older = std::make_unique<CStationClaim>(0);
     ASSERT_TRUE(older->Held());
@@ -84,33 +86,55 @@ TEST_F(StationClaimTest, TheNewerStartAsksTheOlderToCloseAndTakesOverWhenItHas)
                                     nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     older->Publish(window);
+    EXPECT_EQ(FindStationHolder(CurrentFolderW()).dialog, nullptr);
 
     std::atomic<int> newerHeld{-1};
-    std::atomic<int> newerSuperseded{-1};
     std::thread newer([&] {
-        CStationClaim claim(10000);
+        CStationClaim claim(600);
         newerHeld = claim.Held() ? 1 : 0;
-        newerSuperseded = claim.Superseded() ? 1 : 0;
     });
-
-    // The close request, as the older Tarvik's dialog receives it.
-    bool asked = false;
-    const ULONGLONG deadline = ::GetTickCount64() + 10000;
-    while (!asked && ::GetTickCount64() < deadline) {
-        MSG msg;
-        if (::PeekMessageA(&msg, window, kCloseStationMessage, kCloseStationMessage, PM_REMOVE))
-            asked = true;
-        else
-            ::Sleep(10);
-    }
-    EXPECT_TRUE(asked) << "the newer start asked the older one's window to close";
-    EXPECT_TRUE(older->Superseded());
-    EXPECT_EQ(newerHeld.load(), -1) << "the newer start waits while the older holds the folder";
-    older.reset();  // the older Tarvik has closed
     newer.join();
-    EXPECT_EQ(newerHeld.load(), 1);
-    EXPECT_EQ(newerSuperseded.load(), 0);
+    MSG msg;
+    EXPECT_FALSE(
+        ::PeekMessageA(&msg, window, kCloseStationMessage, kCloseStationMessage, PM_REMOVE))
+        << "a window of tarvik_app_tests.exe is asked nothing";
+    EXPECT_EQ(newerHeld.load(), 0);
+    EXPECT_TRUE(older->Superseded());
     ::DestroyWindow(window);
+}
+
+// A process of the same user that creates the folder's names first, with the system's
+// default security (as one that is not elevated must), holding the mutex and counting
+// starts in the block as fast as it can: a Tarvik starting there still holds the folder
+// (under the next name) and is not overtaken.
+TEST_F(StationClaimTest, NamesTakenFirstBySomeoneElseChangeNothing)
+{
+    const std::wstring key = StationFolderKey(CurrentFolderW());
+    const CKernelHandle mutex(
+        ::CreateMutexW(nullptr, TRUE, StationObjectName(L"Local\\", key, L"Mutex").c_str()));
+    const CKernelHandle mapping(
+        ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
+                             StationObjectName(L"Local\\", key, L"Window").c_str()));
+    ASSERT_TRUE(mutex && mapping);
+    auto* block =
+        static_cast<volatile LONG64*>(::MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 16));
+    ASSERT_NE(block, nullptr);
+    std::atomic<bool> stop{false};
+    std::thread squatter([&] {
+        while (!stop) {
+            ::InterlockedIncrement64(&block[0]);
+            ::Sleep(1);
+        }
+    });
+    {
+        CStationClaim claim(300);
+        EXPECT_TRUE(claim.Held());
+        ::Sleep(50);
+        EXPECT_FALSE(claim.Superseded()) << "the squatter's count is not ours";
+    }
+    stop = true;
+    squatter.join();
+    ::UnmapViewOfFile(const_cast<LONG64*>(block));
 }
 
 // An older start that does not close (hung) holds the newer one back for the wait

@@ -29,6 +29,18 @@
 //   close                      close the main dialog as its close button does
 //   minimise-restore           minimise the main dialog, then restore it, as the system
 //                              menu does; returns once it shows again
+//   windows                    each main dialog that shows: its window's and its
+//                              preview's screen rectangles (needs no dialog to wait for)
+//   bad-handover               send the dialog WM_COPYDATA messages that are no
+//                              well-formed hand-over (another tag, a short head, a
+//                              serial length the data does not hold); print each result
+//   squat MS                   for MS ms, a squatter on the folder's claim, as a process
+//                              of the same user that is not Tarvik: creates the names
+//                              today's Tarvik uses first (default security), holds the
+//                              mutex, counts starts in the block without end, and writes
+//                              a window of its own into the holder field of every block
+//                              of the folder's it can open; prints how many close
+//                              messages that window received (needs no dialog)
 //
 // Options:
 //   --wait MS     wait up to MS for the main dialog to show (default: it must be there)
@@ -46,7 +58,10 @@
 #endif
 #include <windows.h>
 
+#include "StationClaim.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -261,6 +276,65 @@ double UnixMs()
     return static_cast<double>(ticks - 116444736000000000ULL) / 10000.0;
 }
 
+// The squatter of the squat command; see the usage above. Returns the number of close
+// messages its window received.
+int Squat(double forMs)
+{
+    wchar_t here[MAX_PATH * 2] = {};
+    ::GetCurrentDirectoryW(MAX_PATH * 2, here);
+    const std::wstring key = StationFolderKey(here);
+    // Today's names, in the session's namespace, with the default security.
+    const CKernelHandle mutex(
+        ::CreateMutexW(nullptr, TRUE, StationObjectName(L"Local\\", key, L"Mutex").c_str()));
+    const CKernelHandle mapping(
+        ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16,
+                             StationObjectName(L"Local\\", key, L"Window").c_str()));
+    auto* block = mapping ? static_cast<volatile LONG64*>(
+                                ::MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 16))
+                          : nullptr;
+    static int closes = 0;
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == kCloseStationMessage)
+            ++closes;
+        return ::DefWindowProcA(w, m, wp, lp);
+    };
+    windowClass.hInstance = ::GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "StationSquatter";
+    ::RegisterClassA(&windowClass);
+    HWND window = ::CreateWindowExA(0, "StationSquatter", "Tarvik", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                    nullptr, windowClass.hInstance, nullptr);
+    const auto holder =
+        static_cast<LONG64>((static_cast<ULONGLONG>(::GetCurrentProcessId()) << 32) |
+                            static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(window)));
+    std::printf("squatting mutex=%d block=%d\n", mutex ? 1 : 0, block ? 1 : 0);
+    static_cast<void>(std::fflush(stdout));
+    const double start = NowMs();
+    while (NowMs() - start < forMs) {
+        if (block) {
+            ::InterlockedIncrement64(&block[0]);
+            block[1] = holder;
+        }
+        // The blocks of later names, where Tarvik's claim is: whatever is writable.
+        for (int generation = 1; generation < kStationNameGenerations; ++generation) {
+            const CKernelHandle other(::OpenFileMappingW(
+                FILE_MAP_WRITE, FALSE,
+                GenerationName(StationObjectName(L"Local\\", key, L"Window"), generation).c_str()));
+            if (auto* view = other ? static_cast<volatile LONG64*>(
+                                         ::MapViewOfFile(other.Get(), FILE_MAP_WRITE, 0, 0, 16))
+                                   : nullptr) {
+                view[1] = holder;
+                ::UnmapViewOfFile(const_cast<LONG64*>(view));
+            }
+        }
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageA(&msg);
+        ::Sleep(5);
+    }
+    return closes;
+}
+
 int Usage()
 {
     // A usage line that cannot be written has nowhere else to go; the status says it.
@@ -268,7 +342,7 @@ int Usage()
         stderr,
         "usage: station-probe [--wait MS] [--delay MS] [--gap MS] [--watch MS] COMMAND ...\n"
         "  COMMAND: dialog dialogs boxes close-boxes state focus text keys enter confirm\n"
-        "           show-timing paint-time close minimise-restore\n"));
+        "           show-timing paint-time close minimise-restore windows squat\n"));
     return 2;
 }
 
@@ -343,6 +417,28 @@ int main()
 
     if (command == "dialogs") {
         std::printf("dialogs=%d\n", CountMainDialogs());
+        return 0;
+    }
+    if (command == "windows") {
+        ::EnumWindows(
+            [](HWND window, LPARAM) -> BOOL {
+                if (!IsMainDialog(window) || !::IsWindowVisible(window))
+                    return TRUE;
+                RECT w;
+                RECT p;
+                ::GetWindowRect(window, &w);
+                ::GetWindowRect(::GetDlgItem(window, kPreviewId), &p);
+                std::printf("window %ld %ld %ld %ld preview %ld %ld %ld %ld\n", w.left, w.top,
+                            w.right, w.bottom, p.left, p.top, p.right, p.bottom);
+                return TRUE;
+            },
+            0);
+        return 0;
+    }
+    if (command == "squat") {
+        const double forMs =
+            args.empty() ? 10000 : std::atof(Narrow(args[0]).c_str());  // NOLINT(cert-err34-c)
+        std::printf("squat close_messages=%d\n", Squat(forMs));
         return 0;
     }
     HWND dialog = AwaitMainDialog(options);
@@ -470,6 +566,29 @@ int main()
             ::Sleep(1);
         }
         ::ReleaseDC(nullptr, screen);
+    } else if (command == "bad-handover") {
+        // The head of app/HandOver.h: size, command, caller, wait, serial units.
+        const std::uint32_t good[5] = {20, 1, ::GetCurrentProcessId(), 0, 0};
+        struct Bad {
+            const char* name;
+            ULONG_PTR tag;
+            DWORD bytes;
+            std::uint32_t units;
+        };
+        const Bad cases[] = {
+            {"tag", 0x12345678, 20, 0},
+            {"short", 0x484B5654, 12, 0},
+            {"length", 0x484B5654, 20, 50},
+        };
+        for (const Bad& c : cases) {
+            std::uint32_t head[5];
+            std::memcpy(head, good, sizeof head);
+            head[4] = c.units;
+            COPYDATASTRUCT data{c.tag, c.bytes, head};
+            const LRESULT result =
+                ::SendMessageW(dialog, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+            std::printf("bad-handover %s result=%lld\n", c.name, static_cast<long long>(result));
+        }
     } else if (command == "close") {
         ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     } else if (command == "minimise-restore") {

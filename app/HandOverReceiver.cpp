@@ -1,0 +1,115 @@
+// The dialog's side of a hand-over (HandOver.h): the request checked, Tarvik's open
+// message boxes closed as OK closes them, the command run as Enter or confirm runs it,
+// and the answer handed to the caller.
+
+#include "TarvikDlg.h"
+
+#include "HandlerGuard.h"
+#include "Messages.h"
+#include "StationObjects.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct ViewUnmapper {
+    void operator()(void* view) const { ::UnmapViewOfFile(view); }
+};
+
+// A text as Tarvik's boxes show it (the ANSI forms: the system's code page) in UTF-16.
+std::wstring BoxText(const char* text)
+{
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (length <= 1)
+        return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
+    wide.resize(static_cast<std::size_t>(length - 1));
+    return wide;
+}
+
+// Each message box (or the About box) of this thread that shows, closed as its OK button
+// closes it: it hides at once, and the loop that runs it ends once this handler returns,
+// the handler that opened it going on as after OK.
+void CloseBoxesAsOk(HWND dialog)
+{
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM self) -> BOOL {
+            char name[16] = {};
+            if (window != reinterpret_cast<HWND>(self) && ::IsWindowVisible(window) &&
+                ::GetClassNameA(window, name, sizeof name) && std::strcmp(name, "#32770") == 0)
+                ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(dialog));
+}
+
+}  // namespace
+
+LRESULT CTarvikDlg::OnCopyData(HWND, const COPYDATASTRUCT* data)
+{
+    // Anything but a well-formed hand-over is no concern of ours.
+    HandOverRequest head{};
+    if (!data || data->dwData != kHandOverTag || !data->lpData || data->cbData < sizeof head)
+        return 0;
+    std::memcpy(&head, data->lpData, sizeof head);
+    const auto command = static_cast<SerialCommand>(head.command);
+    if (head.size != sizeof head ||
+        (command != SerialCommand::enter && command != SerialCommand::confirm) ||
+        head.serialUnits != (data->cbData - sizeof head) / sizeof(wchar_t) ||
+        (data->cbData - sizeof head) % sizeof(wchar_t) != 0)
+        return 0;
+    std::wstring serial(head.serialUnits, L'\0');
+    if (head.serialUnits)
+        std::memcpy(serial.data(), static_cast<const unsigned char*>(data->lpData) + sizeof head,
+                    head.serialUnits * sizeof(wchar_t));
+
+    // The caller, to hand it the answer. One that cannot be reached gets no command run:
+    // it would not learn what became of it. Windows delivers this message only from our
+    // integrity level up; one above it (a service's) is no station automation either.
+    const CKernelHandle caller(
+        ::OpenProcess(PROCESS_DUP_HANDLE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, head.caller));
+    const CKernelHandle block(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                   sizeof(HandOverReply), nullptr));
+    if (!caller || !block || !AtOurIntegrity(caller.Get()))
+        return 0;
+    const std::unique_ptr<void, ViewUnmapper> view(
+        ::MapViewOfFile(block.Get(), FILE_MAP_WRITE, 0, 0, sizeof(HandOverReply)));
+    if (!view)
+        return 0;
+    auto* reply = static_cast<HandOverReply*>(view.get());
+
+    CloseBoxesAsOk(m_hWnd);
+    ScriptProcess flash;
+    std::wstring refusal;
+    try {
+        if (!RunSerialCommand(command, serial, head.wait ? &flash : nullptr))
+            refusal = BoxText(kEnterSerialNumberText);
+    } catch (...) {
+        // Told to the caller instead of in a box: the caller reports it where its
+        // automation reads it, and no box waits on the station for an operator.
+        refusal = BoxText(CurrentExceptionText());
+    }
+    reply->refused = refusal.empty() ? 0 : 1;
+    reply->textUnits = static_cast<std::uint32_t>(
+        refusal.size() < kHandOverTextUnits ? refusal.size() : kHandOverTextUnits);
+    std::memcpy(reply->text, refusal.data(), reply->textUnits * sizeof(wchar_t));
+
+    HANDLE remoteScript = nullptr;
+    if (flash.Handle() &&
+        ::DuplicateHandle(::GetCurrentProcess(), flash.Handle(), caller.Get(), &remoteScript,
+                          SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0))
+        reply->script = reinterpret_cast<std::uintptr_t>(remoteScript);
+    HANDLE remoteBlock = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), block.Get(), caller.Get(), &remoteBlock,
+                           FILE_MAP_READ, FALSE, 0)) {
+        if (remoteScript)  // taken back: the caller never learns of it
+            ::DuplicateHandle(caller.Get(), remoteScript, nullptr, nullptr, 0, FALSE,
+                              DUPLICATE_CLOSE_SOURCE);
+        return 0;
+    }
+    return reinterpret_cast<LRESULT>(remoteBlock);
+}
