@@ -16,6 +16,7 @@ const MessageMapEntry CTarvikDlg::s_messageEntries[] = {
     msgmap::OnBnClicked<IDC_SHOW_BUTTON, &CTarvikDlg::OnShowButton>(),
     msgmap::OnWmTimer<&CTarvikDlg::OnTimer>(),
     msgmap::OnMessage<kCloseStationMessage, &CTarvikDlg::OnCloseStation>(),
+    msgmap::OnWmDpiChanged<&CTarvikDlg::OnDpiChanged>(),
 };
 const MessageMap CTarvikDlg::s_messageMap =
     msgmap::Chain(&CDialogEx::s_messageMap, s_messageEntries);

@@ -66,7 +66,8 @@ TEST(RestartCommandLine, CarriesTheFolderBackUnchanged)
         {L"C:\\Station", L"--restart-in-folder \"C:\\Station\""},
         {L"C:\\", L"--restart-in-folder \"C:\\\\\""},  // the root: its backslash doubled
         {L"D:\\Line 3\\Station A", L"--restart-in-folder \"D:\\Line 3\\Station A\""},
-        {L"\\\\server\\share\\station\\\\", L"--restart-in-folder \"\\\\server\\share\\station\\\\\\\\\""},
+        {L"\\\\server\\share\\station\\\\",
+         L"--restart-in-folder \"\\\\server\\share\\station\\\\\\\\\""},
         {L"C:\\\u5DE5\u4F4D", L"--restart-in-folder \"C:\\\u5DE5\u4F4D\""},  // C:\工位
         {L"C:\\a%b&c^d!e", L"--restart-in-folder \"C:\\a%b&c^d!e\""},
     };
