@@ -73,14 +73,16 @@ TEST(PreviewScale, ASquareSymbolStaysSquareAtEveryScale)
 {
     for (int dpi : {96, 120, 144, 168, 192, 288}) {
         // The preview's client area: 375 x 355 at 96 DPI, scaled as the layout is.
-        const int width = 375 * dpi / 96;
-        const int height = 355 * dpi / 96;
+        const int clientRight = 375 * dpi / 96;
+        const int clientBottom = 355 * dpi / 96;
         for (int modules : {21, 25, 57, 177}) {
-            const int side = modules * 8;
-            const PreviewBlit blit = PlacePreview(side, side, 0, 0, width, height);
+            const int picture = modules * 8;
+            const PreviewBlit blit =
+                PlacePreview(picture, picture, 0, 0, clientRight, clientBottom);
             EXPECT_EQ(blit.width, blit.height) << dpi << " DPI, " << modules << " modules";
-            EXPECT_GE(blit.height + 1, height - 1) << "fills the lower side, a pixel at most short";
-            EXPECT_LE(blit.height + 1, height);
+            EXPECT_GE(blit.height + 1, clientBottom - 1)
+                << "fills the lower side, a pixel at most short";
+            EXPECT_LE(blit.height + 1, clientBottom);
         }
     }
 }
