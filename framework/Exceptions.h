@@ -83,6 +83,10 @@ public:
         : m_message(message), m_codePage(stationCodePage)
     {
     }
+    // A writable array is a buffer filled at run time, in the ANSI code page, not a text
+    // of the program: said with CString(buffer), never taken for a station text.
+    template <std::size_t N>
+    explicit CInvalidArgException(char (&message)[N]) = delete;
     CString GetErrorMessage() const override;
     // The generic text is the framework's, in the ANSI code page.
     unsigned GetErrorMessageCodePage() const override
