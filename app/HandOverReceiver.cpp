@@ -7,6 +7,7 @@
 #include "HandlerGuard.h"
 #include "Messages.h"
 #include "StationObjects.h"
+#include "WideMessageBox.h"
 
 #include <cstring>
 #include <memory>
@@ -17,18 +18,6 @@ namespace {
 struct ViewUnmapper {
     void operator()(void* view) const { ::UnmapViewOfFile(view); }
 };
-
-// A text as Tarvik's boxes show it (the ANSI forms: the system's code page) in UTF-16.
-std::wstring BoxText(const char* text)
-{
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (length <= 1)
-        return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    wide.resize(static_cast<std::size_t>(length - 1));
-    return wide;
-}
 
 // Each message box (or the About box) of this thread that shows, closed as its OK button
 // closes it: it hides at once, and the loop that runs it ends once this handler returns,
@@ -87,11 +76,12 @@ LRESULT CTarvikDlg::OnCopyData(HWND, const COPYDATASTRUCT* data)
     std::wstring refusal;
     try {
         if (!RunSerialCommand(command, serial, head.wait ? &flash : nullptr))
-            refusal = BoxText(kEnterSerialNumberText);
+            refusal = MultiByteForScreen(kEnterSerialNumberText, CException::stationCodePage);
     } catch (...) {
         // Told to the caller instead of in a box: the caller reports it where its
         // automation reads it, and no box waits on the station for an operator.
-        refusal = BoxText(CurrentExceptionText());
+        const ErrorText error = CurrentExceptionText();
+        refusal = MultiByteForScreen(error.text, error.codePage);
     }
     reply->refused = refusal.empty() ? 0 : 1;
     reply->textUnits = static_cast<std::uint32_t>(

@@ -9,6 +9,23 @@
 
 #include "ClientDC.h"
 
+void CTarvikDlg::OnDpiChanged(UINT, const RECT* suggested)
+{
+    // A per-monitor (v2) dialog: the dialog manager's own handling re-lays out every
+    // control and its font for the new DPI and resizes the dialog (its default, which
+    // nothing here turns off).
+    Default();
+    // The size Windows suggests is the one to take (it keeps the window on the monitor it
+    // moved to, and the same under the pointer while it is dragged).
+    if (suggested)
+        ::SetWindowPos(m_hWnd, nullptr, suggested->left, suggested->top,
+                       suggested->right - suggested->left, suggested->bottom - suggested->top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    // The kept symbol, fitted again to the preview's new client size (PlacePreview): one
+    // factor for both sides, so its modules stay square.
+    ::InvalidateRect(m_preview.GetSafeHwnd(), nullptr, TRUE);
+}
+
 bool CTarvikDlg::PaintPreview()
 {
     // A file that cannot be loaded clears the preview: the symbol it showed belongs to an

@@ -26,7 +26,10 @@ BOOL CTarvikApp::InitInstance()
     if (const auto init = commonControls.Proc<InitCommonControlsExFunction>("InitCommonControlsEx"))
         init(&controls);
 
-    CWinApp::InitInstance();  // registers for restart; nothing in it can stop start-up
+    // Enters the station folder when Windows restarted the program, and registers for
+    // restart. A restart whose folder cannot be entered ends here, having shown nothing.
+    if (!CWinApp::InitInstance())
+        return FALSE;
     AfxEnableControlContainer();
 
     // The framework's shell support object. Without memory for it start-up goes on

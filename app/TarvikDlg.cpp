@@ -19,6 +19,7 @@ const MessageMapEntry CTarvikDlg::s_messageEntries[] = {
     msgmap::OnWmTimer<&CTarvikDlg::OnTimer>(),
     msgmap::OnMessage<kCloseStationMessage, &CTarvikDlg::OnCloseStation>(),
     msgmap::OnWmCopyData<&CTarvikDlg::OnCopyData>(),
+    msgmap::OnWmDpiChanged<&CTarvikDlg::OnDpiChanged>(),
 };
 const MessageMap CTarvikDlg::s_messageMap =
     msgmap::Chain(&CDialogEx::s_messageMap, s_messageEntries);

@@ -84,6 +84,12 @@ protected:
     // cover entirely (WindowPlacement.h): a second bench's window beside the first.
     void PlaceBesideOtherSymbols();
 
+    // WM_DPICHANGED: the window moved to a monitor of another scale, or the scale changed
+    // (PreviewPainter.cpp). The dialog manager lays the dialog out anew at dpi, the
+    // window takes the suggested rectangle, and the kept symbol is fitted again to the
+    // preview's new size, so it stays sharp instead of being stretched as a bitmap.
+    void OnDpiChanged(UINT dpi, const RECT* suggested);
+
     // Draws QR.bmp into the preview control, once, and keeps it there. False when the
     // file could not be loaded: the preview is then cleared.
     bool PaintPreview();

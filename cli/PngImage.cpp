@@ -155,7 +155,7 @@ bool ReadPngGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
     ComPtr<IWICStream> stream;
     ComPtr<IWICBitmapDecoder> decoder;
     ComPtr<IWICBitmapFrameDecode> frame;
-    ComPtr<IWICBitmapSource> converted;
+    ComPtr<IWICFormatConverter> converted;
     HRESULT result = com.Usable() ? S_OK : E_FAIL;
     if (FAILED(result) ||
         FAILED(result = ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
@@ -182,9 +182,13 @@ bool ReadPngGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
     if (!MakeFramedImage(width, height, image, why))
         return false;
     // Colour and transparency as premultiplied blue, green, red, alpha, put on white
-    // here: the grey formats of WIC drop the alpha.
-    if (FAILED(result = ::WICConvertBitmapSource(GUID_WICPixelFormat32bppPBGRA, frame.Get(),
-                                                 converted.Out()))) {
+    // here: the grey formats of WIC drop the alpha. The converter comes from the factory,
+    // through COM alone: WICConvertBitmapSource would make WindowsCodecs.dll, which is no
+    // known DLL of Windows, a load-time import, looked for first in the program's folder.
+    if (FAILED(result = factory->CreateFormatConverter(converted.Out())) ||
+        FAILED(result = converted->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA,
+                                              WICBitmapDitherTypeNone, nullptr, 0.0,
+                                              WICBitmapPaletteTypeCustom))) {
         why = Failure("convert its pixels", result);
         return false;
     }

@@ -26,6 +26,7 @@
 
 #ifdef _WIN32
 #include "ResourceText.h"
+#include "SystemLibrary.h"
 #include "text/FrameworkText.h"
 
 #include <direct.h>
@@ -270,6 +271,12 @@ int RunCommand(const Options& options, const std::vector<int>& fileOptions,
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // First, as in Tarvik.exe: station scripts run the tool elevated in the station's
+    // folder, and no DLL loaded later (WIC's codecs through COM) may come from there or
+    // from beside the tool.
+    RestrictDllSearchToSystem();
+#endif
     RememberArguments(argc, argv);
 #ifdef _WIN32
     // A file error's cause in the user's interface language, from the string tables that

@@ -8,7 +8,7 @@ public:
     enum : unsigned { mbOk = 0 };  // MB_OK: an OK button and no icon
 
     // text: NUL-terminated, in code page 936 as the system stores its texts.
-    // caption: null for the application's name.
+    // caption: null for the application's name, else in code page 936 as well.
     virtual int MessageBox(const char* text, const char* caption = nullptr,
                            unsigned type = mbOk) = 0;
 

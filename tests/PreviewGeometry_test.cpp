@@ -65,3 +65,24 @@ const PlacementCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PreviewPlacement, ::testing::ValuesIn(kCases));
 
 }  // namespace
+
+// At any scale of the screen (the dialog laid out at 96, 120, 144, 192 DPI, the preview
+// growing with it) a square QR.bmp is drawn square: one factor for both sides, so the
+// modules stay square wherever the scanner looks.
+TEST(PreviewScale, ASquareSymbolStaysSquareAtEveryScale)
+{
+    for (int dpi : {96, 120, 144, 168, 192, 288}) {
+        // The preview's client area: 375 x 355 at 96 DPI, scaled as the layout is.
+        const int clientRight = 375 * dpi / 96;
+        const int clientBottom = 355 * dpi / 96;
+        for (int modules : {21, 25, 57, 177}) {
+            const int picture = modules * 8;
+            const PreviewBlit blit =
+                PlacePreview(picture, picture, 0, 0, clientRight, clientBottom);
+            EXPECT_EQ(blit.width, blit.height) << dpi << " DPI, " << modules << " modules";
+            EXPECT_GE(blit.height + 1, clientBottom - 1)
+                << "fills the lower side, a pixel at most short";
+            EXPECT_LE(blit.height + 1, clientBottom);
+        }
+    }
+}

@@ -1,25 +1,28 @@
 #include "HandlerGuard.h"
 
+#include "WideMessageBox.h"
 #include "WinApp.h"
 #include "text/FrameworkText.h"
 
-void ShowErrorBox(HWND window, const char* text) noexcept
+void ShowErrorBox(HWND window, const ErrorText& text) noexcept
 {
     HWND owner = window ? ::GetAncestor(window, GA_ROOT) : nullptr;
-    ::MessageBoxA(owner, text, AfxGetAppName(), MB_ICONSTOP | MB_OK);
+    ShowWideMessageBox(owner, text.text.GetString(), text.codePage, AfxGetAppName(), CP_ACP,
+                       MB_ICONSTOP | MB_OK);
 }
 
-CString CurrentExceptionText() noexcept
+ErrorText CurrentExceptionText() noexcept
 {
     try {
         try {
             throw;
         } catch (const CException& e) {
-            return e.GetErrorMessage();
+            const unsigned page = e.GetErrorMessageCodePage();
+            return {e.GetErrorMessage(), page == CException::ansiCodePage ? CP_ACP : page};
         } catch (const std::bad_alloc&) {
-            return CMemoryException().GetErrorMessage();
+            return {CMemoryException().GetErrorMessage(), CP_ACP};
         } catch (const std::exception& e) {
-            return CString(e.what());
+            return {CString(e.what()), CP_ACP};
         }
     } catch (...) {
         // Either a foreign exception or building the text failed: both get the fixed
@@ -28,9 +31,9 @@ CString CurrentExceptionText() noexcept
     // Shown when not even the exception's own text can be had (memory ran out building
     // it), or for an exception that is none of ours.
     try {
-        return FrameworkText(IDS_FRAMEWORK_UNEXPECTED_ERROR);
+        return {FrameworkText(IDS_FRAMEWORK_UNEXPECTED_ERROR), CP_ACP};
     } catch (...) {
         // Out of memory for even that: an empty text still shows the stop box.
-        return CString();
+        return {CString(), CP_ACP};
     }
 }

@@ -13,15 +13,23 @@
 #include <exception>
 #include <new>
 
-// The standard error box: MessageBoxA with a stop icon and an OK button, owned by
-// window's top-level window (none when window is null), captioned with the
-// application's name, showing text.
-void ShowErrorBox(HWND window, const char* text) noexcept;
+// What the error box says: text's bytes in codePage (CP_ACP: the ANSI code page).
+struct ErrorText {
+    CString text;
+    UINT codePage;
+};
+
+// The standard error box: a stop icon and an OK button, owned by window's top-level
+// window (none when window is null), captioned with the application's name, showing
+// text, each converted from its code page and shown with MessageBoxW (WideMessageBox.h),
+// so that a station text in code page 936 reads as Chinese on any system.
+void ShowErrorBox(HWND window, const ErrorText& text) noexcept;
 
 // The text the error box shows for the exception being handled (call only inside a
-// catch block): a CException's GetErrorMessage (for a file exception it names the file
-// and the cause), what() of a standard exception, a fixed sentence otherwise.
-CString CurrentExceptionText() noexcept;
+// catch block): a CException's GetErrorMessage in its own code page (for a file
+// exception it names the file and the cause; a refused serial number's is a station
+// text), what() of a standard exception, a fixed sentence otherwise, in the ANSI page.
+ErrorText CurrentExceptionText() noexcept;
 
 // Runs body() and returns its result; when an exception leaves it, shows the error box
 // owned by window and returns fallback.

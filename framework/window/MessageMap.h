@@ -81,6 +81,15 @@ LRESULT CallTimer(CWnd& wnd, WPARAM wParam, LPARAM)
 }
 
 template <auto M>
+LRESULT CallDpiChanged(CWnd& wnd, WPARAM wParam, LPARAM lParam)
+{
+    // The new DPI is in both words of wParam (x and y are always the same); lParam points
+    // at the window rectangle the system suggests for it, in screen pixels.
+    (static_cast<Target<M>&>(wnd).*M)(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+    return 0;
+}
+
+template <auto M>
 LRESULT CallReturningHandle(CWnd& wnd, WPARAM, LPARAM)
 {
     return reinterpret_cast<LRESULT>((static_cast<Target<M>&>(wnd).*M)());
@@ -128,6 +137,16 @@ template <auto M>
 constexpr MessageMapEntry OnWmCopyData() noexcept
 {
     return {WM_COPYDATA, 0, 0, &CallCopyData<M>};
+}
+
+// WM_DPICHANGED (0x02E0; the headers name it only for newer targets), sent to a
+// per-monitor-aware top-level window when its DPI changes: void OnDpiChanged(UINT dpi,
+// const RECT* suggested)
+inline constexpr UINT kWmDpiChanged = 0x02E0;
+template <auto M>
+constexpr MessageMapEntry OnWmDpiChanged() noexcept
+{
+    return {kWmDpiChanged, 0, 0, &CallDpiChanged<M>};
 }
 
 // A message of the program's own (WM_APP and up), its parameters unused: void OnX()

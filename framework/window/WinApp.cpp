@@ -1,6 +1,13 @@
 #include "WinApp.h"
 
+#include "RestartCommandLine.h"
 #include "Wnd.h"
+
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +49,33 @@ CString ExecutableBaseName(HINSTANCE module)
     return dot > 0 ? name.Left(dot) : name;
 }
 
+// The process's arguments as CommandLineToArgvW splits them; none when it cannot.
+std::vector<std::wstring> ProcessArguments()
+{
+    int count = 0;
+    // The array is one block from LocalFree's heap.
+    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> argv(
+        ::CommandLineToArgvW(::GetCommandLineW(), &count), &::LocalFree);
+    std::vector<std::wstring> arguments;
+    for (int i = 0; argv && i < count; ++i)
+        arguments.emplace_back(argv.get()[i]);
+    return arguments;
+}
+
+// The process's current folder, or "" when it cannot be had.
+std::wstring CurrentFolder()
+{
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    if (size == 0)
+        return std::wstring();
+    std::wstring folder(size, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(size, folder.data());
+    if (length == 0 || length >= size)
+        return std::wstring();  // changed in between: no folder to be sure of
+    folder.resize(length);
+    return folder;
+}
+
 }  // namespace
 
 CWinApp::CWinApp(const char* appName)
@@ -67,11 +101,22 @@ CWinApp::~CWinApp()
 
 BOOL CWinApp::InitInstance()
 {
+    // A restart by Windows (RestartCommandLine.h): its working directory is not the
+    // station's, so the folder the process ran in comes back on the command line and is
+    // entered before anything names a file. One that is gone or refused ends start-up:
+    // a Tarvik elsewhere would read and write station files in a folder not the station's.
+    std::wstring restartFolder;
+    if (RestartFolderFromArguments(ProcessArguments(), restartFolder) &&
+        !::SetCurrentDirectoryW(restartFolder.c_str()))
+        return FALSE;
     if (m_dwRestartManagerSupportFlags & restartManagerSupportRestart) {
-        // No command line of our own (the program takes none) and no RESTART_NO_* flag:
-        // the system may restart it after a crash, a hang, an update or a reboot. There
-        // is no recovery callback. A refusal changes nothing about how the program runs.
-        ::RegisterApplicationRestart(nullptr, 0);
+        // No RESTART_NO_* flag: the system may restart the program after a crash, a
+        // hang, an update or a reboot, in the folder it runs in now. There is no recovery
+        // callback. A folder the command line cannot carry is not registered at all,
+        // rather than restarted elsewhere; a refusal changes nothing about how it runs.
+        const std::wstring commandLine = RestartCommandLine(CurrentFolder());
+        if (!commandLine.empty())
+            ::RegisterApplicationRestart(commandLine.c_str(), 0);
     }
     return TRUE;
 }

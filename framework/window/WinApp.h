@@ -26,9 +26,10 @@ public:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
 
-    // The base registers the process with the restart manager when the support flags
-    // ask for restart; the registration's own result is of no consequence to start-up.
-    // Returns TRUE.
+    // The base first enters the folder a restart names (RestartCommandLine.h) and returns
+    // FALSE when that fails; then, when the support flags ask for restart, registers the
+    // process with the restart manager with the current folder on its restart command
+    // line (the registration's own result is of no consequence). Returns TRUE otherwise.
     virtual BOOL InitInstance();
     // Called after InitInstance has returned FALSE or the message loop has ended; the
     // result is the process's exit code. The base returns 0.

@@ -3,12 +3,16 @@
 #include "Centring.h"
 #include "Exceptions.h"
 #include "HandlerGuard.h"
+#include "WideMessageBox.h"
 #include "WinApp.h"
 
 namespace {
 
 // The window property through which WndProc finds a window's object.
 constexpr char kObjectProperty[] = "Tarvik.CWnd";
+
+// The code page of the texts IMessageOwner is given: the station's own.
+constexpr UINT kStationCodePage = CException::stationCodePage;
 
 }  // namespace
 
@@ -122,7 +126,11 @@ void CWnd::OnWindowGone()
 
 int CWnd::MessageBox(const char* text, const char* caption, unsigned type)
 {
-    return ::MessageBoxA(m_hWnd, text, caption ? caption : AfxGetAppName(), type);
+    // The station's texts in their code page, the application's name (the executable's,
+    // read in the ANSI code page) in that page; both shown through MessageBoxW.
+    if (caption)
+        return ShowWideMessageBox(m_hWnd, text, kStationCodePage, caption, kStationCodePage, type);
+    return ShowWideMessageBox(m_hWnd, text, kStationCodePage, AfxGetAppName(), CP_ACP, type);
 }
 
 HICON CWnd::SetIcon(HICON icon, BOOL big)

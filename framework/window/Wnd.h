@@ -48,9 +48,11 @@ public:
     // Gives the window its previous procedure back and lets go of it; returns it.
     HWND UnsubclassWindow();
 
-    // Shows a message box owned by this window: text and caption NUL-terminated in the
-    // ANSI code page, passed unchanged to MessageBoxA; a null caption is the
-    // application's name; type is MB_... flags. Returns the button pressed (IDOK ...).
+    // Shows a message box owned by this window: text and caption NUL-terminated in code
+    // page 936, as the station's texts are stored (IMessageOwner), converted exactly to
+    // UTF-16 and shown with MessageBoxW, so that they read the same whatever the system's
+    // ANSI code page (WideMessageBox.h); a null caption is the application's name; type
+    // is MB_... flags. Returns the button pressed (IDOK ...).
     int MessageBox(const char* text, const char* caption = nullptr, unsigned type = MB_OK) override;
 
     // Window handles, not objects: compare them, or pass them to Win32. The control

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -23,6 +24,7 @@ enum HookIndex {
     hookSetWindowLongPtrA,
     hookSetWindowLongPtrW,
     hookMessageBoxA,
+    hookMessageBoxW,
     hookCount
 };
 
@@ -170,6 +172,13 @@ int WINAPI HookMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     return Original<decltype(&::MessageBoxA)>(hookMessageBoxA)(owner, text, caption, type);
 }
 
+// MessageBoxW: as MessageBoxA, with text and caption in UTF-8.
+int WINAPI HookMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+    g_log->Add({"MessageBoxW", owner, type, 0, 0, Utf8(text), caption ? Utf8(caption) : "(null)"});
+    return Original<decltype(&::MessageBoxW)>(hookMessageBoxW)(owner, text, caption, type);
+}
+
 }  // namespace
 
 CallLog::CallLog()
@@ -203,6 +212,7 @@ CallLog::CallLog()
         {hookSetWindowLongPtrW, "user32.dll", "SetWindowLongPtrW",
          reinterpret_cast<void*>(&HookSetWindowLongPtrW)},
         {hookMessageBoxA, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&HookMessageBoxA)},
+        {hookMessageBoxW, "user32.dll", "MessageBoxW", reinterpret_cast<void*>(&HookMessageBoxW)},
     };
     for (const Entry& entry : entries) {
         m_hooks.push_back(
@@ -215,6 +225,16 @@ CallLog::~CallLog()
 {
     m_hooks.clear();
     g_log = nullptr;
+}
+
+std::string Utf8Of(const char* bytes, UINT codePage)
+{
+    const int units = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, -1, nullptr, 0);
+    if (units <= 0)
+        return "(not valid in code page " + std::to_string(codePage) + ")";
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, -1, wide.data(), units);
+    return Utf8(wide.c_str());
 }
 
 std::vector<Call> CallLog::Of(const std::string& function) const

@@ -15,8 +15,8 @@ struct Call {
     UINT_PTR a;            // the call's further arguments, as listed in CallLog.cpp
     UINT_PTR b;
     UINT_PTR c;
-    std::string text;     // a text argument, or ""
-    std::string caption;  // MessageBoxA's caption
+    std::string text;     // a text argument, or "" (UTF-8 for a W function's)
+    std::string caption;  // a message box's caption
 };
 
 class CallLog {
@@ -38,6 +38,9 @@ private:
     std::vector<Call> m_calls;
     std::vector<std::unique_ptr<ImportHook>> m_hooks;
 };
+
+// bytes in codePage as UTF-8, to compare with what a W function was given.
+std::string Utf8Of(const char* bytes, UINT codePage);
 
 // The names of calls, for failure messages: "SetTimer, AppendMenuA, ...".
 std::string Names(const std::vector<Call>& calls);

@@ -148,7 +148,7 @@ bool OwnerMessage::s_shown = false;
 
 // The serial number comes out of the edit box byte for byte in the ANSI code page, and
 // the label code's messages reach the screen through the dialog as their owner, with
-// the application's name as caption and the text's bytes unchanged.
+// the application's name as caption and the text's characters unchanged.
 TEST_F(DialogTest, WindowTextAndOwnerMessagesKeepTheAnsiBytes)
 {
     ASSERT_EQ(::GetACP(), 936u) << "the test runs in the station's code page";
@@ -188,10 +188,12 @@ TEST_F(DialogTest, WindowTextAndOwnerMessagesKeepTheAnsiBytes)
 
     EXPECT_EQ(std::string(before), "");
     EXPECT_EQ(std::string(read), serial);
-    const std::vector<Call> boxes = log.Of("MessageBoxA");
+    const std::vector<Call> boxes = log.Of("MessageBoxW");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].window, window);
-    EXPECT_EQ(boxes[0].text, message);
+    EXPECT_EQ(boxes[0].text,
+              "\xE8\xAF\xB7\xE8\xBE\x93\xE5\x85\xA5\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7!")
+        << "the Chinese text in UTF-16 (logged as UTF-8), read from its code page 936";
     EXPECT_EQ(boxes[0].caption, theApp.m_pszAppName);
     EXPECT_EQ(boxes[0].a, static_cast<UINT_PTR>(MB_OK));
     EXPECT_EQ(OwnerMessage::s_answer, IDOK);
@@ -395,9 +397,9 @@ TEST_F(DialogTest, SerialNumberOutsideTheCodePageIsRefusedAndOneInsideIsWritten)
         .Then("close", CloseThroughSystemMenu(dialog));
     RunMain(dialog, script);
 
-    const std::vector<Call> boxes = log.Of("MessageBoxA");
+    const std::vector<Call> boxes = log.Of("MessageBoxW");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, kSerialNumberRefusedText);
+    EXPECT_EQ(boxes[0].text, Utf8Of(kSerialNumberRefusedText, 936));
     EXPECT_EQ(boxes[0].a, static_cast<UINT_PTR>(MB_ICONSTOP | MB_OK));
     EXPECT_EQ(afterRefusal, flashScript);
     EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"),

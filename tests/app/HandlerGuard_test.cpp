@@ -127,7 +127,7 @@ TEST_F(DialogTest, AnExceptionLeavingAHandlerIsShownAsTheErrorBoxAndTheDialogGoe
             });
         EXPECT_EQ(RunMain(dialog, script), IDCANCEL) << c.what;
 
-        const std::vector<Call> boxes = log.Of("MessageBoxA");
+        const std::vector<Call> boxes = log.Of("MessageBoxW");
         ASSERT_EQ(boxes.size(), c.inInit ? 3u : 2u) << c.what;
         EXPECT_EQ(boxesClosed, static_cast<int>(boxes.size())) << c.what;
         for (const Call& box : boxes) {

@@ -508,7 +508,9 @@ TEST_F(TarvikResources, ManifestAsksForAdministratorAndDeclaresDpiAwareness)
     const auto has = [&](const char* text) { return manifest.find(text) != std::string::npos; };
     EXPECT_TRUE(has("level=\"requireAdministrator\""));
     EXPECT_TRUE(has("uiAccess=\"false\""));
-    EXPECT_TRUE(has(">true</dpiAware>"));
+    EXPECT_TRUE(has(">true</dpiAware>")) << "system-aware where nothing newer is read";
+    EXPECT_TRUE(has("SMI/2016/WindowsSettings\">PerMonitorV2, System</dpiAwareness>"))
+        << "per-monitor v2 where Windows has it";
     EXPECT_FALSE(has("Microsoft.Windows.Common-Controls"));
     EXPECT_FALSE(has("dependentAssembly"));
 }

@@ -54,7 +54,11 @@ TEST_F(DialogTest, InitInstanceRunsTheMainDialogAndReturnsFalse)
     EXPECT_EQ(steps[1].a, 8u);
     EXPECT_EQ(steps[1].b, static_cast<UINT_PTR>(ICC_WIN95_CLASSES));
     EXPECT_EQ(steps[2].function, "RegisterApplicationRestart");
-    EXPECT_EQ(steps[2].text, "") << "no restart command line";
+    EXPECT_EQ(steps[2].a, 1u) << "a restart command line";
+    char folder[MAX_PATH] = "";
+    ::GetCurrentDirectoryA(MAX_PATH, folder);
+    EXPECT_EQ(steps[2].text, std::string("--restart-in-folder \"") + folder + "\"")
+        << "the station folder, for the restarted process to work in";
     EXPECT_EQ(steps[2].b, 0u) << "restart in every case the system offers";
     EXPECT_EQ(steps[3].function, "CreateDialogParamW");
     EXPECT_EQ(steps[3].a, static_cast<UINT_PTR>(IDD_MAIN_DIALOG));
