@@ -108,9 +108,9 @@ TEST_F(DialogTest, BoxesShowTheStationsChineseAndFileNamesOnEveryCodePage)
              GuardHandler(dialog.m_hWnd, 0,
                           []() -> int { throw CInvalidArgException(kSerialNumberTooLongText); });
          },
-         // 序列号太长:FlashSerialNumber.cmd 中的一行不能超过 8191 个字符!
-         L"\u5E8F\u5217\u53F7\u592A\u957F:FlashSerialNumber.cmd \u4E2D\u7684\u4E00\u884C"
-         L"\u4E0D\u80FD\u8D85\u8FC7 8191 \u4E2A\u5B57\u7B26!",
+         // 序列号太长：FlashSerialNumber.cmd 中的一行不能超过 8191 个字符！
+         L"\u5E8F\u5217\u53F7\u592A\u957F\uFF1AFlashSerialNumber.cmd \u4E2D\u7684\u4E00\u884C"
+         L"\u4E0D\u80FD\u8D85\u8FC7 8191 \u4E2A\u5B57\u7B26\uFF01",
          true},
         {"the error box of a file whose name is in the ANSI code page",
          [&fileName](CDialog& dialog) {
