@@ -1,18 +1,20 @@
 #pragma once
-// The process of a started station script, as the shell hands it over: owns the process
-// handle and closes it when it goes or is replaced.
+// The station scripts' processes as Tarvik starts them, and the job that holds one read.
 //
-// Empty (no handle) when the script could not be started, or when the shell started it
-// without a process of its own to give (a document served by a running program). An
-// empty owner counts as a script that has ended, so that the station cycle goes on
-// exactly as it does without one.
+// A script runs as the system's cmd.exe with /d /c and the script's full path in the
+// station folder, hidden by CREATE_NO_WINDOW, in the station folder, with Tarvik's
+// environment and no arguments (StartStationScript). Only a file in the station folder
+// is started: never a script of the same name that the shell or cmd would find on PATH.
+//
+// A read (one start of ReadSN.cmd) is everything the script starts, detached or not:
+// each runs in a job of its own (ScriptJob), which the Show action waits for until it is
+// empty, and which the next read, or the dialog's end, ends with all it holds. The
+// flashing script is never put in such a job: Tarvik never ends it.
 
 #include "KernelHandle.h"
 #include "Win32.h"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
+#include <string>
 
 class ScriptProcess {
 public:
@@ -20,43 +22,74 @@ public:
     explicit ScriptProcess(HANDLE process) : m_process(process) {}
 
     // True while the process exists and has not ended. A handle the system can no longer
-    // wait on counts as ended.
+    // wait on counts as ended; so does an empty owner (the script did not start).
     bool Running() const
     {
         return m_process && ::WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT;
     }
+    // The process's handle, or null.
+    HANDLE Get() const { return m_process.Get(); }
 
 private:
     CKernelHandle m_process;  // empty, or the process's handle
 };
 
-// The read scripts of ours that may still run: every one started, not just the newest,
-// since an older one may still hold or rewrite Info.txt when the Show action reads it.
-// Those that have ended are dropped as they are seen, so the list stays as short as the
-// scripts still running.
-class ScriptProcesses {
+// One read: a job object that ends every process in it when its last handle closes
+// (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE), so that a Tarvik that dies takes its read with it.
+// The owner ends the read when it goes or is replaced, and waits for its processes to be
+// gone, so that nothing of that read writes Info.txt afterwards. Empty: no read (never
+// started, or ended); an empty job counts as a read that has ended.
+class ScriptJob {
 public:
-    // Keeps process while it runs; an empty or ended one is not kept.
-    void Add(ScriptProcess process)
+    ScriptJob() = default;
+    ~ScriptJob() { End(); }
+    ScriptJob(ScriptJob&& other) noexcept = default;
+    // Ends the read this owner held before it takes other's.
+    ScriptJob& operator=(ScriptJob&& other) noexcept
     {
-        DropEnded();
-        if (process.Running())
-            m_processes.push_back(std::move(process));
+        if (this != &other) {
+            End();
+            m_job = std::move(other.m_job);
+        }
+        return *this;
     }
-    // True while one of them has not ended.
-    bool AnyRunning()
-    {
-        DropEnded();
-        return !m_processes.empty();
-    }
+    ScriptJob(const ScriptJob&) = delete;
+    ScriptJob& operator=(const ScriptJob&) = delete;
+
+    // A new job that kills its processes when closed; empty when the system refuses one.
+    static ScriptJob Create();
+
+    // True while a process of the read has not ended (the script, or anything it started).
+    bool Running() const;
+    // Ends every process of the read and waits until they are gone, for up to
+    // kEndWaitMs (a process that cannot end at once is one stuck in the kernel; the job
+    // handle is closed regardless, and the system ends it when it can). Empty afterwards.
+    void End();
+
+    HANDLE Get() const { return m_job.Get(); }
+    explicit operator bool() const { return static_cast<bool>(m_job); }
+
+    // The longest wait for an ended read's processes to be gone, in ms.
+    static constexpr DWORD kEndWaitMs = 5000;
 
 private:
-    void DropEnded()
-    {
-        m_processes.erase(std::remove_if(m_processes.begin(), m_processes.end(),
-                                         [](const ScriptProcess& p) { return !p.Running(); }),
-                          m_processes.end());
-    }
+    explicit ScriptJob(HANDLE job) : m_job(job) {}
 
-    std::vector<ScriptProcess> m_processes;  // each owns a process that ran when last seen
+    CKernelHandle m_job;  // empty, or a job object with KILL_ON_JOB_CLOSE
 };
+
+// The full path of name in the current folder (the station folder), or an empty string
+// when it is not a file there (missing, a folder, or a path that cannot be resolved).
+std::wstring StationScriptPath(const wchar_t* name);
+
+// Starts the station folder's script name as said above, without waiting. With a job,
+// the script's process is put into it before it runs a single instruction, so that
+// everything it starts belongs to the job too. Returns the process, or an empty owner
+// when the script is not a file in the station folder or could not be started (the
+// Show action that follows reports the missing Info.txt).
+ScriptProcess StartStationScript(const wchar_t* name, const ScriptJob* job);
+
+// The environment variable that holds the started script's full path, which its
+// command line names instead of the path itself (ScriptProcess.cpp says why); the script
+// and what it starts see it too.
+inline constexpr wchar_t kScriptPathVariable[] = L"TARVIK_SCRIPT";
