@@ -9,7 +9,9 @@
 // A read (one start of ReadSN.cmd) is everything the script starts, detached or not:
 // each runs in a job of its own (ScriptJob), which the Show action waits for until it is
 // empty, and which the next read, or the dialog's end, ends with all it holds. The
-// flashing script is never put in such a job: Tarvik never ends it.
+// flashing script is never put in such a job: Tarvik never ends it (on Windows 8 and
+// later, a job of the program that started Tarvik, a task scheduler's, holds it as it
+// holds Tarvik).
 
 #include "KernelHandle.h"
 #include "Win32.h"
@@ -38,7 +40,12 @@ private:
 // (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE), so that a Tarvik that dies takes its read with it.
 // The owner ends the read when it goes or is replaced, and waits for its processes to be
 // gone, so that nothing of that read writes Info.txt afterwards. Empty: no read (never
-// started, or ended); an empty job counts as a read that has ended.
+// started, or ended); an empty read counts as one that has ended.
+//
+// Where the system cannot put the script into a job of ours (Windows 7 nests no jobs: a
+// Tarvik started inside a job that allows no breakaway), the read is the script's
+// process alone, as it was before reads had jobs: waited for and ended, but not what it
+// left running.
 class ScriptJob {
 public:
     ScriptJob() = default;
@@ -50,44 +57,43 @@ public:
         if (this != &other) {
             End();
             m_job = std::move(other.m_job);
+            m_process = std::move(other.m_process);
         }
         return *this;
     }
     ScriptJob(const ScriptJob&) = delete;
     ScriptJob& operator=(const ScriptJob&) = delete;
 
-    // A new job that kills its processes when closed; empty when the system refuses one.
-    static ScriptJob Create();
+    // Starts the station folder's script name (as StartStationScript does) as a read:
+    // suspended, put into a new job, then resumed, so that everything it starts belongs
+    // to the job too. Empty when the script is not a file in the station folder or could
+    // not be started.
+    static ScriptJob Start(const wchar_t* name);
 
     // True while a process of the read has not ended (the script, or anything it started).
     bool Running() const;
     // Ends every process of the read and waits until they are gone, for up to
-    // kEndWaitMs (a process that cannot end at once is one stuck in the kernel; the job
-    // handle is closed regardless, and the system ends it when it can). Empty afterwards.
+    // kEndWaitMs (a process that cannot end at once is one stuck in the kernel; the
+    // handles are closed regardless, and the system ends it when it can). Empty afterwards.
     void End();
-
-    HANDLE Get() const { return m_job.Get(); }
-    explicit operator bool() const { return static_cast<bool>(m_job); }
 
     // The longest wait for an ended read's processes to be gone, in ms.
     static constexpr DWORD kEndWaitMs = 5000;
 
 private:
-    explicit ScriptJob(HANDLE job) : m_job(job) {}
-
-    CKernelHandle m_job;  // empty, or a job object with KILL_ON_JOB_CLOSE
+    CKernelHandle m_job;      // empty, or a job object with KILL_ON_JOB_CLOSE
+    ScriptProcess m_process;  // the script's own process; the whole read where no job
 };
 
 // The full path of name in the current folder (the station folder), or an empty string
 // when it is not a file there (missing, a folder, or a path that cannot be resolved).
 std::wstring StationScriptPath(const wchar_t* name);
 
-// Starts the station folder's script name as said above, without waiting. With a job,
-// the script's process is put into it before it runs a single instruction, so that
-// everything it starts belongs to the job too. Returns the process, or an empty owner
-// when the script is not a file in the station folder or could not be started (the
-// Show action that follows reports the missing Info.txt).
-ScriptProcess StartStationScript(const wchar_t* name, const ScriptJob* job);
+// Starts the station folder's script name as said above, without waiting and in no job
+// of Tarvik's. Returns its process, or an empty owner when the script is not a file in
+// the station folder or could not be started (the Show action that follows reports the
+// missing Info.txt).
+ScriptProcess StartStationScript(const wchar_t* name);
 
 // The environment variable that holds the started script's full path, which its
 // command line names instead of the path itself (ScriptProcess.cpp says why); the script

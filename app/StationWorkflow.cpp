@@ -137,11 +137,9 @@ int CTarvikDlg::LaunchScript(int mode, ScriptJob* read)
 {
     if (mode == 1) {
         // A job of its own for this read, which the script's process joins before it runs.
-        ScriptJob job = ScriptJob::Create();
-        if (StartStationScript(kReadScript, &job).Get() == nullptr)
-            job = ScriptJob();
+        ScriptJob started = ScriptJob::Start(kReadScript);
         if (read)
-            *read = std::move(job);
+            *read = std::move(started);
     }
     return 1;
 }
@@ -272,7 +270,7 @@ void CTarvikDlg::OnBnClickedConfirm()
     StartReadScript();
     // Never ended by Tarvik, nor put in a read's job: a device half flashed is worse than
     // a slow screen.
-    m_flashScript = StartStationScript(kFlashScript, nullptr);
+    m_flashScript = StartStationScript(kFlashScript);
 }
 
 BOOL CTarvikDlg::PreTranslateMessage(MSG* msg)

@@ -7,7 +7,11 @@ rem A real station reads these values from the device on the bench; the demo dev
 rem is this folder: its serial number is the one FlashSerialNumber.cmd last flashed
 rem into Device.txt (after SN:), or the factory one below.
 rem
-rem Info.txt holds key=value lines ended by CR LF, as echo ends each line. Each
+rem Info.txt holds key=value lines ended by CR LF, as echo ends each line. They are
+rem written to Info.new first, which is then moved over Info.txt in one step: a script
+rem that fails half way leaves no half-written file, and a program that holds the old
+rem Info.txt for a moment (a virus scanner) cannot get the new lines added to the old
+rem device's. Each
 rem redirection stands in front of its echo, so that a value ending in a digit is
 rem never taken for a handle number to redirect. The serial number is set with
 rem set "NAME=value", inside the quotes, and echoed only through delayed expansion,
@@ -18,10 +22,11 @@ if exist Device.txt set /p "DEVICE="<Device.txt
 set "SERIAL=%DEVICE:~3%"
 
 setlocal EnableDelayedExpansion
->Info.txt  echo UUID=4C4C4544-0054-5210-8056-C4C04F565632
->>Info.txt echo SerialNumber=!SERIAL!
->>Info.txt echo MACAddress=00-1A-2B-3C-4D-5E
->>Info.txt echo Manufacturer=Tarvik Demo Works
->>Info.txt echo Model=TK-100
->>Info.txt echo Firmware=1.0.7
->>Info.txt echo BoardRevision=C
+>Info.new  echo UUID=4C4C4544-0054-5210-8056-C4C04F565632
+>>Info.new echo SerialNumber=!SERIAL!
+>>Info.new echo MACAddress=00-1A-2B-3C-4D-5E
+>>Info.new echo Manufacturer=Tarvik Demo Works
+>>Info.new echo Model=TK-100
+>>Info.new echo Firmware=1.0.7
+>>Info.new echo BoardRevision=C
+move /y Info.new Info.txt >nul
