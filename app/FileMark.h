@@ -49,7 +49,7 @@ inline bool SameUnchangedFile(const FileMark& before, const FileMark& now)
 }
 
 // The most of Info.txt kept when it could not be removed, in bytes.
-inline constexpr std::uint64_t kKeptInfoBytes = 64 * 1024;
+inline constexpr std::uint64_t kKeptInfoBytes = std::uint64_t{64} * 1024;
 
 // Info.txt as it was when it could not be removed: its mark, and its bytes when they
 // could be read whole (at most kKeptInfoBytes); known is false when they could not.

@@ -76,7 +76,7 @@ std::wstring StationScriptPath(const wchar_t* name)
     const std::wstring folder = CurrentFolder();
     if (folder.empty())
         return std::wstring();
-    const std::wstring path =
+    std::wstring path =
         folder + (folder.back() == L'\\' ? L"" : L"\\") + name;  // a root ends in one already
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
