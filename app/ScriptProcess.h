@@ -9,9 +9,9 @@
 // A read (one start of ReadSN.cmd) is everything the script starts, detached or not:
 // each runs in a job of its own (ScriptJob), which the Show action waits for until it is
 // empty, and which the next read, or the dialog's end, ends with all it holds. The
-// flashing script is never put in such a job: Tarvik never ends it (on Windows 8 and
-// later, a job of the program that started Tarvik, a task scheduler's, holds it as it
-// holds Tarvik).
+// flashing script is never put in such a job: Tarvik never ends it. (A job that Tarvik
+// itself was started in, a task scheduler's say, holds the scripts as it holds Tarvik;
+// what that job's owner does with them is beyond Tarvik.)
 
 #include "KernelHandle.h"
 #include "Win32.h"
