@@ -72,10 +72,11 @@ LRESULT CTarvikDlg::OnCopyData(HWND, const COPYDATASTRUCT* data)
     auto* reply = static_cast<HandOverReply*>(view.get());
 
     CloseBoxesAsOk(m_hWnd);
-    ScriptProcess flash;
+    bool taken = false;
     std::wstring refusal;
     try {
-        if (!RunSerialCommand(command, serial, head.wait ? &flash : nullptr))
+        taken = RunSerialCommand(command, serial);
+        if (!taken)
             refusal = MultiByteForScreen(kEnterSerialNumberText, CException::stationCodePage);
     } catch (...) {
         // Told to the caller instead of in a box: the caller reports it where its
@@ -89,9 +90,11 @@ LRESULT CTarvikDlg::OnCopyData(HWND, const COPYDATASTRUCT* data)
     std::memcpy(reply->text, refusal.data(), reply->textUnits * sizeof(wchar_t));
 
     HANDLE remoteScript = nullptr;
-    if (flash.Handle() &&
-        ::DuplicateHandle(::GetCurrentProcess(), flash.Handle(), caller.Get(), &remoteScript,
-                          SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0))
+    // The flashing script this command started, for confirm --wait.
+    const HANDLE flash =
+        taken && head.wait && command == SerialCommand::confirm ? m_flashScript.Get() : nullptr;
+    if (flash && ::DuplicateHandle(::GetCurrentProcess(), flash, caller.Get(), &remoteScript,
+                                   SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0))
         reply->script = reinterpret_cast<std::uintptr_t>(remoteScript);
     HANDLE remoteBlock = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), block.Get(), caller.Get(), &remoteBlock,

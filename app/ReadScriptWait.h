@@ -1,13 +1,15 @@
 #pragma once
-// Whether the Show action may run yet, given the read script started for its cycle: pure
+// Whether the Show action may run yet, given the read started for its cycle: pure
 // arithmetic, no window, so that the Linux suite checks it.
 //
 // The show timer's fixed delay (1000 ms at start-up, 500 ms after Enter) stays the least
-// wait: nothing happens earlier than it. When it falls due while the read script still
-// runs, the Show action would read an Info.txt that is not written yet (or the previous
-// device's), so the dialog looks again every kReadScriptPollMs until the script has
-// ended, but for no more than kReadScriptGraceMs past the fixed delay: a script that
-// hangs must not keep the station from its symbol, or from the message that there is none.
+// wait: nothing happens earlier than it. When it falls due while the read still runs
+// (the script, or anything it started: its job is not empty), the Show action would read
+// an Info.txt that is not written yet; while another program holds Info.txt (a scanner),
+// the payload builder could not open it. So the dialog looks again every
+// kReadScriptPollMs until the read has ended and the file is free, but for no more than
+// kReadScriptGraceMs past the fixed delay: a read that hangs, or a hold that lasts, must
+// not keep the station from its symbol, or from the message that there is none.
 
 #include <cstdint>
 
@@ -21,8 +23,8 @@ enum class ShowStep {
     wait,  // look again in kReadScriptPollMs
 };
 
-// scriptRunning: the read script started for this cycle has a process that has not ended
-// (false when the script could not be started or the shell gave no process to watch).
+// scriptRunning: the read started for this cycle still has a process in its job, or
+// another program holds Info.txt (false when the script could not be started).
 // waitedMs: milliseconds since the show timer fell due.
 inline ShowStep NextShowStep(bool scriptRunning, std::uint64_t waitedMs)
 {

@@ -1,18 +1,22 @@
 #pragma once
-// The process of a started station script, as the shell hands it over: owns the process
-// handle and closes it when it goes or is replaced.
+// The station scripts' processes as Tarvik starts them, and the job that holds one read.
 //
-// Empty (no handle) when the script could not be started, or when the shell started it
-// without a process of its own to give (a document served by a running program). An
-// empty owner counts as a script that has ended, so that the station cycle goes on
-// exactly as it does without one.
+// A script runs as the system's cmd.exe with /d /c and the script's full path in the
+// station folder, hidden by CREATE_NO_WINDOW, in the station folder, with Tarvik's
+// environment and no arguments (StartStationScript). Only a file in the station folder
+// is started: never a script of the same name that the shell or cmd would find on PATH.
+//
+// A read (one start of ReadSN.cmd) is everything the script starts, detached or not:
+// each runs in a job of its own (ScriptJob), which the Show action waits for until it is
+// empty, and which the next read, or the dialog's end, ends with all it holds. The
+// flashing script is never put in such a job: Tarvik never ends it. (A job that Tarvik
+// itself was started in, a task scheduler's say, holds the scripts as it holds Tarvik;
+// what that job's owner does with them is beyond Tarvik.)
 
 #include "KernelHandle.h"
 #include "Win32.h"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
+#include <string>
 
 class ScriptProcess {
 public:
@@ -20,47 +24,79 @@ public:
     explicit ScriptProcess(HANDLE process) : m_process(process) {}
 
     // True while the process exists and has not ended. A handle the system can no longer
-    // wait on counts as ended.
+    // wait on counts as ended; so does an empty owner (the script did not start).
     bool Running() const
     {
         return m_process && ::WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT;
     }
-
-    // The process's handle, owned here (null when empty): for handing it over to a caller
-    // that waits for the script (HandOver.h).
-    HANDLE Handle() const { return m_process.Get(); }
+    // The process's handle, owned here (null when empty): for waiting on it, or handing
+    // it over to a caller that waits for the script (HandOver.h).
+    HANDLE Get() const { return m_process.Get(); }
 
 private:
     CKernelHandle m_process;  // empty, or the process's handle
 };
 
-// The read scripts of ours that may still run: every one started, not just the newest,
-// since an older one may still hold or rewrite Info.txt when the Show action reads it.
-// Those that have ended are dropped as they are seen, so the list stays as short as the
-// scripts still running.
-class ScriptProcesses {
+// One read: a job object that ends every process in it when its last handle closes
+// (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE), so that a Tarvik that dies takes its read with it.
+// The owner ends the read when it goes or is replaced, and waits for its processes to be
+// gone, so that nothing of that read writes Info.txt afterwards. Empty: no read (never
+// started, or ended); an empty read counts as one that has ended.
+//
+// Where the system cannot put the script into a job of ours (Windows 7 nests no jobs: a
+// Tarvik started inside a job that allows no breakaway), the read is the script's
+// process alone, as it was before reads had jobs: waited for and ended, but not what it
+// left running.
+class ScriptJob {
 public:
-    // Keeps process while it runs; an empty or ended one is not kept.
-    void Add(ScriptProcess process)
+    ScriptJob() = default;
+    ~ScriptJob() { End(); }
+    ScriptJob(ScriptJob&& other) noexcept = default;
+    // Ends the read this owner held before it takes other's.
+    ScriptJob& operator=(ScriptJob&& other) noexcept
     {
-        DropEnded();
-        if (process.Running())
-            m_processes.push_back(std::move(process));
+        if (this != &other) {
+            End();
+            m_job = std::move(other.m_job);
+            m_process = std::move(other.m_process);
+        }
+        return *this;
     }
-    // True while one of them has not ended.
-    bool AnyRunning()
-    {
-        DropEnded();
-        return !m_processes.empty();
-    }
+    ScriptJob(const ScriptJob&) = delete;
+    ScriptJob& operator=(const ScriptJob&) = delete;
+
+    // Starts the station folder's script name (as StartStationScript does) as a read:
+    // suspended, put into a new job, then resumed, so that everything it starts belongs
+    // to the job too. Empty when the script is not a file in the station folder or could
+    // not be started.
+    static ScriptJob Start(const wchar_t* name);
+
+    // True while a process of the read has not ended (the script, or anything it started).
+    bool Running() const;
+    // Ends every process of the read and waits until they are gone, for up to
+    // kEndWaitMs (a process that cannot end at once is one stuck in the kernel; the
+    // handles are closed regardless, and the system ends it when it can). Empty afterwards.
+    void End();
+
+    // The longest wait for an ended read's processes to be gone, in ms.
+    static constexpr DWORD kEndWaitMs = 5000;
 
 private:
-    void DropEnded()
-    {
-        m_processes.erase(std::remove_if(m_processes.begin(), m_processes.end(),
-                                         [](const ScriptProcess& p) { return !p.Running(); }),
-                          m_processes.end());
-    }
-
-    std::vector<ScriptProcess> m_processes;  // each owns a process that ran when last seen
+    CKernelHandle m_job;      // empty, or a job object with KILL_ON_JOB_CLOSE
+    ScriptProcess m_process;  // the script's own process; the whole read where no job
 };
+
+// The full path of name in the current folder (the station folder), or an empty string
+// when it is not a file there (missing, a folder, or a path that cannot be resolved).
+std::wstring StationScriptPath(const wchar_t* name);
+
+// Starts the station folder's script name as said above, without waiting and in no job
+// of Tarvik's. Returns its process, or an empty owner when the script is not a file in
+// the station folder or could not be started (the Show action that follows reports the
+// missing Info.txt).
+ScriptProcess StartStationScript(const wchar_t* name);
+
+// The environment variable that holds the started script's full path, which its
+// command line names instead of the path itself (ScriptProcess.cpp says why); the script
+// and what it starts see it too.
+inline constexpr wchar_t kScriptPathVariable[] = L"TARVIK_SCRIPT";

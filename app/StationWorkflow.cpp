@@ -3,20 +3,25 @@
 // starting of the station scripts. The preview painting is in PreviewPainter.cpp.
 //
 // Everything runs on the GUI thread inside the dialog's modal loop. The scripts are
-// separate processes, started hidden. The Show action follows ReadSN.cmd by a fixed
-// delay (1000 ms after start-up, 500 ms after Enter), the least wait; when that falls
-// due while a read script of ours still runs, the action waits for every one of them
-// without blocking the loop, looking again every 50 ms for up to 10 s more
-// (ReadScriptWait.h): on a busy machine a script may not have written Info.txt yet, or
-// may still hold it, and the action would show the previous device's symbol or say that
-// Info.txt cannot be read.
+// separate processes, started hidden from the station folder alone (ScriptProcess.h).
+// A read is one start of ReadSN.cmd with everything it starts, held in a job of its
+// own. Only the newest read counts: each new start first ends the earlier read, and
+// waits for it to be gone, so that nothing it left running writes Info.txt for the new
+// one. The Show action follows ReadSN.cmd by a fixed delay (1000 ms after start-up,
+// 500 ms after Enter), the least wait; when that falls due while the read's job still
+// has a process, or while another program holds Info.txt, the action waits without
+// blocking the loop, looking again every 50 ms for up to 10 s more (ReadScriptWait.h):
+// on a busy machine a script may not have written Info.txt yet, or may still hold it,
+// and the action would show no symbol, or say that Info.txt cannot be read.
 //
 // Every symbol on screen is the device on the bench now. Before each start of
 // ReadSN.cmd the previous symbol goes and Info.txt is removed, so that a script that
 // cannot read the device (none attached yet, the read tool failing) leaves no file and
 // the Show action says so, instead of showing the previous device (or yesterday's last
-// one at start-up). Without ReadSN.cmd in the folder nothing is removed: another program
-// may write Info.txt, and the Show action reads whatever it holds.
+// one at start-up). Where the removal fails, the file is kept in mind (FileMark.h) and
+// the Show action refuses it while it is still that file. Without ReadSN.cmd in the
+// folder nothing is removed and nothing started: another program may write Info.txt,
+// and the Show action reads whatever it holds.
 
 #include "TarvikDlg.h"
 
@@ -31,8 +36,6 @@
 #include "SerialScript.h"
 #include "SymbolBitmap.h"
 
-#include <shellapi.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,38 +44,12 @@
 
 namespace {
 
-constexpr char kReadScript[] = "ReadSN.cmd";
-constexpr char kFlashScript[] = "FlashSerialNumber.cmd";
+constexpr wchar_t kReadScript[] = L"ReadSN.cmd";
+constexpr wchar_t kFlashScript[] = L"FlashSerialNumber.cmd";
 constexpr char kInfoFile[] = "Info.txt";
 
 constexpr UINT kShowAfterReadMs = 1000;  // start-up: ReadSN.cmd has a second
 constexpr UINT kShowAfterEnterMs = 500;  // Enter: half a second
-
-// Starts a station script from the current folder through the shell, hidden, without
-// arguments and without waiting, and hands back its process when the shell gives one.
-// A script that cannot be started is not reported: its owner is empty, and the Show
-// action that follows reads whatever Info.txt then holds (or reports it missing).
-ScriptProcess StartScript(const char* name)
-{
-    SHELLEXECUTEINFOA info{};
-    info.cbSize = sizeof info;
-    // No error box of the shell's own when the script cannot be started, as with
-    // ShellExecuteA: the station goes on without a word (see above).
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = "open";
-    info.lpFile = name;
-    info.nShow = SW_HIDE;
-    if (!::ShellExecuteExA(&info))
-        return ScriptProcess();
-    return ScriptProcess(info.hProcess);  // null when the shell started no process
-}
-
-// True when name is a file (not a folder) in the current folder.
-bool IsFileHere(const char* name)
-{
-    const DWORD attributes = ::GetFileAttributesA(name);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // The file name names now, as FileMark.h describes it. Opened for its attributes alone,
 // which no other process's sharing refuses; where even that fails, the size and time
@@ -102,14 +79,56 @@ FileMark MarkOf(const char* name)
     return mark;
 }
 
+// Up to limit bytes from the start of name, read without keeping any other program from
+// the file; false when it cannot be opened or read.
+bool ReadHead(const char* name, std::uint64_t limit, std::string& bytes)
+{
+    const CKernelHandle file(::CreateFileA(name, GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    bytes.assign(static_cast<std::size_t>(limit), '\0');
+    DWORD read = 0;
+    if (!::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(limit), &read, nullptr))
+        return false;
+    bytes.resize(read);
+    return true;
+}
+
+// Info.txt as it is after a removal that failed: its mark, and its bytes when it is
+// small enough to keep whole (KeptInfo, FileMark.h).
+KeptInfo KeepInfo(const char* name)
+{
+    KeptInfo kept;
+    kept.mark = MarkOf(name);
+    if (kept.mark.present && kept.mark.size <= kKeptInfoBytes)
+        kept.known =
+            ReadHead(name, kKeptInfoBytes + 1, kept.bytes) && kept.bytes.size() <= kKeptInfoBytes;
+    if (!kept.known)
+        kept.bytes.clear();
+    return kept;
+}
+
+// True when another program has Info.txt open in a way that keeps the payload builder,
+// which opens it without sharing, out: a scanner looking at it, or a writer of a
+// read that is not ours.
+bool HeldByAnother(const char* name)
+{
+    const CKernelHandle file(::CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    return !file && ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace
 
-int CTarvikDlg::LaunchScript(int mode, ScriptProcess* process)
+int CTarvikDlg::LaunchScript(int mode, ScriptJob* read)
 {
     if (mode == 1) {
-        ScriptProcess started = StartScript(kReadScript);
-        if (process)
-            *process = std::move(started);
+        // A job of its own for this read, which the script's process joins before it runs.
+        ScriptJob started = ScriptJob::Start(kReadScript);
+        if (read)
+            *read = std::move(started);
     }
     return 1;
 }
@@ -119,23 +138,22 @@ void CTarvikDlg::StartReadScript()
     // The symbol on screen described the device the previous read was for; from here on
     // it may not, so it goes now, not when the new one comes.
     m_preview.Clear();
-    if (IsFileHere(kReadScript)) {
+    // Only the newest read counts: whatever an earlier one still runs (the script, a
+    // tool it started detached) is ended, and gone, before Info.txt is removed, so that
+    // none of it writes for this read.
+    m_read.End();
+    if (!StationScriptPath(kReadScript).empty()) {
         // A read that writes nothing must leave no Info.txt. Where the removal fails,
-        // the file as it is now is what the Show action must not take for this cycle's.
-        // Every start since the last Show action belongs to the one Show still to come:
-        // the first start's mark stands, so that what an earlier script of these writes
-        // counts as new (the Show action waits for it too).
-        ::DeleteFileA(kInfoFile);  // its failure is met by the mark
-        if (!m_readSinceShow || !m_checkInfo)
-            m_infoBeforeRead = MarkOf(kInfoFile);
+        // the file as it is now is what the Show action must not take for this read.
+        if (::DeleteFileA(kInfoFile))
+            m_infoBeforeRead = KeptInfo();
+        else
+            m_infoBeforeRead = KeepInfo(kInfoFile);  // absent: nothing to refuse
         m_checkInfo = true;
     } else {
         m_checkInfo = false;  // another program may write Info.txt: read what it holds
     }
-    m_readSinceShow = true;
-    ScriptProcess started;
-    LaunchScript(1, &started);
-    m_readScripts.Add(std::move(started));
+    LaunchScript(1, &m_read);
 }
 
 void CTarvikDlg::OnTimer(UINT_PTR id)
@@ -165,8 +183,9 @@ void CTarvikDlg::ShowWhenReadScriptsEnd()
 
 void CTarvikDlg::ContinueShowWait()
 {
-    if (NextShowStep(m_readScripts.AnyRunning(), ::GetTickCount64() - m_showDueTick) ==
-        ShowStep::wait) {
+    // The read's whole job, and then Info.txt free of any other program's hold.
+    const bool busy = m_read.Running() || HeldByAnother(kInfoFile);
+    if (NextShowStep(busy, ::GetTickCount64() - m_showDueTick) == ShowStep::wait) {
         SetTimer(TIMER_WAIT_READ, kReadScriptPollMs);
         return;
     }
@@ -180,15 +199,24 @@ void CTarvikDlg::OnShowButton()
     ShowWhenReadScriptsEnd();
 }
 
+bool CTarvikDlg::InfoIsEarlier() const
+{
+    if (!m_infoBeforeRead.mark.present)
+        return false;
+    std::string head;
+    const bool read = ReadHead(kInfoFile, m_infoBeforeRead.bytes.size(), head);
+    return StillEarlierInfo(m_infoBeforeRead, MarkOf(kInfoFile), read ? &head : nullptr);
+}
+
 void CTarvikDlg::OnBnClickedShow()
 {
     // No earlier symbol stays on screen while this one is made, nor under any box this
     // action or the handler guard may show: only a new symbol drawn ends the clear.
     m_preview.Clear();
-    m_readSinceShow = false;
-    if (m_checkInfo && SameUnchangedFile(m_infoBeforeRead, MarkOf(kInfoFile))) {
-        // Info.txt could not be removed before the read script started, and no script
-        // has written it since: it is an earlier device's. Said as a missing file is.
+    if (m_checkInfo && InfoIsEarlier()) {
+        // Info.txt could not be removed before the read script started, and the read has
+        // not put a file of its own there since: it is an earlier device's, or holds its
+        // lines with this one's. Said as a missing file is.
         MessageBox(kInfoReadFailedText, nullptr, MB_OK);
         return;
     }
@@ -217,8 +245,7 @@ void CTarvikDlg::OnBnClickedShow()
     // preview, no symbol at all rather than the previous device's.
 }
 
-bool CTarvikDlg::RunSerialCommand(SerialCommand command, const std::wstring& text,
-                                  ScriptProcess* flash)
+bool CTarvikDlg::RunSerialCommand(SerialCommand command, const std::wstring& text)
 {
     // The text in the ANSI code page, the script's: a character the page cannot hold is
     // refused, as the patch refuses what a serial number may not hold, instead of
@@ -232,9 +259,9 @@ bool CTarvikDlg::RunSerialCommand(SerialCommand command, const std::wstring& tex
     PatchSerialScript(serialNumber);
     StartReadScript();
     if (command == SerialCommand::confirm) {
-        ScriptProcess started = StartScript(kFlashScript);
-        if (flash)
-            *flash = std::move(started);
+        // Never ended by Tarvik, nor put in a read's job: a device half flashed is worse
+        // than a slow screen.
+        m_flashScript = StartStationScript(kFlashScript);
         return true;
     }
     // A wait for the scripts is over: this cycle's fixed delay starts anew.
@@ -247,7 +274,7 @@ void CTarvikDlg::OnBnClickedConfirm()
 {
     // A failure raises: the handler guard shows the error box (a file error names the
     // file; a refused serial number says why) and the dialog stays open.
-    if (!RunSerialCommand(SerialCommand::confirm, m_editSerial.GetWindowTextWide(), nullptr))
+    if (!RunSerialCommand(SerialCommand::confirm, m_editSerial.GetWindowTextWide()))
         MessageBox(kEnterSerialNumberText, nullptr, MB_OK);
 }
 
@@ -268,7 +295,7 @@ BOOL CTarvikDlg::PreTranslateMessage(MSG* msg)
     // this call as well, but only to keep exceptions out of Win32's frames; the
     // command's own failure is handled with the command.
     GuardHandler(m_hWnd, 0, [this] {
-        if (!RunSerialCommand(SerialCommand::enter, m_editSerial.GetWindowTextWide(), nullptr))
+        if (!RunSerialCommand(SerialCommand::enter, m_editSerial.GetWindowTextWide()))
             MessageBox(kEnterSerialNumberText, nullptr, MB_OK);
         return 0;
     });

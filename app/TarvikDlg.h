@@ -36,9 +36,10 @@ public:
     // never runs the base's dialog-manager keyboard handling.
     BOOL PreTranslateMessage(MSG* msg) override;
 
-    // Starts a station script; mode 1 (the only one) is ReadSN.cmd. Returns 1. The
-    // started script's process goes to *process when given, replacing what it held.
-    static int LaunchScript(int mode, ScriptProcess* process = nullptr);
+    // Starts a station script; mode 1 (the only one) is ReadSN.cmd, in a job of its own.
+    // Returns 1. The read's job goes to *read when given, which ends the read it held
+    // first; without one, the read ends as soon as it started (its job closes).
+    static int LaunchScript(int mode, ScriptJob* read = nullptr);
 
     // The claim on the station folder this dialog runs for (null: none, as in tests that
     // run the dialog alone). OnInitDialog names the dialog in it, so that a Tarvik started
@@ -59,7 +60,7 @@ protected:
     HCURSOR OnQueryDragIcon();
     void OnBnClickedConfirm();
     // The Show action itself: clears the preview, then draws the symbol of Info.txt.
-    // The show timer runs it once the read scripts have ended (ShowWhenReadScriptsEnd).
+    // The show timer runs it once the read has ended (ShowWhenReadScriptsEnd).
     void OnBnClickedShow();
     // The Show button (IDC_SHOW_BUTTON), where a layout shows it: waits as the timer does.
     void OnShowButton();
@@ -77,9 +78,9 @@ protected:
     // The serial-number command on text (UTF-16, as the edit or the hand-over holds it):
     // the work of Enter and of the confirm button, for both ways in. False for an empty
     // text, having done nothing (the caller says "请输入序列号!"). A refused serial
-    // number or a file error raises, and nothing is started. confirm puts the flashing
-    // script's process into *flash when given.
-    bool RunSerialCommand(SerialCommand command, const std::wstring& text, ScriptProcess* flash);
+    // number or a file error raises, and nothing is started. confirm keeps the flashing
+    // script's process in m_flashScript.
+    bool RunSerialCommand(SerialCommand command, const std::wstring& text);
     // Moves the dialog, before it shows, off every other Tarvik's symbol that it would
     // cover entirely (WindowPlacement.h): a second bench's window beside the first.
     void PlaceBesideOtherSymbols();
@@ -99,9 +100,13 @@ protected:
     void ShowWhenReadScriptsEnd();
     // One look of that wait.
     void ContinueShowWait();
-    // Clears the preview, removes Info.txt when ReadSN.cmd is in the folder (noting it
-    // where it cannot be removed) and starts ReadSN.cmd, whose process is kept.
+    // Clears the preview, ends the earlier read, removes Info.txt when ReadSN.cmd is in
+    // the folder (keeping it in mind where it cannot be removed) and starts ReadSN.cmd,
+    // whose job is kept.
     void StartReadScript();
+    // True when Info.txt is still the file that could not be removed before the read
+    // started, or that file with lines added (StillEarlierInfo, FileMark.h).
+    bool InfoIsEarlier() const;
 
     // Icon IDI_APP_ICON at the system's standard icon size: the window's big and small
     // icon, the minimised picture and the drag icon. A shared icon: never destroyed.
@@ -109,17 +114,20 @@ protected:
     CEdit m_editSerial;      // IDC_SERIAL_EDIT: the serial number
     CStatic m_frame;         // IDC_FRAME
     CPreviewCtrl m_preview;  // IDC_PREVIEW: where the symbol is drawn, and kept
-    // Every ReadSN.cmd started that still runs, where the shell gave its process.
-    ScriptProcesses m_readScripts;
+    // The newest read: the job of the latest ReadSN.cmd start, empty when none started.
+    // Ended with the dialog object, which waits for the read's processes to be gone: the
+    // application made its station claim first, so the claim lets go of the folder only
+    // after that, and a newer Tarvik's read never meets this one's.
+    ScriptJob m_read;
+    // The latest FlashSerialNumber.cmd started: never ended by Tarvik, only watched.
+    ScriptProcess m_flashScript;
     // GetTickCount64 when the show timer last fell due, in ms: the start of the wait for
     // the read scripts.
     ULONGLONG m_showDueTick = 0;
-    // Info.txt just before the first read script since the last Show action started,
-    // after the removal: absent, unless the removal failed. Looked at only while
-    // m_checkInfo: ReadSN.cmd was in the folder at the latest start.
-    FileMark m_infoBeforeRead;
+    // Info.txt just before the newest read started, after the removal: absent, unless
+    // the removal failed. Looked at only while m_checkInfo: ReadSN.cmd was in the folder
+    // at the latest start.
+    KeptInfo m_infoBeforeRead;
     bool m_checkInfo = false;
-    // A read script has started since the last Show action.
-    bool m_readSinceShow = false;
     CStationClaim* m_station = nullptr;  // not owned; see SetStationClaim
 };

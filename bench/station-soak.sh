@@ -112,7 +112,10 @@ for i in $(seq 1 "$cycles"); do
   case $a in wrong) wrong=$((wrong + 1)) ;; none) none=$((none + 1)) ;; esac
   case $b in wrong) wrong_zxing=$((wrong_zxing + 1)) ;; none) none_zxing=$((none_zxing + 1)) ;; esac
   if [ "$a" != ok ] || [ "$b" != ok ]; then
-    echo "cycle $i: zbarimg $a, zxing-cpp $b (shown=$shown boxes=$boxes delay=$(cat "$station/read-delay.txt") ms)"
+    # patched=1: Tarvik took the Enter (the token holds this cycle's serial number).
+    patched=0
+    grep -q "Serial Number: SN-$i\"" "$station/FlashSerialNumber.cmd" && patched=1
+    echo "cycle $i: zbarimg $a, zxing-cpp $b (shown=$shown boxes=$boxes patched=$patched delay=$(cat "$station/read-delay.txt") ms)"
   fi
   (( i % 50 == 0 )) && echo "... $i cycles, $(( $(date +%s) - start )) s" >&2
 done

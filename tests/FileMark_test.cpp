@@ -53,3 +53,54 @@ TEST(FileMark, AFileIsUnchangedOnlyWhenItIsTheSameFileWithItsSizeAndTime)
     EXPECT_TRUE(SameUnchangedFile(unidentified, same));
     EXPECT_FALSE(SameUnchangedFile(unidentified, rewritten));
 }
+
+TEST(FileMark, AnUnremovedFileThatStillBeginsWithWhatItHeldIsTheEarlierDevices)
+{
+    KeptInfo kept;
+    kept.mark.present = true;
+    kept.mark.identified = true;
+    kept.mark.volume = 0x1234;
+    kept.mark.index = 77;
+    kept.mark.size = 21;
+    kept.mark.written = 133800000000000000ULL;
+    kept.known = true;
+    kept.bytes = "UUID=D1\r\nModel=TK-1\r\n";
+
+    FileMark changed = kept.mark;  // the same file, written since
+    changed.written += 10000000;
+    changed.size = 40;
+    FileMark renamed = changed;  // another file renamed into place
+    renamed.index = 78;
+    FileMark untouched = kept.mark;
+    const std::string appended = kept.bytes + "UUID=D2\r\nModel=TK-1\r\n";
+    const std::string rewritten = "UUID=D2\r\nModel=TK-1\r\n";
+    const std::string shorter = "UUID=D2\r\n";
+
+    struct Case {
+        const char* what;
+        FileMark now;
+        const std::string* head;
+        bool earlier;
+    };
+    const Case cases[] = {
+        {"unchanged", untouched, &kept.bytes, true},
+        {"lines added after the old device's", changed, &appended, true},
+        {"rewritten from its start", changed, &rewritten, false},
+        {"rewritten shorter", changed, &shorter, false},
+        {"another file renamed into place, even beginning alike", renamed, &appended, false},
+        {"changed, but cannot be read now: left to the payload builder", changed, nullptr, false},
+        {"gone", FileMark{}, nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StillEarlierInfo(kept, c.now, c.head), c.earlier) << c.what;
+
+    // What it held could not be kept (unreadable, or too long): a same file changed may
+    // be one with lines added, and is refused; another file is still taken.
+    KeptInfo unknown = kept;
+    unknown.known = false;
+    unknown.bytes.clear();
+    EXPECT_TRUE(StillEarlierInfo(unknown, changed, &rewritten));
+    EXPECT_FALSE(StillEarlierInfo(unknown, renamed, &rewritten));
+    // Removed, so nothing kept: whatever is there is the read's.
+    EXPECT_FALSE(StillEarlierInfo(KeptInfo{}, changed, &appended));
+}

@@ -9,12 +9,13 @@ rem is this folder: its serial number is the one FlashSerialNumber.cmd last flas
 rem into Device.txt (after SN:), or the factory one below.
 rem
 rem Info.txt holds key=value lines ended by CR LF, as echo ends each line. They are
-rem written as Info.new and moved onto Info.txt at the end, so that a script stopped
-rem half way leaves no half-written Info.txt for Tarvik to show. Each redirection
-rem stands in front of its echo, so that a value ending in a digit is never taken for
-rem a handle number to redirect. The serial number is set with set "NAME=value",
-rem inside the quotes, and echoed only through delayed expansion, which cmd performs
-rem after it has parsed the line: nothing in it is ever run.
+rem written to Info.new first, which is then moved over Info.txt in one step: a script
+rem that fails half way leaves no half-written file, and a program that holds the old
+rem Info.txt for a moment (a virus scanner) cannot get the new lines added to the old
+rem device's. Each redirection stands in front of its echo, so that a value ending in a
+rem digit is never taken for a handle number to redirect. The serial number is set with
+rem set "NAME=value", inside the quotes, and echoed only through delayed expansion,
+rem which cmd performs after it has parsed the line: nothing in it is ever run.
 
 set "DEVICE=SN:TRV2024A00001"
 if exist Device.txt set /p "DEVICE="<Device.txt
