@@ -190,32 +190,42 @@ TEST_F(AtomicFileTest, ALiveWriterInAnotherPidNamespaceKeepsItsFile)
 }
 
 // Names planted ahead stop nobody: every name the old scheme (pid and counter) would
-// have given the next 200 processes, as links to nowhere, and a few thousand names of
-// today's shape, as links and folders. A show and a patch still succeed, and what was
-// planted stays as it was (none of it is a file of ours to sweep).
-TEST_F(AtomicFileTest, PlantedNamesStopNeitherAShowNorAPatch)
+// have given the next 200 processes, as links to nowhere (what made three `show` runs
+// in a row fail with "os error 17"), and a few thousand names of today's shape, as
+// links and folders. `tarvik-label show` and `patch` still succeed, and what was planted
+// stays as it was (none of it is a file of ours to sweep).
+TEST_F(AtomicFileTest, PlantedNamesStopNeitherShowNorPatch)
 {
+    WriteFileBytes("Info.txt", "UUID=1234\nSerialNumber=SN01\n");
     WriteFileBytes("FlashSerialNumber.cmd", "flash \"=\"Serial Number: 1\"\r\n");
-    const auto first = static_cast<unsigned long>(::getpid());
+    unsigned long next = 0;
+    std::ifstream("/proc/sys/kernel/ns_last_pid") >> next;
+    if (next == 0)
+        next = static_cast<unsigned long>(::getpid());
     std::size_t planted = 0;
     for (const char* target : {"QR.bmp", "FlashSerialNumber.cmd"})
-        for (unsigned long pid = first; pid < first + 200; ++pid)
-            for (unsigned n = 0; n < 50; ++n, ++planted)
+        for (unsigned long pid = next + 1; pid <= next + 200; ++pid)
+            for (unsigned n = 0; n < 100; ++n, ++planted)
                 ASSERT_EQ(::symlink("/nonexistent", (std::string(target) + ".~tarvik-" +
                                                      std::to_string(pid) + "-" + std::to_string(n))
                                                         .c_str()),
                           0);
     for (unsigned i = 0; i < 3000; ++i, ++planted) {
-        const std::string name = MakeTemporaryName(i % 2 == 0 ? "QR.bmp" : "FlashSerialNumber.cmd",
-                                                   first + i % 7, 0x9e3779b97f4a7c15ull * (i + 1))
-                                     .GetString();
+        const std::string name =
+            MakeTemporaryName(i % 2 == 0 ? "QR.bmp" : "FlashSerialNumber.cmd", next + 1 + i % 200,
+                              0x9e3779b97f4a7c15ull * (i + 1))
+                .GetString();
         ASSERT_EQ(
             i % 3 == 0 ? ::mkdir(name.c_str(), 0700) : ::symlink("/nonexistent", name.c_str()), 0);
     }
-    ASSERT_EQ(WriteSymbolBitmap("abc"), 1);
-    ASSERT_EQ(PatchSerialScript("4567"), 1);
+    const std::string tool = ShellQuote(ProgramPath("tarvik-label"));
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(RunCommand(tool + " show 2>/dev/null"), 0) << "show, run " << run;
+        EXPECT_EQ(RunCommand(tool + " patch 4567"), 0) << "patch, run " << run;
+    }
     EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), "flash \"=\"Serial Number: 4567\"\r\n");
-    EXPECT_EQ(ListFolder(Folder()).size(), planted + 2);
+    EXPECT_EQ(ReadFileBytes("QR.bmp").compare(0, 2, "BM"), 0);
+    EXPECT_EQ(ListFolder(Folder()).size(), planted + 3);
 }
 
 // The temporary file is nobody else's to open, at any moment, whatever the umask: a

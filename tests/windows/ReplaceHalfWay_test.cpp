@@ -31,7 +31,7 @@ struct HalfWay {
         replacedToBackup,  // 1177: the old file under the backup name, attributes carried
     } kind = keepNames;
     DWORD error = 0;
-    int failures = 0;         // calls that fail; later ones call ReplaceFileA
+    int failures = 0;              // calls that fail; later ones call ReplaceFileA
     bool holdReplacement = false;  // and a scanner then holds the new file, unshared
     bool holdBackup = false;       // and one holds the backup, unshared
     int calls = 0;
@@ -115,10 +115,9 @@ TEST_F(ReplaceHalfWayTest, EachDocumentedStateEndsWithTheOldFileOrTheNew)
     } cases[] = {
         {"1176 with a backup name, once: tried again", HalfWay::keepNames,
          ERROR_UNABLE_TO_MOVE_REPLACEMENT, 1, false, "new"},
-        {"1176 with a backup name, every try", HalfWay::keepNames,
-         ERROR_UNABLE_TO_MOVE_REPLACEMENT, 99, false, "old"},
-        {"1175, every try", HalfWay::keepNames, ERROR_UNABLE_TO_REMOVE_REPLACED, 99, false,
-         "old"},
+        {"1176 with a backup name, every try", HalfWay::keepNames, ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+         99, false, "old"},
+        {"1175, every try", HalfWay::keepNames, ERROR_UNABLE_TO_REMOVE_REPLACED, 99, false, "old"},
         {"another error (access denied)", HalfWay::keepNames, ERROR_ACCESS_DENIED, 99, false,
          "old"},
         {"1176 with the old file gone: the new one moved in", HalfWay::replacedGone,
