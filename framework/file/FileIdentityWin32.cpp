@@ -6,7 +6,7 @@
 
 bool FactsOf(void* handle, FileFacts& facts)
 {
-    const HANDLE file = static_cast<HANDLE>(handle);
+    auto* const file = static_cast<HANDLE>(handle);
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(file, &info))
         return false;
