@@ -298,8 +298,9 @@ DWORD CheckTemporary(const CString& temporary, const CString& target, const File
 // checked last, just before the move, so that the waits before it leave no gap.
 DWORD PutInPlace(const CString& path, const CString& temporary, const CString& backup,
                  const CString& target, bool existed, const FileIdentity& found,
-                 const FileIdentity& made, bool& replaced)
+                 const FileIdentity& made, bool& replaced, bool& replaceFailed)
 {
+    replaceFailed = false;
     bool exists = false;
     FileIdentity now;
     DWORD error = LookAt(path, target, exists, now);
@@ -320,9 +321,12 @@ DWORD PutInPlace(const CString& path, const CString& temporary, const CString& b
         // replaces it properly. WRITE_THROUGH: returns once the move is on disk.
         if (::MoveFileExA(temporary, path, MOVEFILE_WRITE_THROUGH))
             return 0;
-    } else if (ReplaceExisting(path, temporary, backup)) {
-        replaced = true;
-        return 0;
+    } else {
+        if (ReplaceExisting(path, temporary, backup)) {
+            replaced = true;
+            return 0;
+        }
+        replaceFailed = true;  // the call may have moved files: Recover looks
     }
     return ::GetLastError();
 }
@@ -566,12 +570,13 @@ void CAtomicFile::Commit(bool durable)
 
     bool replaced = false;
     for (int attempt = 0;; ++attempt) {
+        bool replaceFailed = false;
         const DWORD error = PutInPlace(m_replaced, m_temporary, m_backup, m_target, m_found.exists,
-                                       m_found.identity, m_made, replaced);
+                                       m_found.identity, m_made, replaced, replaceFailed);
         if (error == 0)
             break;
         const bool last = attempt == static_cast<int>(std::size(kRetryPauses));
-        if (m_found.exists && Recover(error))
+        if (replaceFailed && Recover(error))
             break;
         const bool appeared = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
         if ((!IsSharingError(error) && !appeared && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
