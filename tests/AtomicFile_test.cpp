@@ -1,4 +1,5 @@
 #include "Exceptions.h"
+#include "SerialScript.h"
 #include "SymbolBitmap.h"
 #include "TestSupport.h"
 #include "file/AtomicFile.h"
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -161,11 +163,17 @@ TEST_F(AtomicFileTest, ALiveWriterInAnotherPidNamespaceKeepsItsFile)
         // NOLINTNEXTLINE(cert-env33-c): runs the writer under test
         ::popen(("unshare --pid --fork --mount-proc sh -c " + ShellQuote(inside)).c_str(), "w"));
     ASSERT_TRUE(writer);
-    const std::string temporary = MakeTemporaryName("FlashSerialNumber.cmd", pid, 0).GetString();
+    // Its name has a random part: found by what comes before it.
+    const std::string prefix = "FlashSerialNumber.cmd.~tarvik-" + std::to_string(pid) + "-";
+    std::string temporary;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!FileExists(temporary) && std::chrono::steady_clock::now() < end)
+    while (temporary.empty() && std::chrono::steady_clock::now() < end) {
+        for (const std::string& name : ListFolder(Folder()))
+            if (name.compare(0, prefix.size(), prefix) == 0)
+                temporary = name;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(FileExists(temporary)) << "the writer did not start as pid " << pid;
+    }
+    ASSERT_FALSE(temporary.empty()) << "the writer did not start as pid " << pid;
     ASSERT_TRUE(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
         << "pid " << pid << " is in use here";
     const std::string leftover =
@@ -179,6 +187,139 @@ TEST_F(AtomicFileTest, ALiveWriterInAnotherPidNamespaceKeepsItsFile)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
     EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), "the new bytes");
     EXPECT_EQ(ListFolder(Folder()), Sorted({"FlashSerialNumber.cmd", "QR.bmp"}));
+}
+
+// Names planted ahead stop nobody: every name the old scheme (pid and counter) would
+// have given the next 200 processes, as links to nowhere (what made three `show` runs
+// in a row fail with "os error 17"), and a few thousand names of today's shape, as
+// links and folders. `tarvik-label show` and `patch` still succeed, and what was planted
+// stays as it was (none of it is a file of ours to sweep).
+TEST_F(AtomicFileTest, PlantedNamesStopNeitherShowNorPatch)
+{
+    WriteFileBytes("Info.txt", "UUID=1234\nSerialNumber=SN01\n");
+    WriteFileBytes("FlashSerialNumber.cmd", "flash \"=\"Serial Number: 1\"\r\n");
+    unsigned long next = 0;
+    std::ifstream("/proc/sys/kernel/ns_last_pid") >> next;
+    if (next == 0)
+        next = static_cast<unsigned long>(::getpid());
+    std::size_t planted = 0;
+    for (const char* target : {"QR.bmp", "FlashSerialNumber.cmd"})
+        for (unsigned long pid = next + 1; pid <= next + 200; ++pid)
+            for (unsigned n = 0; n < 100; ++n, ++planted)
+                ASSERT_EQ(::symlink("/nonexistent", (std::string(target) + ".~tarvik-" +
+                                                     std::to_string(pid) + "-" + std::to_string(n))
+                                                        .c_str()),
+                          0);
+    for (unsigned i = 0; i < 3000; ++i, ++planted) {
+        const std::string name =
+            MakeTemporaryName(i % 2 == 0 ? "QR.bmp" : "FlashSerialNumber.cmd", next + 1 + i % 200,
+                              0x9e3779b97f4a7c15ull * (i + 1))
+                .GetString();
+        ASSERT_EQ(
+            i % 3 == 0 ? ::mkdir(name.c_str(), 0700) : ::symlink("/nonexistent", name.c_str()), 0);
+    }
+    const std::string tool = ShellQuote(ProgramPath("tarvik-label"));
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(RunCommand(tool + " show 2>/dev/null"), 0) << "show, run " << run;
+        EXPECT_EQ(RunCommand(tool + " patch 4567"), 0) << "patch, run " << run;
+    }
+    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), "flash \"=\"Serial Number: 4567\"\r\n");
+    EXPECT_EQ(ReadFileBytes("QR.bmp").compare(0, 2, "BM"), 0);
+    EXPECT_EQ(ListFolder(Folder()).size(), planted + 3);
+}
+
+// The temporary file is nobody else's to open, at any moment, whatever the umask: a
+// second user who may enter the folder watches for each temporary name (inotify) and
+// tries to open it for writing, as one who would keep the handle and write into the
+// script once it is in place. Under umask 000 a file made 0666 would be theirs; a
+// control made so is opened, every one of 200 patches' files is refused.
+TEST_F(AtomicFileTest, NoOtherUserOpensTheTemporaryFile)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to run the other user (setpriv)";
+    }
+    ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
+    WriteFileBytes("FlashSerialNumber.cmd", "flash \"=\"Serial Number: 1\"\r\n");
+    ASSERT_EQ(::chmod("FlashSerialNumber.cmd", 0644), 0);
+    // The picture too, as the station has it. A target others may write (0666) gives its
+    // mode to the new file just before the rename, and then they may open that as they
+    // may open the target: no more than they had.
+    WriteFileBytes("QR.bmp", "BM");
+    ASSERT_EQ(::chmod("QR.bmp", 0644), 0);
+    struct ClosePipe {
+        void operator()(std::FILE* f) const { ::pclose(f); }
+    };
+    std::unique_ptr<std::FILE, ClosePipe> attacker(
+        // NOLINTNEXTLINE(cert-env33-c): runs the other user's program under test
+        ::popen(("setpriv --reuid=nobody --regid=nogroup --clear-groups " +
+                 ShellQuote(ProgramPath("tarvik_open_attacker")) + " " + ShellQuote(Folder()))
+                    .c_str(),
+                "r"));
+    ASSERT_TRUE(attacker);
+    char line[4096];
+    ASSERT_TRUE(std::fgets(line, sizeof line, attacker.get()));
+    ASSERT_STREQ(line, "ready\n");
+
+    const mode_t before = ::umask(0);
+    const std::string control = "control.~tarvik-1-0000000000000000";
+    {
+        const int fd = ::open(control.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    std::string last;
+    for (int i = 0; i < 200; ++i) {
+        last = std::to_string(1000 + i);
+        ASSERT_EQ(PatchSerialScript(last.c_str()), 1);
+        ASSERT_EQ(WriteSymbolBitmap(last.c_str()), 1);
+    }
+    ::umask(before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the control's tries
+    WriteFileBytes("stop", "");
+
+    std::vector<std::string> opened;
+    unsigned long tries = 0;
+    while (std::fgets(line, sizeof line, attacker.get())) {
+        const std::string text(line);
+        if (text.compare(0, 7, "opened ") == 0)
+            opened.push_back(text.substr(7, text.size() - 8));
+        else if (text.compare(0, 6, "tries ") == 0)
+            tries = std::stoul(text.substr(6));
+    }
+    const int status = ::pclose(attacker.release());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(opened, std::vector<std::string>{control});
+    EXPECT_GT(tries, 0ul) << "the other user never reached a temporary file";
+    std::printf("the other user's refused tries: %lu\n", tries);
+    EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"),
+              "flash \"=\"Serial Number: " + last + "\"\r\n");
+    struct stat st;
+    ASSERT_EQ(::stat("FlashSerialNumber.cmd", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_EQ(::stat("QR.bmp", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// A file made anew takes 0666 less the umask, as before: only while it is written is it
+// the writer's alone.
+TEST_F(AtomicFileTest, ANewFileTakesTheUsualMode)
+{
+    const mode_t before = ::umask(027);
+    {
+        CAtomicFile file("new");
+        file.Write("n", 1);
+        struct stat st;
+        for (const std::string& name : ListFolder(Folder()))
+            if (name != "new") {
+                ASSERT_EQ(::stat(name.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+            }
+        file.Commit(false);
+    }
+    ::umask(before);
+    struct stat st;
+    ASSERT_EQ(::stat("new", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 // Room no disk has (4 EiB) is a full disk, raised before a byte is written; the old file

@@ -8,17 +8,27 @@
 // - the name is resolved once (POSIX: ResolvedPath.h), and the temporary file is made
 //   in the folder that resolution reached and renamed into place there, relative to
 //   that folder, never by the name again. Just before the rename the folder's entry
-//   must still be the file found at the start (device and inode; on Windows volume
-//   and file index), or Commit fails (sharingViolation) and nothing is replaced.
+//   must still be the file found at the start (device and inode; on Windows its
+//   FileIdentity), or Commit fails (sharingViolation) and nothing is replaced.
 // - a symbolic link of the process's own user is followed (POSIX) and the file it
 //   names is replaced, in that file's folder, as `sed -i --follow-symlinks` does; the
 //   link stays a link. A link of any other user, a link that names nothing, or a loop
 //   of links, is a file error. A hard-linked file gets a new inode, so its other names
-//   keep the old bytes, as with `sed -i`. On Windows a reparse point (a symbolic link,
-//   a junction, a mount point) or a file with other hard links is refused.
-// - the new file takes the old one's owner and group where the process may set them,
-//   and its permission bits without set-user-id, set-group-id and sticky (POSIX); on
-//   Windows ReplaceFileA carries over attributes, ACLs, owner and short name.
+//   keep the old bytes, as with `sed -i`. On Windows a name surrogate (a symbolic link,
+//   a junction, a mount point: ReparseTag.h) or a file with other hard links is
+//   refused; a cloud placeholder, a deduplicated or compressed file is replaced.
+// - until its last byte is written the temporary file is the writer's alone (POSIX
+//   mode 0600 whatever the umask; Windows a protected DACL for the writing user), so
+//   nobody else can open it and keep a handle into the file once it is in place. Then,
+//   just before the rename, it takes the old one's owner and group where the process
+//   may set them, and its permission bits without set-user-id, set-group-id and sticky
+//   (POSIX; a file made anew 0666 less the umask); on Windows ReplaceFileA carries over
+//   what Microsoft documents (creation time, short name, object id, DACL, security
+//   resource attributes, encryption, compression, named streams; not the owner), and
+//   the kept attributes and the DACL are set again where Wine's does not.
+// - on Windows ReplaceFileA moves the old file to a backup name of ours; a call that
+//   fails half way leaves the old file or the new one in the target's place (Recover),
+//   and where neither can be put back both stay under their names.
 // - a target that exists but is not a regular file (a FIFO, a device, a folder) is
 //   refused before anything is written.
 // The temporary files of runs that died half way are swept from the folder written to
@@ -29,6 +39,7 @@
 // Failures raise CFileException naming the target as the caller named it.
 
 #include "file/CFile.h"
+#include "file/FileIdentity.h"
 #include "text/CString.h"
 
 #include <cstddef>
@@ -41,11 +52,12 @@ struct WritePiece {
 };
 
 #ifdef _WIN32
-// Which file a name stands for on Windows: its volume's serial number and its index there.
-struct FileIdentity {
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-};
+// The call that replaces an existing file, as ReplaceFileA (replaced, replacement,
+// backup; nonzero on success, else 0 with SetLastError). ReplaceFileA itself unless a
+// test sets one that leaves what a ReplaceFileA failing half way leaves, which Wine's
+// never does. nullptr sets ReplaceFileA back. Not for use outside tests.
+using ReplaceFileCall = int (*)(const char* replaced, const char* replacement, const char* backup);
+void SetReplaceFileCallForTesting(ReplaceFileCall call);
 #endif
 
 class CAtomicFile {
@@ -85,14 +97,23 @@ public:
 private:
     void Create();  // the temporary file, after the sweep
     void Discard() noexcept;
+#ifdef _WIN32
+    // After a failed replace (error): the new file put in place (true), the old file
+    // back in place or never moved (false), or raises naming the target.
+    bool Recover(unsigned long error);
+#endif
 
     // The file found in the target's place at the start, if any: what the rename must
     // still find there, and (POSIX) the owner, group and mode the new file takes.
     struct Found {
         bool exists = false;
-        std::uint64_t device = 0;  // POSIX st_dev; Windows the volume's serial number
-        std::uint64_t inode = 0;   // POSIX st_ino; Windows the file index
-        unsigned owner = 0;        // POSIX only: uid, gid and mode
+#ifdef _WIN32
+        FileIdentity identity;  // FileIdentity.h
+#else
+        std::uint64_t device = 0;  // st_dev
+        std::uint64_t inode = 0;   // st_ino
+#endif
+        unsigned owner = 0;  // POSIX only: uid, gid and mode
         unsigned group = 0;
         unsigned mode = 0;
     };
@@ -102,11 +123,12 @@ private:
     Found m_found;
 #ifdef _WIN32
     CString m_replaced;   // the target's full path
+    CString m_backup;     // where ReplaceFileA puts the old file, in the same folder
     void* m_handle;       // HANDLE of the temporary file
     FileIdentity m_made;  // the temporary file as made: what is moved must still be it
 #else
-    CResolvedPath m_path;  // the folder replaced in, and the name there; m_temporary too
-    int m_fd;              // the temporary file, written through; -1 once closed
-    int m_lock;            // the same open file, holding its flock until the rename; -1 after
+    CResolvedPath m_path;          // the folder replaced in, and the name there; m_temporary too
+    int m_fd;                      // the temporary file, written through; -1 once closed
+    int m_lock;                    // the same open file, holding its flock until the rename; -1 after
 #endif
 };

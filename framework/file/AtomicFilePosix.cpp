@@ -1,15 +1,16 @@
 #include "file/AtomicFile.h"
 
 #include "Exceptions.h"
+#include "file/SystemRandom.h"
 #include "file/TemporaryName.h"
 #include "file/UniqueFd.h"
 #include "file/WriteWhole.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -35,6 +36,27 @@ void RefuseIfNotRegular(const struct stat& st, const CString& target)
         throw CFileException(S_ISDIR(st.st_mode) ? CFileException::accessDenied
                                                  : CFileException::invalidFile,
                              S_ISDIR(st.st_mode) ? EISDIR : 0, target);
+}
+
+// The mode a file made anew gets, as open(..., 0666) would give it: 0666 less the
+// process's umask, read from /proc (Linux 4.7 and later) rather than set and set back
+// with umask(), which would change it for a moment for every thread. Where it cannot be
+// read the file stays the writer's alone (0600), the safe side.
+mode_t NewFileMode()
+{
+    const UniqueFd status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    char text[4096];
+    const ssize_t got = status.Get() < 0 ? -1 : ::read(status.Get(), text, sizeof text - 1);
+    if (got <= 0)
+        return 0600;
+    text[got] = '\0';
+    const char* line = std::strstr(text, "\nUmask:\t");
+    if (!line)
+        return 0600;
+    unsigned mask = 0;
+    for (const char* p = line + 8; *p >= '0' && *p <= '7'; ++p)
+        mask = mask * 8 + static_cast<unsigned>(*p - '0');
+    return static_cast<mode_t>(0666 & ~mask & 0777);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b)
@@ -89,9 +111,11 @@ void SweepLeftovers(int folder)
         return;
     }
     while (const dirent* entry = ::readdir(dir.get())) {
-        unsigned long pid = 0;
-        if (!ParseTemporaryName(entry->d_name, INT_MAX, pid))
+        // Backup names are Windows' alone (AtomicFileWin32.cpp): never swept here.
+        TemporaryNameParts name;
+        if (!ParseTemporaryName(entry->d_name, INT_MAX, name) || name.backup)
             continue;
+        const unsigned long pid = name.pid;
         struct stat st;
         if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
@@ -141,14 +165,17 @@ void CAtomicFile::Create()
 {
     SweepLeftovers(m_path.Folder());
 
-    static std::atomic<unsigned> counter{0};
     // Beside the file replaced, so the final rename never crosses file systems; O_EXCL,
-    // so no other file is ever taken over (nor a link followed).
+    // so no other file is ever taken over (nor a link followed); a name with 64 random
+    // bits, so that none can be planted ahead (a clash is then another writer's file, and
+    // the next name is taken). Mode 0600 whatever the umask: no other user may open the
+    // file while it is written, as one who held it open for writing would write into
+    // the file after the rename; the target's mode comes only after the last write.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const CString name = MakeTemporaryName(
-            m_path.Leaf(), static_cast<unsigned long>(::getpid()), counter.fetch_add(1));
+            m_path.Leaf(), static_cast<unsigned long>(::getpid()), SystemRandom64(m_target));
         UniqueFd file(
-            ::openat(m_path.Folder(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            ::openat(m_path.Folder(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (file.Get() < 0) {
             if (errno != EEXIST)
                 Fail(errno, m_target);
@@ -268,6 +295,9 @@ void CAtomicFile::WriteGathered(const WritePiece* pieces, std::size_t count)
 
 void CAtomicFile::Commit(bool durable)
 {
+    // The bytes are all written: only now does the file take the mode others may open it
+    // with, just before the rename (until here it is 0600, the writer's alone). Before
+    // the fsync, so that the disk holds the mode with the bytes.
     if (m_found.exists) {
         // The old file's owner and group, as found at the start. Only root may give a
         // file away: for anyone else fchown fails with EPERM, and then the group alone is
@@ -286,6 +316,8 @@ void CAtomicFile::Commit(bool durable)
         // fchown, which may clear them itself.
         if (::fchmod(m_fd, static_cast<mode_t>(m_found.mode & 0777)) != 0)
             Fail(errno, m_target);
+    } else if (::fchmod(m_fd, NewFileMode()) != 0) {
+        Fail(errno, m_target);
     }
     if (durable && ::fsync(m_fd) != 0)
         Fail(errno, m_target);

@@ -1,10 +1,14 @@
 // CFile on Win32: one handle from CreateFileA with share mode 0, so that while it is open
 // every other open of the file fails with a sharing violation, and ours fails while
 // anyone else has it open. The station scripts see the same rule from their side.
+// Reparse points: name surrogates are refused, other kinds read as plain files
+// (ReparseTag.h).
 
 #include "file/CFile.h"
 
 #include "Exceptions.h"
+#include "file/FileIdentity.h"
+#include "file/ReparseTag.h"
 #include "file/WriteWhole.h"
 
 #include <windows.h>
@@ -44,7 +48,7 @@ CFile::CFile(const char* fileName, unsigned openFlags)
     // OPEN_EXISTING: the station's files are made by its scripts, never by us.
     // OPEN_REPARSE_POINT: a link in the name's place is opened itself, not followed, and
     // then refused below.
-    const HANDLE handle =
+    HANDLE handle =
         ::CreateFileA(fileName, AccessFor(openFlags), 0 /* no sharing */, nullptr, OPEN_EXISTING,
                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -53,24 +57,45 @@ CFile::CFile(const char* fileName, unsigned openFlags)
         ::CloseHandle(handle);
         throw CFileException(cause, 0, m_fileName);
     };
+    const auto failHere = [&] {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(handle);
+        Fail(error, m_fileName);
+    };
     // Only a file on a disk has a length and an end: a device name (NUL, CON, COM1) or a
     // pipe reached through the name is refused. A folder never opens here (CreateFileA
     // needs FILE_FLAG_BACKUP_SEMANTICS for one).
     if (::GetFileType(handle) != FILE_TYPE_DISK)
         refuse(CFileException::invalidFile);
-    // Tarvik runs elevated in a folder its operators write. A reparse point there (a
-    // symbolic link, a junction, a mount point) could lead it to any file, and any user
-    // may hard-link a file they cannot even read: either would put another file's lines
-    // in the symbol, or this file's bytes elsewhere. Asked of the open handle, so the
-    // answer is about the very file read.
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(handle, &info)) {
-        const DWORD error = ::GetLastError();
-        ::CloseHandle(handle);
-        Fail(error, m_fileName);
-    }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || info.nNumberOfLinks > 1)
+    // Tarvik runs elevated in a folder its operators write. A name surrogate there (a
+    // symbolic link, a junction, a mount point: ReparseTag.h) could lead it to any file,
+    // and any user may hard-link a file they cannot even read: either would put another
+    // file's lines in the symbol, or this file's bytes elsewhere. Asked of the open
+    // handle, so the answer is about the very file read.
+    FileFacts facts;
+    if (!FactsOf(handle, facts))
+        failHere();
+    const bool reparse = (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if ((reparse && IsRefusedReparseTag(facts.reparseTag)) || facts.links > 1)
         refuse(CFileException::accessDenied);
+    if (reparse) {
+        // A cloud placeholder, a deduplicated or compressed file: its bytes come through
+        // the file system's filter, which a handle opened on the reparse point itself
+        // passes by (a placeholder would read as not there, a deduplicated file as
+        // zeros). Opened again the ordinary way, and that must be the same file: a name
+        // surrogate put in its place between the two opens would be followed, to
+        // another file.
+        ::CloseHandle(handle);
+        handle = ::CreateFileA(fileName, AccessFor(openFlags), 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            Fail(::GetLastError(), m_fileName);
+        FileFacts reopened;
+        if (!FactsOf(handle, reopened))
+            failHere();
+        if (reopened.identity != facts.identity || reopened.links > 1)
+            refuse(CFileException::accessDenied);
+    }
     m_handle = handle;
 }
 

@@ -11,11 +11,16 @@
 #include "TestSupport.h"
 #include "file/AtomicFile.h"
 #include "file/CFile.h"
+#include "file/FileIdentity.h"
 #include "file/TemporaryName.h"
 
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -197,6 +202,143 @@ TEST_F(ReplacedFileTest, CFileRefusesADevice)
         EXPECT_EQ(e.m_cause, CFileException::invalidFile);
         EXPECT_STREQ(e.m_strFileName.GetString(), "NUL");
     }
+}
+
+// The name of this run's temporary file for target, while it is being written.
+std::string TemporaryFileOf(const std::string& target)
+{
+    for (const std::string& name : ListFolder("."))
+        if (name.compare(0, target.size() + 9, target + ".~tarvik-") == 0)
+            return name;
+    return std::string();
+}
+
+// The DACL of a file, in SDDL ("" when it cannot be read).
+std::string DaclOf(const std::string& name)
+{
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoA(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return std::string();
+    char* text = nullptr;
+    std::string sddl;
+    if (::ConvertSecurityDescriptorToStringSecurityDescriptorA(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        sddl = text;
+        ::LocalFree(text);
+    }
+    ::LocalFree(descriptor);
+    return sddl;
+}
+
+// The SID of the user this process runs as, in SDDL.
+std::string ProcessUser()
+{
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return std::string();
+    alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    const BOOL known = ::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+    ::CloseHandle(token);
+    char* sid = nullptr;
+    if (!known || !::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid))
+        return std::string();
+    std::string text = sid;
+    ::LocalFree(sid);
+    return text;
+}
+
+// While the new bytes are written, the file is the writer's alone: a protected DACL
+// with one entry, for the process's user; the replaced file then has its own DACL
+// again (everyone's read, here). A file made anew is made with the folder's, as any
+// new file is.
+TEST_F(ReplacedFileTest, TheTemporaryFileIsTheWritersAlone)
+{
+    WriteFileBytes("target", "old");
+    const std::string before = DaclOf("target");
+    const std::string user = ProcessUser();
+    ASSERT_FALSE(user.empty());
+    {
+        CAtomicFile file("target");
+        file.Write("new", 3);
+        const std::string temporary = TemporaryFileOf("target");
+        ASSERT_FALSE(temporary.empty());
+        // Windows reads back what was set; Wine keeps no DACL but the Unix mode, and
+        // reads a file only its owner may open (0600) as the owner's and SYSTEM's.
+        const std::string dacl = DaclOf(temporary);
+        EXPECT_TRUE(dacl == "D:P(A;;FA;;;" + user + ")" ||
+                    dacl == "D:(A;;FA;;;SY)(A;;FA;;;" + user + ")")
+            << dacl;
+        file.Commit(false);
+    }
+    EXPECT_EQ(ReadFileBytes("target"), "new");
+    EXPECT_EQ(DaclOf("target"), before);
+    {
+        CAtomicFile file("made");
+        file.Write("new", 3);
+        const std::string temporary = TemporaryFileOf("made");
+        ASSERT_FALSE(temporary.empty());
+        EXPECT_NE(DaclOf(temporary), "D:P(A;;FA;;;" + user + ")")
+            << "a new file's temporary file takes the folder's DACL, as the new file would";
+        file.Commit(false);
+    }
+    std::printf("DACL of a replaced file: %s; of a new one: %s\n", DaclOf("target").c_str(),
+                DaclOf("made").c_str());
+}
+
+// Names planted ahead stop nobody: every name the old scheme (pid and counter) gives
+// this process's next thousand files, and a thousand of today's shape, as folders (what
+// an attacker made by the tens of thousands before a tarvik-label run under Wine).
+TEST_F(ReplacedFileTest, PlantedNamesStopNeitherAShowNorAPatch)
+{
+    WriteFileBytes(kScript, kOldScript);
+    const unsigned long pid = ::GetCurrentProcessId();
+    std::size_t planted = 0;
+    for (const char* target : {"QR.bmp", kScript}) {
+        for (unsigned n = 0; n < 1000; ++n, ++planted)
+            ASSERT_TRUE(::CreateDirectoryA(
+                (std::string(target) + ".~tarvik-" + std::to_string(pid) + "-" + std::to_string(n))
+                    .c_str(),
+                nullptr));
+        for (unsigned n = 0; n < 500; ++n, ++planted)
+            ASSERT_TRUE(::CreateDirectoryA(
+                MakeTemporaryName(target, pid, 0x9e3779b97f4a7c15ull * (n + 1)).GetString(),
+                nullptr));
+    }
+    EXPECT_EQ(WriteSymbolBitmap("abcdefg"), 1);
+    EXPECT_EQ(PatchSerialScript("4567"), 1);
+    EXPECT_EQ(ReadFileBytes(kScript), kNewScript);
+    EXPECT_EQ(ListFolder(Folder()).size(), planted + 2);
+}
+
+// Which file a handle is: the same for two opens of one file and after a rename (the
+// recovery of a failed replace finds the old and the new file by it wherever they
+// stand), different for another file. Says which kind the file system gave.
+TEST_F(ReplacedFileTest, AFileIsKnownByItsIdentityWhereverItStands)
+{
+    WriteFileBytes("one", "1");
+    WriteFileBytes("two", "2");
+    const auto factsOf = [](const char* name) {
+        FileFacts facts;
+        const HANDLE handle = ::CreateFileA(
+            name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        EXPECT_NE(handle, INVALID_HANDLE_VALUE) << name;
+        EXPECT_TRUE(FactsOf(handle, facts)) << name;
+        ::CloseHandle(handle);
+        return facts;
+    };
+    const FileFacts one = factsOf("one");
+    EXPECT_TRUE(one.identity == factsOf("one").identity);
+    EXPECT_TRUE(one.identity != factsOf("two").identity);
+    ASSERT_TRUE(::MoveFileExA("one", "moved", 0));
+    EXPECT_TRUE(one.identity == factsOf("moved").identity);
+    EXPECT_EQ(one.reparseTag, 0ul);
+    EXPECT_EQ(one.links, 1ul);
+    std::printf("identity: %s\n", one.identity.wide ? "FILE_ID_INFO, 128 bits"
+                                                    : "the 64-bit file index (no FileIdInfo)");
 }
 
 }  // namespace
