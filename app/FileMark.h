@@ -6,7 +6,7 @@
 // writes nothing leaves no file and the Show action says so. When the removal fails (a
 // read-only file, or one that another program holds without letting it be deleted), the
 // file as it was is noted instead, and the Show action refuses a file that is still that
-// one: the same file (volume and index, where the system tells them), the same size
+// one: the same file (volume and file id, where the system tells them), the same size
 // and the same last-write time. A file written anew gets a new time, or is a new file.
 //
 // The same file written since, but only by lines added at its end, still holds the
@@ -22,14 +22,15 @@
 // of the old Info.txt, which in practice means the same unchanged source, the same old
 // device. Such a copy is refused with the message, never shown as a new device.
 
+#include "file/FileIdentity.h"
+
 #include <cstdint>
 #include <string>
 
 struct FileMark {
     bool present = false;       // the name named a file when the mark was taken
-    bool identified = false;    // volume and index are known (the file could be opened)
-    std::uint32_t volume = 0;   // volume serial number
-    std::uint64_t index = 0;    // the file's index on its volume
+    bool identified = false;    // identity is known (the file could be opened)
+    FileIdentity identity;      // which file: volume and file id (FileIdentity.h)
     std::uint64_t size = 0;     // bytes
     std::uint64_t written = 0;  // last write: FILETIME, 100 ns units since 1601
 };
@@ -42,8 +43,7 @@ inline bool SameUnchangedFile(const FileMark& before, const FileMark& now)
 {
     if (!before.present || !now.present)
         return false;
-    if (before.identified && now.identified &&
-        (before.volume != now.volume || before.index != now.index))
+    if (before.identified && now.identified && before.identity != now.identity)
         return false;
     return before.size == now.size && before.written == now.written;
 }
@@ -70,8 +70,7 @@ inline bool StillEarlierInfo(const KeptInfo& kept, const FileMark& now, const st
     const FileMark& before = kept.mark;
     if (!before.present || !now.present)
         return false;
-    if (before.identified && now.identified &&
-        (before.volume != now.volume || before.index != now.index))
+    if (before.identified && now.identified && before.identity != now.identity)
         return false;  // another file: put there since the read started
     if (SameUnchangedFile(before, now))
         return true;

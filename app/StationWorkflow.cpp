@@ -68,10 +68,10 @@ FileMark MarkOf(const char* name)
         name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
-    if (file && ::GetFileInformationByHandle(file.Get(), &info)) {
+    FileFacts facts;
+    if (file && ::GetFileInformationByHandle(file.Get(), &info) && FactsOf(file.Get(), facts)) {
         mark.identified = true;
-        mark.volume = info.dwVolumeSerialNumber;
-        mark.index = join(info.nFileIndexHigh, info.nFileIndexLow);
+        mark.identity = facts.identity;  // 128 bits where the file system has them
         mark.size = join(info.nFileSizeHigh, info.nFileSizeLow);
         mark.written =
             join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);

@@ -11,8 +11,8 @@ TEST(FileMark, AFileIsUnchangedOnlyWhenItIsTheSameFileWithItsSizeAndTime)
     FileMark noted;
     noted.present = true;
     noted.identified = true;
-    noted.volume = 0x1234;
-    noted.index = 77;
+    noted.identity.volume = 0x1234;
+    noted.identity.idLow = 77;
     noted.size = 131;
     noted.written = 133800000000000000ULL;
 
@@ -27,13 +27,13 @@ TEST(FileMark, AFileIsUnchangedOnlyWhenItIsTheSameFileWithItsSizeAndTime)
     FileMark longer = noted;
     longer.size += 1;
     FileMark replaced = noted;  // another file put in its place, keeping size and time
-    replaced.index = 78;
+    replaced.identity.idLow = 78;
     FileMark otherVolume = noted;
-    otherVolume.volume = 0x4321;
+    otherVolume.identity.volume = 0x4321;
     FileMark unidentified = noted;  // could not be opened for its identity this time
     unidentified.identified = false;
-    unidentified.volume = 0;
-    unidentified.index = 0;
+    unidentified.identity.volume = 0;
+    unidentified.identity.idLow = 0;
     FileMark gone;
     const Case cases[] = {
         {"the same file, untouched", same, true},
@@ -59,8 +59,8 @@ TEST(FileMark, AnUnremovedFileThatStillBeginsWithWhatItHeldIsTheEarlierDevices)
     KeptInfo kept;
     kept.mark.present = true;
     kept.mark.identified = true;
-    kept.mark.volume = 0x1234;
-    kept.mark.index = 77;
+    kept.mark.identity.volume = 0x1234;
+    kept.mark.identity.idLow = 77;
     kept.mark.size = 21;
     kept.mark.written = 133800000000000000ULL;
     kept.known = true;
@@ -70,7 +70,7 @@ TEST(FileMark, AnUnremovedFileThatStillBeginsWithWhatItHeldIsTheEarlierDevices)
     changed.written += 10000000;
     changed.size = 40;
     FileMark renamed = changed;  // another file renamed into place
-    renamed.index = 78;
+    renamed.identity.idLow = 78;
     FileMark untouched = kept.mark;
     const std::string appended = kept.bytes + "UUID=D2\r\nModel=TK-1\r\n";
     const std::string rewritten = "UUID=D2\r\nModel=TK-1\r\n";
