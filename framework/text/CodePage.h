@@ -7,6 +7,15 @@
 #include <cstddef>
 #include <string>
 
+// True for the characters that reorder text around them, U+202A to U+202E (LRE, RLE,
+// PDF, LRO, RLO) and U+2066 to U+2069 (LRI, RLI, FSI, PDI): an editor, a log viewer or
+// a terminal shows text holding one in another order than its bytes stand.
+constexpr bool IsBidirectionalControl(char32_t codePoint)
+{
+    return (codePoint >= 0x202A && codePoint <= 0x202E) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 class CCodePage {
 public:
     // number: a Windows code page number (1252, 936, ...). 932, 936, 949 and 950 are
