@@ -6,6 +6,7 @@
 #include "PngImage.h"
 #include "ProcessorTimeLimit.h"
 #include "SymbolReader.h"
+#include "Terminal.h"
 #include "TerminalPayload.h"
 #include "file/CFile.h"
 
@@ -84,8 +85,7 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
         {
             const std::vector<unsigned char> bytes = ReadWholeFile(path);
             if (!ReadPicture(bytes, image, why)) {
-                static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: %s\n", path,
-                                               why.c_str()));  // nowhere else to say it
+                Report(std::string(path) + ": " + why);
                 return 1;
             }
         }  // the file's bytes are released before zbar takes its own memory
@@ -97,29 +97,23 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
                                   " s of processor time: the picture holds too many shapes "
                                   "like a QR symbol's corners");
         if (!ReadQrSymbols(image, symbols, why)) {
-            static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: %s\n", path,
-                                           why.c_str()));  // nowhere else to say it
+            Report(std::string(path) + ": " + why);
             return 1;
         }
     } catch (const CException& e) {
-        static_cast<void>(std::fprintf(stderr, "tarvik-label: cannot read %s\n",
-                                       e.GetErrorMessage().GetString()));  // nowhere else to say it
+        Report(std::string("cannot read ") + e.GetErrorMessage().GetString());
         return 1;
     } catch (const std::bad_alloc&) {
-        static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: out of memory for the picture\n",
-                                       path));  // nowhere else to say it
+        Report(std::string(path) + ": out of memory for the picture");
         return 1;
     }
     if (symbols.empty()) {
-        static_cast<void>(std::fprintf(stderr,
-                                       "tarvik-label: %s: no QR symbol found in the picture\n",
-                                       path));  // nowhere else to say it
+        Report(std::string(path) + ": no QR symbol found in the picture");
         return 1;
     }
     if (symbols.size() > 1)
-        static_cast<void>(std::fprintf(
-            stderr, "tarvik-label: %s: %u QR symbols found; the first is printed\n", path,
-            static_cast<unsigned>(symbols.size())));  // nowhere else to say it
+        Report(std::string(path) + ": " + std::to_string(symbols.size()) +
+               " QR symbols found; the first is printed");
 
     const std::string text =
         fields ? PayloadFields(symbols[0].data(), symbols[0].size()) : symbols[0];
@@ -130,9 +124,7 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
     const bool endsLine = !text.empty() && text.back() == '\n';
     if (!WriteStationBytes(text, out) || !EndStationText(out, endsLine) ||
         (errno = 0, std::fflush(out) != 0)) {
-        static_cast<void>(
-            std::fprintf(stderr, "tarvik-label: cannot write the payload: %s\n",
-                         std::strerror(errno ? errno : EIO)));  // nowhere else to say it
+        Report(std::string("cannot write the payload: ") + std::strerror(errno ? errno : EIO));
         return 1;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "InfoText.h"
 #include "Payload.h"
 #include "QrSymbol.h"
+#include "Terminal.h"
 #include "TerminalSymbol.h"
 #include "file/CFile.h"
 
@@ -108,22 +109,17 @@ bool PayloadFrom(const char* infoPath, SymbolPayloadSink& sink)
         InfoTextSource text(*source);  // a marked file converted, as the station does
         WritePayload(text, sink);
         if (source->BytesRead() == 0) {
-            static_cast<void>(
-                std::fprintf(stderr, "tarvik-label: %s is empty: there is no payload to draw\n",
-                             name));  // nowhere else to say it
+            Report(std::string(name) + " is empty: there is no payload to draw");
             return false;
         }
         return true;
     } catch (const CFileException& e) {
         // Its message names the file and the cause.
-        static_cast<void>(std::fprintf(stderr, "tarvik-label: cannot read %s\n",
-                                       e.GetErrorMessage().GetString()));  // nowhere else to say it
+        Report(std::string("cannot read ") + e.GetErrorMessage().GetString());
     } catch (const CException& e) {
-        static_cast<void>(std::fprintf(stderr, "tarvik-label: cannot read %s: %s\n", name,
-                                       e.GetErrorMessage().GetString()));  // nowhere else to say it
+        Report(std::string("cannot read ") + name + ": " + e.GetErrorMessage().GetString());
     } catch (const std::bad_alloc&) {
-        static_cast<void>(std::fprintf(stderr, "tarvik-label: cannot read %s: out of memory\n",
-                                       name));  // nowhere else to say it
+        Report(std::string("cannot read ") + name + ": out of memory");
     }
     return false;
 }
@@ -171,13 +167,11 @@ int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner*
 
     if (length == kNoLinePayloadLength) {
         // LF CR alone identifies no device: the station shows no symbol of it.
-        static_cast<void>(
-            std::fprintf(stderr,
-                         "tarvik-label: %s holds no device information (no key=value line with a "
-                         "value and without MACAddress): there is no symbol to draw\n",
-                         infoPath && std::strcmp(infoPath, "-") == 0 ? "standard input"
-                         : infoPath                                  ? infoPath
-                                    : kInfoFileName));  // nowhere else to say it
+        Report(std::string(infoPath && std::strcmp(infoPath, "-") == 0 ? "standard input"
+                           : infoPath                                  ? infoPath
+                                                                       : kInfoFileName) +
+               " holds no device information (no key=value line with a value and without "
+               "MACAddress): there is no symbol to draw");
         return 1;
     }
 

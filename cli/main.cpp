@@ -169,6 +169,17 @@ int UsageError(const std::string& problem)
     return kExitUsage;
 }
 
+// text, the whole output of --help or --version, on standard output. Output that
+// cannot be written (a full disk, a closed standard output) fails with a message, as
+// coreutils' do: a script that saves the help must not take an empty file for it.
+int WriteOutput(const std::string& text)
+{
+    if (WriteAllText(stdout, text))
+        return kExitDone;
+    Report(std::string("write error: ") + std::strerror(errno));
+    return kExitFailed;
+}
+
 // The option as the user wrote it, for a message: "-o" or "--output".
 std::string OptionName(int value)
 {
@@ -265,14 +276,10 @@ int main(int argc, char** argv)
             options.fields = true;
             fileOptions.push_back(c);
             break;
-        case 'h': {
+        case 'h':
             // preview and decode bring their own lines.
-            WriteText(stdout, std::string(kHelp) + kPreviewHelp + kDecodeHelp + kHelpOptions);
-            return kExitDone;
-        }
-        case 'V':
-            WriteText(stdout, std::string(kProgram) + " " TARVIK_VERSION "\n");
-            return kExitDone;
+            return WriteOutput(std::string(kHelp) + kPreviewHelp + kDecodeHelp + kHelpOptions);
+        case 'V': return WriteOutput(std::string(kProgram) + " " TARVIK_VERSION "\n");
         case ':': return UsageError("option " + OptionName(optopt) + " needs a value");
         default: {
             // An unknown option, or a value given to one that takes none.
