@@ -28,8 +28,43 @@ namespace {
 // screenshot with the symbol a few tenths.
 constexpr double kMostScanSeconds = 2;
 
-// The whole file, opened as the framework opens the station's files (without sharing).
-std::vector<unsigned char> ReadWholeFile(const char* path)
+// Bytes read first: every header the picture's size and kind are told by (a BMP's file
+// and info headers and colour masks, a PNG's signature and header chunk) lies in them.
+constexpr std::size_t kHeaderBytes = 4096;
+
+// Whether the picture whose first bytes are head, in a file of fileSize bytes, is one
+// the readers take, from its headers alone.
+bool CheckPictureHeader(const std::vector<unsigned char>& head, std::uint64_t fileSize,
+                        std::string& why)
+{
+    if (IsPng(head.data(), head.size()))
+        return CheckPngHeader(head.data(), head.size(), why);
+    if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M') {
+        BmpLayout layout;
+        return CheckBmpHeader(head.data(), head.size(), fileSize, layout, why);
+    }
+    why = "neither a BMP nor a PNG file";
+    return false;
+}
+
+// Fills bytes from byte `at` on with the file's next bytes; fewer when the file shrank.
+void ReadInto(CFile& file, std::vector<unsigned char>& bytes, std::size_t at)
+{
+    while (at < bytes.size()) {
+        const std::size_t read = file.Read(bytes.data() + at, bytes.size() - at);
+        if (read == 0) {
+            bytes.resize(at);  // the file shrank while it was read
+            return;
+        }
+        at += read;
+    }
+}
+
+// The picture's file, opened as the framework opens the station's files (without
+// sharing): its headers first, and the rest, its pixels, only when they take the
+// picture, so that a picture refused costs its first few kilobytes whatever it claims.
+// False with why set when the headers refuse it.
+bool ReadPictureFile(const char* path, std::vector<unsigned char>& bytes, std::string& why)
 {
     CFile file(path, CFile::modeRead);
     const std::uint64_t length = file.GetLength();
@@ -40,16 +75,14 @@ std::vector<unsigned char> ReadWholeFile(const char* path)
             CString((std::string(path) + ": a file of " + std::to_string(length) +
                      " bytes is larger than any picture read here")
                         .c_str()));
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const std::size_t read = file.Read(bytes.data() + got, bytes.size() - got);
-        if (read == 0)
-            break;  // the file shrank while it was read
-        got += read;
-    }
-    bytes.resize(got);
-    return bytes;
+    bytes.assign(static_cast<std::size_t>(std::min<std::uint64_t>(length, kHeaderBytes)), 0);
+    ReadInto(file, bytes, 0);
+    if (!CheckPictureHeader(bytes, length, why))
+        return false;
+    const std::size_t head = bytes.size();
+    bytes.resize(static_cast<std::size_t>(length));
+    ReadInto(file, bytes, head);
+    return true;
 }
 
 // The picture in a file's bytes, told by its first bytes: a BMP or a PNG.
@@ -83,8 +116,8 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
         GreyImage image;
         std::string why;
         {
-            const std::vector<unsigned char> bytes = ReadWholeFile(path);
-            if (!ReadPicture(bytes, image, why)) {
+            std::vector<unsigned char> bytes;
+            if (!ReadPictureFile(path, bytes, why) || !ReadPicture(bytes, image, why)) {
                 Report(std::string(path) + ": " + why);
                 return 1;
             }

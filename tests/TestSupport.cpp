@@ -141,8 +141,10 @@ int RunOnConsole(const std::string& program, const std::wstring& arguments, void
     return RunWithOutput(program, arguments, console, console, 0);
 }
 #else
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 int InChild(const std::function<int()>& body)
@@ -204,6 +206,29 @@ bool GiveUpRoot()
     const uid_t nobody = 65534;
     return ::geteuid() != 0 ||
            (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0);
+}
+
+long PeakKilobytesOf(const std::string& command, int& status)
+{
+    status = -1;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int waited = 0;
+    rusage usage{};
+    if (::wait4(child, &waited, 0, &usage) != child)
+        return -1;
+    status = WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
+    return usage.ru_maxrss;
 }
 
 int RunCommand(const std::string& command, std::string* out)
