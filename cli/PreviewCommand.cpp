@@ -52,7 +52,10 @@ public:
     {
         std::size_t got = 0;
         if (m_file) {
+            // From its own place: the text's second reading reads the same file.
             const std::size_t want = m_left < count ? static_cast<std::size_t>(m_left) : count;
+            if (want > 0)
+                m_file->Seek(static_cast<std::int64_t>(m_read), CFile::begin);
             got = want ? m_file->Read(buffer, want) : 0;
             m_left = got < want ? 0 : m_left - got;  // a file that shrank ends there
         } else {
@@ -107,7 +110,15 @@ bool PayloadFrom(const char* infoPath, SymbolPayloadSink& sink)
             source = std::make_unique<FileTextSource>(*file);
         }
         InfoTextSource text(*source);  // a marked file converted, as the station does
-        WritePayload(text, sink);
+        // A named file is read a second time for a line too long to hold, so that the
+        // memory stays bounded (WritePayload); standard input is read once.
+        std::unique_ptr<FileTextSource> sourceAgain;
+        std::unique_ptr<InfoTextSource> textAgain;
+        if (file) {
+            sourceAgain = std::make_unique<FileTextSource>(*file);
+            textAgain = std::make_unique<InfoTextSource>(*sourceAgain);
+        }
+        WritePayload(text, sink, kPayloadChunkBytes, textAgain.get());
         if (source->BytesRead() == 0) {
             Report(std::string(name) + " is empty: there is no payload to draw");
             return false;

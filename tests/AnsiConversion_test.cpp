@@ -49,8 +49,7 @@ const ConversionCase kConversionCases[] = {
     {936, "a Hangul syllable", U"a\uD55C", false, "a", 1},
     {949, "Hangul", U"\uD55C", true, "\xC7\xD1", 0},
     {950, "Big5", U"\u4E2D", true, "\xA4\xA4", 0},
-    {1252, "the euro sign and an accented letter", U"\u20AC\u00E9\u00A5", true, "\x80\xE9\xA5",
-     0},
+    {1252, "the euro sign and an accented letter", U"\u20AC\u00E9\u00A5", true, "\x80\xE9\xA5", 0},
     {1252, "a Chinese character", U"ab\u4E2D", false, "ab", 2},
 };
 

@@ -210,25 +210,22 @@ bool GiveUpRoot()
 
 long PeakKilobytesOf(const std::string& command, int& status)
 {
-    status = -1;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-        }
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int waited = 0;
-    rusage usage{};
-    if (::wait4(child, &waited, 0, &usage) != child)
-        return -1;
-    status = WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
-    return usage.ru_maxrss;
+    // GNU time's child is forked from time itself: a child forked from this test
+    // process would count the test's own memory, which the child had until its exec.
+    const std::string file =
+        fs::temp_directory_path() / ("tarvik-peak-" + std::to_string(::getpid()));
+    status = RunCommand("/usr/bin/time -f %M -o " + ShellQuote(file) + " sh -c " +
+                        ShellQuote(command) + " >/dev/null 2>&1");
+    // The figure is the last line: time writes "Command exited with non-zero status N"
+    // before it.
+    std::ifstream in(file);
+    long kilobytes = -1;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+            kilobytes = std::stol(line);
+    std::error_code ignored;  // a file left in the temporary folder harms nothing
+    fs::remove(file, ignored);
+    return kilobytes;
 }
 
 int RunCommand(const std::string& command, std::string* out)
