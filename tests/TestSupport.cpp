@@ -141,10 +141,8 @@ int RunOnConsole(const std::string& program, const std::wstring& arguments, void
     return RunWithOutput(program, arguments, console, console, 0);
 }
 #else
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 int InChild(const std::function<int()>& body)

@@ -5,8 +5,9 @@ rem Tarvik writes the serial number typed into its serial-number box into the to
 rem the SERIAL_TOKEN line below, then starts this script hidden, in this folder. That
 rem line must stay the first to hold the token: the marker, a space, the serial number
 rem and a closing double quote. The token stands on a line of its own and inside no
-rem other double quotes: set "X=...="Serial Number: ..."" would close the outer quote
-rem with the token's first one and leave the serial number unquoted.
+rem other double quotes: quoted again, as in set "FLASH_ARGS=/write SerialNumber=" and
+rem the token and a quote, its first quote would close the outer one and leave the
+rem serial number unquoted. Nothing else in this script may hold the marker.
 rem
 rem A real station hands FLASH_ARGS to its flashing tool. The demo shows what it would
 rem flash in FlashLog.txt, as the console window is hidden, and keeps the serial number
