@@ -195,6 +195,9 @@ TEST_F(HostileInfoTest, PayloadPastTheLongestLengthIsRefused)
 // measures 400 MB.)
 TEST_F(HostileInfoTest, NamedInfoFileOfOneHugeLineIsReadInBoundedMemory)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: the peak is its own";
+#endif
     const std::size_t size = std::size_t(48) << 20;
     const std::string tool =
         ShellQuote(ProgramPath("tarvik-label")) + " -C " + ShellQuote(Folder());

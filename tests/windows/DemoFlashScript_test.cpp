@@ -48,7 +48,8 @@ TEST_F(DemoFlashScript, HandsOnEverySerialNumberThePatchLetsThrough)
         ASSERT_EQ(RunScript(), 0) << ReadFileBytes("flash-err.txt");
         EXPECT_EQ(ReadFileBytes("Device.txt"), "SN:" + given + "\r\n");
         EXPECT_EQ(ReadFileBytes("FlashLog.txt"),
-                  "Would flash: flashtool /write SerialNumber=\"Serial Number: " + given + "\"\r\n");
+                  "Would flash: flashtool /write SerialNumber=\"Serial Number: " + given +
+                      "\"\r\n");
         EXPECT_FALSE(FileExists("PWNED"));
     }
 }
