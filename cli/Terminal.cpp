@@ -33,7 +33,7 @@ std::wstring Widen(const std::string& text, unsigned from)
     if (count <= 0)
         return std::wstring();
     std::wstring wide(static_cast<std::size_t>(count), L'\0');
-    ::MultiByteToWideChar(from, 0, text.data(), size, &wide[0], count);
+    ::MultiByteToWideChar(from, 0, text.data(), size, wide.data(), count);
     return wide;
 }
 
@@ -157,7 +157,7 @@ std::string SystemText(const char* text936)
     if (wide.empty() || count <= 0)
         return text936;
     std::string ansi(static_cast<std::size_t>(count), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, &ansi[0], count, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, ansi.data(), count, nullptr, nullptr);
     return ansi;
 #else
     // Only LC_CTYPE is taken from the environment, and only here, on the way to a

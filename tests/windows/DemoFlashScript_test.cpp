@@ -18,7 +18,7 @@ namespace {
 
 class DemoFlashScript : public InTempFolder {
 protected:
-    int Patch(const std::wstring& serial)
+    static int Patch(const std::wstring& serial)
     {
         return RunRedirected(TARVIK_BIN_DIR "/tarvik-label.exe", L"patch -- \"" + serial + L"\"",
                              "patch-out.txt", "patch-err.txt");
