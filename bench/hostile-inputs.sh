@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Peak memory and time of tarvik-label on the largest hostile inputs: a 1 GiB Info.txt
-# in one line, a 1 GiB Info.txt that is one line and then a hole of NULs, a million
+# in one line, a named 400 MB one without a line end, a 1 GiB Info.txt that is one line
+# and then a hole of NULs, a million
 # empty or reportable lines, an 8 MiB flashing script with its token at the very end,
 # a script of 20,000 tokens and a serial number of 100 KiB; for decode, strips of
 # 100,000 x 1 and 1 x 100,000 pixels, the largest picture it takes and one full of
@@ -28,6 +29,8 @@ make_case() { mkdir -p "$work/$1"; echo "$work/$1"; }
 
 d=$(make_case line-1g)
 { printf 'k='; head -c $(( (1 << 30) - 2 )) /dev/zero | tr '\0' 'a'; } > "$d/Info.txt"
+d=$(make_case line-400m-named)
+{ printf 'k='; head -c 400000000 /dev/zero | tr '\0' 'a'; } > "$d/long.txt"
 d=$(make_case sparse-1g)
 printf 'UUID=1\n' > "$d/Info.txt"
 truncate -s 1G "$d/Info.txt"
@@ -78,6 +81,8 @@ measure() {
 
 measure "payload, 1 GiB in one line" "$bin" -C "$work/line-1g" --codepage 936 payload
 measure "show, 1 GiB in one line (too long)" "$bin" -C "$work/line-1g" --codepage 936 show
+measure "payload --info, 400 MB in one line" "$bin" -C "$work/line-400m-named" payload -i long.txt
+measure "preview --info, 400 MB in one line" "$bin" -C "$work/line-400m-named" preview -i long.txt
 measure "payload, 1 GiB sparse after one line" "$bin" -C "$work/sparse-1g" --codepage 936 payload
 measure "payload, a million empty lines" "$bin" -C "$work/empty-lines-1m" --codepage 936 payload
 measure "payload, a million reportable lines" "$bin" -C "$work/lines-1m" --codepage 936 payload
@@ -88,5 +93,13 @@ measure "decode, 100,000 x 1 pixels" "$bin" -C "$work/pictures" decode wide.bmp
 measure "decode, 1 x 100,000 pixels" "$bin" -C "$work/pictures" decode thin.bmp
 measure "decode, 4,096 x 4,096, 32 bits" "$bin" -C "$work/pictures" decode largest.bmp
 measure "decode, 65,536 finder patterns (given up)" "$bin" -C "$work/pictures" decode finders.bmp
+truncate -s 120M "$work/pictures/wide.bmp"
+python3 - "$work/pictures/wide.bmp" <<'PY'
+import struct, sys
+with open(sys.argv[1], "r+b") as f:  # a header claiming 8,000 x 8,000 pixels
+    f.seek(18)
+    f.write(struct.pack("<ii", 8000, -8000))
+PY
+measure "decode, 120 MiB claiming 8,000 x 8,000" "$bin" -C "$work/pictures" decode wide.bmp
 measure "payload, endless standard input (yes)" bash -c "yes UUID=1 | \"\$0\" payload -i -" "$bin"
 measure "payload, endless lines without '=' (yes)" bash -c "yes | \"\$0\" payload -i -" "$bin"

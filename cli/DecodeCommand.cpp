@@ -6,6 +6,7 @@
 #include "PngImage.h"
 #include "ProcessorTimeLimit.h"
 #include "SymbolReader.h"
+#include "Terminal.h"
 #include "TerminalPayload.h"
 #include "file/CFile.h"
 
@@ -27,8 +28,43 @@ namespace {
 // screenshot with the symbol a few tenths.
 constexpr double kMostScanSeconds = 2;
 
-// The whole file, opened as the framework opens the station's files (without sharing).
-std::vector<unsigned char> ReadWholeFile(const char* path)
+// Bytes read first: every header the picture's size and kind are told by (a BMP's file
+// and info headers and colour masks, a PNG's signature and header chunk) lies in them.
+constexpr std::size_t kHeaderBytes = 4096;
+
+// Whether the picture whose first bytes are head, in a file of fileSize bytes, is one
+// the readers take, from its headers alone.
+bool CheckPictureHeader(const std::vector<unsigned char>& head, std::uint64_t fileSize,
+                        std::string& why)
+{
+    if (IsPng(head.data(), head.size()))
+        return CheckPngHeader(head.data(), head.size(), why);
+    if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M') {
+        BmpLayout layout;
+        return CheckBmpHeader(head.data(), head.size(), fileSize, layout, why);
+    }
+    why = "neither a BMP nor a PNG file";
+    return false;
+}
+
+// Fills bytes from byte `at` on with the file's next bytes; fewer when the file shrank.
+void ReadInto(CFile& file, std::vector<unsigned char>& bytes, std::size_t at)
+{
+    while (at < bytes.size()) {
+        const std::size_t read = file.Read(bytes.data() + at, bytes.size() - at);
+        if (read == 0) {
+            bytes.resize(at);  // the file shrank while it was read
+            return;
+        }
+        at += read;
+    }
+}
+
+// The picture's file, opened as the framework opens the station's files (without
+// sharing): its headers first, and the rest, its pixels, only when they take the
+// picture, so that a picture refused costs its first few kilobytes whatever it claims.
+// False with why set when the headers refuse it.
+bool ReadPictureFile(const char* path, std::vector<unsigned char>& bytes, std::string& why)
 {
     CFile file(path, CFile::modeRead);
     const std::uint64_t length = file.GetLength();
@@ -39,16 +75,14 @@ std::vector<unsigned char> ReadWholeFile(const char* path)
             CString((std::string(path) + ": a file of " + std::to_string(length) +
                      " bytes is larger than any picture read here")
                         .c_str()));
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const std::size_t read = file.Read(bytes.data() + got, bytes.size() - got);
-        if (read == 0)
-            break;  // the file shrank while it was read
-        got += read;
-    }
-    bytes.resize(got);
-    return bytes;
+    bytes.assign(static_cast<std::size_t>(std::min<std::uint64_t>(length, kHeaderBytes)), 0);
+    ReadInto(file, bytes, 0);
+    if (!CheckPictureHeader(bytes, length, why))
+        return false;
+    const std::size_t head = bytes.size();
+    bytes.resize(static_cast<std::size_t>(length));
+    ReadInto(file, bytes, head);
+    return true;
 }
 
 // The picture in a file's bytes, told by its first bytes: a BMP or a PNG.
@@ -82,10 +116,9 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
         GreyImage image;
         std::string why;
         {
-            const std::vector<unsigned char> bytes = ReadWholeFile(path);
-            if (!ReadPicture(bytes, image, why)) {
-                static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: %s\n", path,
-                                               why.c_str()));  // nowhere else to say it
+            std::vector<unsigned char> bytes;
+            if (!ReadPictureFile(path, bytes, why) || !ReadPicture(bytes, image, why)) {
+                Report(std::string(path) + ": " + why);
                 return 1;
             }
         }  // the file's bytes are released before zbar takes its own memory
@@ -97,29 +130,23 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
                                   " s of processor time: the picture holds too many shapes "
                                   "like a QR symbol's corners");
         if (!ReadQrSymbols(image, symbols, why)) {
-            static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: %s\n", path,
-                                           why.c_str()));  // nowhere else to say it
+            Report(std::string(path) + ": " + why);
             return 1;
         }
     } catch (const CException& e) {
-        static_cast<void>(std::fprintf(stderr, "tarvik-label: cannot read %s\n",
-                                       e.GetErrorMessage().GetString()));  // nowhere else to say it
+        Report(std::string("cannot read ") + e.GetErrorMessage().GetString());
         return 1;
     } catch (const std::bad_alloc&) {
-        static_cast<void>(std::fprintf(stderr, "tarvik-label: %s: out of memory for the picture\n",
-                                       path));  // nowhere else to say it
+        Report(std::string(path) + ": out of memory for the picture");
         return 1;
     }
     if (symbols.empty()) {
-        static_cast<void>(std::fprintf(stderr,
-                                       "tarvik-label: %s: no QR symbol found in the picture\n",
-                                       path));  // nowhere else to say it
+        Report(std::string(path) + ": no QR symbol found in the picture");
         return 1;
     }
     if (symbols.size() > 1)
-        static_cast<void>(std::fprintf(
-            stderr, "tarvik-label: %s: %u QR symbols found; the first is printed\n", path,
-            static_cast<unsigned>(symbols.size())));  // nowhere else to say it
+        Report(std::string(path) + ": " + std::to_string(symbols.size()) +
+               " QR symbols found; the first is printed");
 
     const std::string text =
         fields ? PayloadFields(symbols[0].data(), symbols[0].size()) : symbols[0];
@@ -130,9 +157,7 @@ int RunDecode(const char* path, bool fields, std::FILE* out)
     const bool endsLine = !text.empty() && text.back() == '\n';
     if (!WriteStationBytes(text, out) || !EndStationText(out, endsLine) ||
         (errno = 0, std::fflush(out) != 0)) {
-        static_cast<void>(
-            std::fprintf(stderr, "tarvik-label: cannot write the payload: %s\n",
-                         std::strerror(errno ? errno : EIO)));  // nowhere else to say it
+        Report(std::string("cannot write the payload: ") + std::strerror(errno ? errno : EIO));
         return 1;
     }
     return 0;

@@ -125,64 +125,79 @@ bool MakeFramedImage(std::int64_t width, std::int64_t height, GreyImage& image, 
     return true;
 }
 
-bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image, std::string& why)
+bool CheckBmpHeader(const unsigned char* bytes, std::size_t headerBytes, std::uint64_t fileSize,
+                    BmpLayout& layout, std::string& why)
 {
-    if (size < kFileHeaderBytes + 40 || bytes[0] != 'B' || bytes[1] != 'M') {
+    if (headerBytes > fileSize)
+        headerBytes = static_cast<std::size_t>(fileSize);
+    if (headerBytes < kFileHeaderBytes + 40 || bytes[0] != 'B' || bytes[1] != 'M') {
         why = "not a BMP file";
         return false;
     }
-    const std::uint32_t pixelOffset = Get32(bytes + 10);
+    layout.pixelOffset = Get32(bytes + 10);
     const unsigned char* info = bytes + kFileHeaderBytes;
-    const std::uint32_t infoSize = Get32(info);
-    if (infoSize < 40 || infoSize > size - kFileHeaderBytes) {
-        why = "a BMP info header of " + std::to_string(infoSize) +
+    layout.infoSize = Get32(info);
+    if (layout.infoSize < 40 || layout.infoSize > fileSize - kFileHeaderBytes) {
+        why = "a BMP info header of " + std::to_string(layout.infoSize) +
               " bytes is not read (40 and more are)";
         return false;
     }
-    const auto width = static_cast<std::int32_t>(Get32(info + 4));
+    layout.width = static_cast<std::int32_t>(Get32(info + 4));
     const auto rawHeight = static_cast<std::int32_t>(Get32(info + 8));
-    const std::uint32_t bits = Get16(info + 14);
+    layout.bits = Get16(info + 14);
     const std::uint32_t compression = Get32(info + 16);
-    const bool topDown = rawHeight < 0;
-    const std::int64_t height = topDown ? -static_cast<std::int64_t>(rawHeight) : rawHeight;
-    if (width <= 0 || height <= 0) {
+    layout.topDown = rawHeight < 0;
+    layout.height = layout.topDown ? -static_cast<std::int64_t>(rawHeight) : rawHeight;
+    if (layout.width <= 0 || layout.height <= 0) {
         why = "a BMP with no pixels";
         return false;
     }
-    if (!CheckScannable(width, height, why))
+    if (!CheckScannable(layout.width, layout.height, why))
         return false;  // before its pixels are looked for: the header alone says it
-    const bool bitfields = compression == kBiBitfields && bits == 32;
-    if (!(bits == 8 || bits == 24 || bits == 32) || !(compression == kBiRgb || bitfields)) {
+    const std::uint32_t bits = layout.bits;
+    layout.bitfields = compression == kBiBitfields && bits == 32;
+    if (!(bits == 8 || bits == 24 || bits == 32) || !(compression == kBiRgb || layout.bitfields)) {
         why = "a BMP of " + std::to_string(bits) + " bits a pixel, compression " +
               std::to_string(compression) + ", is not read (uncompressed 8, 24 and 32 bits are)";
         return false;
     }
+    // The masks follow a 40-byte header, or are part of a longer one.
+    if (layout.bitfields && kFileHeaderBytes + 40 + 12 > headerBytes) {
+        why = "a BMP whose colour masks are cut off";
+        return false;
+    }
+    layout.stride = (std::uint64_t(bits) * static_cast<std::uint64_t>(layout.width) + 31) / 32 * 4;
+    const std::uint64_t pixelBytes = layout.stride * static_cast<std::uint64_t>(layout.height);
+    if (layout.pixelOffset > fileSize || pixelBytes > fileSize - layout.pixelOffset) {
+        why = "the BMP's pixels are cut off: " + std::to_string(pixelBytes) + " bytes from byte " +
+              std::to_string(layout.pixelOffset) + " of a file of " + std::to_string(fileSize);
+        return false;
+    }
+    return true;
+}
+
+bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image, std::string& why)
+{
+    BmpLayout layout;
+    if (!CheckBmpHeader(bytes, size, size, layout, why))
+        return false;
+    const std::int32_t width = layout.width;
+    const std::int64_t height = layout.height;
+    const std::uint32_t bits = layout.bits;
+    const std::uint32_t pixelOffset = layout.pixelOffset;
+    const std::uint64_t stride = layout.stride;
     // The byte of each colour in a 32-bit pixel: blue, green, red from the low byte,
     // unless the masks say otherwise; only whole-byte masks are read.
     unsigned shift[3] = {0, 8, 16};
-    if (bitfields) {
-        // The masks follow a 40-byte header, or are part of a longer one.
-        if (kFileHeaderBytes + 40 + 12 > size) {
-            why = "a BMP whose colour masks are cut off";
-            return false;
-        }
-        if (!ReadColourShifts(info + 40, shift)) {
-            why = "a BMP whose colour masks are not whole bytes";
-            return false;
-        }
+    if (layout.bitfields && !ReadColourShifts(bytes + kFileHeaderBytes + 40, shift)) {
+        why = "a BMP whose colour masks are not whole bytes";
+        return false;
     }
     unsigned char palette[256];
     std::memset(palette, 0, sizeof palette);
-    if (bits == 8 && !ReadPalette(bytes, size, kFileHeaderBytes + infoSize, pixelOffset, palette)) {
+    if (bits == 8 &&
+        !ReadPalette(bytes, size, kFileHeaderBytes + layout.infoSize, pixelOffset, palette)) {
         why = "a BMP whose colour table is cut off";
-        return false;
-    }
-    const std::uint64_t stride =
-        (std::uint64_t(bits) * static_cast<std::uint64_t>(width) + 31) / 32 * 4;
-    const std::uint64_t pixelBytes = stride * static_cast<std::uint64_t>(height);
-    if (pixelOffset > size || pixelBytes > size - pixelOffset) {
-        why = "the BMP's pixels are cut off: " + std::to_string(pixelBytes) + " bytes from byte " +
-              std::to_string(pixelOffset) + " of a file of " + std::to_string(size);
         return false;
     }
 
@@ -190,7 +205,7 @@ bool ReadBmpGrey(const unsigned char* bytes, std::size_t size, GreyImage& image,
         return false;
     for (std::int64_t y = 0; y < height; ++y) {
         // A bottom-up BMP stores the picture's last row first.
-        const std::int64_t stored = topDown ? y : height - 1 - y;
+        const std::int64_t stored = layout.topDown ? y : height - 1 - y;
         const unsigned char* row = bytes + pixelOffset + static_cast<std::size_t>(stored) * stride;
         GreyRow(row, width, bits, shift, palette, image.PictureRow(y));
     }

@@ -48,6 +48,26 @@ bool CheckScannable(std::int64_t width, std::int64_t height, std::string& why);
 // before anything is allocated. Raises std::bad_alloc.
 bool MakeFramedImage(std::int64_t width, std::int64_t height, GreyImage& image, std::string& why);
 
+// What a BMP's headers say of its pixels, once CheckBmpHeader has found them readable.
+struct BmpLayout {
+    std::uint32_t pixelOffset = 0;  // bytes from the file's start to the first stored row
+    std::uint32_t infoSize = 0;     // bytes of the info header, at least 40
+    std::int32_t width = 0;         // pixels, > 0
+    std::int64_t height = 0;        // pixels, > 0, whichever way the rows are stored
+    bool topDown = false;           // the first stored row is the top one
+    std::uint32_t bits = 0;         // a pixel: 8, 24 or 32
+    bool bitfields = false;         // 32 bits with colour masks after the info header
+    std::uint64_t stride = 0;       // bytes a stored row, padded to 4
+};
+
+// Whether the BMP whose first headerBytes bytes are at bytes, in a file of fileSize
+// bytes, is one ReadBmpGrey reads, judged from its headers alone: its signature, its
+// info header, a size CheckScannable takes, 8, 24 or 32 bits, its colour masks within
+// headerBytes, and a file long enough for all its pixels. So a picture refused costs
+// the reading of its first bytes. False with why set as ReadBmpGrey sets it.
+bool CheckBmpHeader(const unsigned char* bytes, std::size_t headerBytes, std::uint64_t fileSize,
+                    BmpLayout& layout, std::string& why);
+
 // Reads an uncompressed Windows BMP: 24 or 32 bits a pixel (BI_RGB, or BI_BITFIELDS with
 // the usual masks), or 8 bits a pixel through its colour table; stored bottom-up
 // (positive height) or top-down (negative). The picture comes out as the BMP rules

@@ -135,19 +135,24 @@ bool IsPng(const unsigned char* bytes, std::size_t size)
            std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0;
 }
 
-bool ReadPngGrey(const unsigned char* bytes, std::size_t size, GreyImage& image, std::string& why)
+bool CheckPngHeader(const unsigned char* bytes, std::size_t headerBytes, std::string& why)
 {
-    // The size from the header chunk, which the format puts first, checked before a
-    // decoder sees the file: Wine's decodes the whole picture as soon as it is opened.
     auto be32 = [&](std::size_t at) {
         return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
                std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
     };
-    if (size < 33 || be32(8) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
+    if (headerBytes < 33 || be32(8) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
         why = "a damaged PNG file: it does not start with its header";
         return false;
     }
-    if (!CheckScannable(be32(16), be32(20), why))
+    return CheckScannable(be32(16), be32(20), why);
+}
+
+bool ReadPngGrey(const unsigned char* bytes, std::size_t size, GreyImage& image, std::string& why)
+{
+    // The size from the header chunk, which the format puts first, checked before a
+    // decoder sees the file: Wine's decodes the whole picture as soon as it is opened.
+    if (!CheckPngHeader(bytes, size, why))
         return false;
 #ifdef _WIN32
     const ComScope com;

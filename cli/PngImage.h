@@ -13,6 +13,11 @@
 // The eight bytes every PNG file starts with.
 bool IsPng(const unsigned char* bytes, std::size_t size);
 
+// Whether the PNG whose first headerBytes bytes are at bytes starts with its header
+// chunk and a size CheckScannable takes: judged before the rest of the file is read.
+// False with why set as ReadPngGrey sets it.
+bool CheckPngHeader(const unsigned char* bytes, std::size_t headerBytes, std::string& why);
+
 // Reads the PNG in bytes: any colour type and depth, interlaced or not; transparent
 // pixels are put on white. The picture comes out inside its border (MakeFramedImage),
 // which is checked from the file's header before any pixel is decoded. Returns false

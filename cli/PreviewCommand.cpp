@@ -5,6 +5,7 @@
 #include "InfoText.h"
 #include "Payload.h"
 #include "QrSymbol.h"
+#include "Terminal.h"
 #include "TerminalSymbol.h"
 #include "file/CFile.h"
 
@@ -51,7 +52,10 @@ public:
     {
         std::size_t got = 0;
         if (m_file) {
+            // From its own place: the text's second reading reads the same file.
             const std::size_t want = m_left < count ? static_cast<std::size_t>(m_left) : count;
+            if (want > 0)
+                m_file->Seek(static_cast<std::int64_t>(m_read), CFile::begin);
             got = want ? m_file->Read(buffer, want) : 0;
             m_left = got < want ? 0 : m_left - got;  // a file that shrank ends there
         } else {
@@ -106,24 +110,27 @@ bool PayloadFrom(const char* infoPath, SymbolPayloadSink& sink)
             source = std::make_unique<FileTextSource>(*file);
         }
         InfoTextSource text(*source);  // a marked file converted, as the station does
-        WritePayload(text, sink);
+        // A named file is read a second time for a line too long to hold, so that the
+        // memory stays bounded (WritePayload); standard input is read once.
+        std::unique_ptr<FileTextSource> sourceAgain;
+        std::unique_ptr<InfoTextSource> textAgain;
+        if (file) {
+            sourceAgain = std::make_unique<FileTextSource>(*file);
+            textAgain = std::make_unique<InfoTextSource>(*sourceAgain);
+        }
+        WritePayload(text, sink, kPayloadChunkBytes, textAgain.get());
         if (source->BytesRead() == 0) {
-            static_cast<void>(
-                std::fprintf(stderr, "tarvik-label: %s is empty: there is no payload to draw\n",
-                             name));  // nowhere else to say it
+            Report(std::string(name) + " is empty: there is no payload to draw");
             return false;
         }
         return true;
     } catch (const CFileException& e) {
         // Its message names the file and the cause.
-        static_cast<void>(std::fprintf(stderr, "tarvik-label: cannot read %s\n",
-                                       e.GetErrorMessage().GetString()));  // nowhere else to say it
+        Report(std::string("cannot read ") + e.GetErrorMessage().GetString());
     } catch (const CException& e) {
-        static_cast<void>(std::fprintf(stderr, "tarvik-label: cannot read %s: %s\n", name,
-                                       e.GetErrorMessage().GetString()));  // nowhere else to say it
+        Report(std::string("cannot read ") + name + ": " + e.GetErrorMessage().GetString());
     } catch (const std::bad_alloc&) {
-        static_cast<void>(std::fprintf(stderr, "tarvik-label: cannot read %s: out of memory\n",
-                                       name));  // nowhere else to say it
+        Report(std::string("cannot read ") + name + ": out of memory");
     }
     return false;
 }
@@ -171,13 +178,11 @@ int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner*
 
     if (length == kNoLinePayloadLength) {
         // LF CR alone identifies no device: the station shows no symbol of it.
-        static_cast<void>(
-            std::fprintf(stderr,
-                         "tarvik-label: %s holds no device information (no key=value line with a "
-                         "value and without MACAddress): there is no symbol to draw\n",
-                         infoPath && std::strcmp(infoPath, "-") == 0 ? "standard input"
-                         : infoPath                                  ? infoPath
-                                    : kInfoFileName));  // nowhere else to say it
+        Report(std::string(infoPath && std::strcmp(infoPath, "-") == 0 ? "standard input"
+                           : infoPath                                  ? infoPath
+                                                                       : kInfoFileName) +
+               " holds no device information (no key=value line with a value and without "
+               "MACAddress): there is no symbol to draw");
         return 1;
     }
 

@@ -1,5 +1,7 @@
 #include "ProcessorTimeLimit.h"
 
+#include "Terminal.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +39,7 @@ void ProcessorTimeLimit::Watch(double until)
         if (ProcessSeconds() < until)
             continue;
         // The lock stays held: the work cannot finish and print behind the message.
-        static_cast<void>(std::fprintf(stderr, "tarvik-label: %s\n",
-                                       m_message.c_str()));  // nowhere else to say it
+        Report(m_message);
 #ifdef _WIN32
         // Not ExitProcess: that would let the C runtime's handlers run while the other
         // thread, stopped anywhere, may hold the heap's lock.

@@ -1,6 +1,11 @@
 #include "Terminal.h"
 
 #include "MessageLanguage.h"
+#include "TerminalPayload.h"
+#include "text/CodePage.h"
+
+#include <algorithm>
+#include <cerrno>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -11,6 +16,8 @@
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
+#include <strings.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -27,15 +34,118 @@ std::wstring Widen(const std::string& text, unsigned from)
     if (count <= 0)
         return std::wstring();
     std::wstring wide(static_cast<std::size_t>(count), L'\0');
-    ::MultiByteToWideChar(from, 0, text.data(), size, &wide[0], count);
+    ::MultiByteToWideChar(from, 0, text.data(), size, wide.data(), count);
     return wide;
+}
+
+// cat -v's spelling of a UTF-16 unit that a console would act on or that turns the line
+// around, as UTF-8 bytes are spelled on Linux; the unit itself otherwise. lastUnit: an
+// LF there ends the message and stays.
+std::wstring VisibleUnit(wchar_t unit, bool lastUnit)
+{
+    std::string spelled;
+    if ((unit < 0x20 && unit != L'\t' && !(unit == L'\n' && lastUnit)) || unit == 0x7F)
+        spelled = unit == L'\n' ? "^J" : CatVisible(static_cast<unsigned char>(unit));
+    else if (unit >= 0x80 && unit <= 0x9F)
+        spelled = CatVisible(static_cast<unsigned char>(unit));
+    else if (IsBidirectionalControl(static_cast<char32_t>(unit)))
+        for (const unsigned b : {0xE2u, 0x80u | (unit >> 6 & 0x3Fu), 0x80u | (unit & 0x3Fu)})
+            spelled += CatVisible(static_cast<unsigned char>(b));
+    else
+        return std::wstring(1, unit);
+    return std::wstring(spelled.begin(), spelled.end());
+}
+
+std::wstring VisibleConsoleMessage(const std::wstring& wide)
+{
+    std::wstring shown;
+    for (std::size_t i = 0; i < wide.size(); ++i)
+        shown += VisibleUnit(wide[i], i + 1 == wide.size());
+    return shown;
 }
 
 #else
 
+// The code point of the UTF-8 character at text[i] and its length in bytes; 0 for
+// bytes that are no character (a stray continuation byte, a sequence cut short, an
+// overlong form, a surrogate, past U+10FFFF).
+std::size_t Utf8Character(const std::string& text, std::size_t i, char32_t& codePoint)
+{
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    if (length == 0 || b > 0xF4 || i + length > text.size())
+        return 0;
+    codePoint = b & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(text[i + k]);
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        codePoint = codePoint << 6 | (c & 0x3F);
+    }
+    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (codePoint < least || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// b (below 0x80) as a message on a terminal shows it: a control but TAB spelled, an LF
+// too unless it ends the message.
+std::string VisibleAscii(unsigned char b, bool last)
+{
+    if (b == '\n')
+        return last ? "\n" : "^J";
+    if ((b < 0x20 && b != '\t') || b == 0x7F)
+        return CatVisible(b);
+    return std::string(1, static_cast<char>(b));
+}
+
+// text[i, i + count) as cat -v spells each byte.
+std::string CatVisibleBytes(const std::string& text, std::size_t i, std::size_t count)
+{
+    std::string shown;
+    for (std::size_t k = 0; k < count; ++k)
+        shown += CatVisible(static_cast<unsigned char>(text[i + k]));
+    return shown;
+}
+
 #endif
 
 }  // namespace
+
+#ifndef _WIN32
+
+std::string VisibleMessage(const std::string& text, const char* charset)
+{
+    const bool utf8 = ::strcasecmp(charset, "UTF-8") == 0 || ::strcasecmp(charset, "UTF8") == 0;
+    // C's charset: a byte of 0x80 and above is no character, and an 8-bit terminal
+    // takes 0x9B for ESC [.
+    const bool ascii = ::strcasecmp(charset, "ANSI_X3.4-1968") == 0 ||
+                       ::strcasecmp(charset, "ASCII") == 0 ||
+                       ::strcasecmp(charset, "US-ASCII") == 0;
+    std::string shown;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t length = 1;
+        if (b < 0x80) {
+            shown += VisibleAscii(b, i + 1 == text.size());
+        } else if (utf8) {
+            char32_t codePoint = 0;
+            length = Utf8Character(text, i, codePoint);
+            if (length > 0 && codePoint > 0x9F && !IsBidirectionalControl(codePoint))
+                shown.append(text, i, length);
+            else  // no character, a C1 control or a bidirectional control: by bytes
+                shown += CatVisibleBytes(text, i, length = std::max<std::size_t>(length, 1));
+        } else {
+            // ASCII holds no such byte; another charset (GBK, ...) has its characters
+            // passed as they are.
+            shown += ascii ? CatVisible(b) : std::string(1, static_cast<char>(b));
+        }
+        i += length;
+    }
+    return shown;
+}
+
+#endif
 
 namespace {
 
@@ -53,7 +163,7 @@ bool ChineseForTerminal(const char* text936, std::string& out)
     if (wide.empty() || count <= 0 || usedDefault)
         return false;
     std::string ansi(static_cast<std::size_t>(count), '\0');
-    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, &ansi[0], count,
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, ansi.data(), count,
                           nullptr, &usedDefault);
     if (usedDefault)
         return false;
@@ -101,25 +211,49 @@ std::string SystemText(const char* text936)
     return ChineseForTerminal(text936, chinese) ? chinese : AsciiOnly(text936);
 }
 
-void WriteText(std::FILE* stream, const std::string& text)
+bool WriteAllText(std::FILE* stream, const std::string& text)
 {
 #ifdef _WIN32
     const HANDLE handle = ::GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
-        const std::wstring wide = Widen(text, CP_ACP);
+        std::wstring wide = Widen(text, CP_ACP);
+        if (stream == stderr)
+            wide = VisibleConsoleMessage(wide);
         // What went out through the stream first stays first; a failed flush shows again
         // at the fwrite and fflush below.
         static_cast<void>(std::fflush(stream));
         DWORD written = 0;
         if (!wide.empty() && ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()),
                                              &written, nullptr))
-            return;
+            return true;
+    }
+    const std::string& shown = text;
+#else
+    std::string shown;
+    if (stream == stderr && ::isatty(STDERR_FILENO) == 1) {
+        // The charset as SystemText takes it: LC_CTYPE from the environment.
+        static_cast<void>(std::setlocale(LC_CTYPE, ""));
+        const char* charset = nl_langinfo(CODESET);
+        shown = VisibleMessage(text, charset && *charset ? charset : "UTF-8");
+    } else {
+        shown = text;
     }
 #endif
+    errno = 0;
+    const bool written = std::fwrite(shown.data(), 1, shown.size(), stream) == shown.size();
+    if (std::fflush(stream) != 0 || !written) {
+        if (errno == 0)
+            errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+void WriteText(std::FILE* stream, const std::string& text)
+{
     // A message or listing that cannot be written has nowhere else to go.
-    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stream));
-    static_cast<void>(std::fflush(stream));
+    static_cast<void>(WriteAllText(stream, text));
 }
 
 void Report(const std::string& line)

@@ -85,9 +85,23 @@ void ConvertShowing(CIconv& converter, const char* in, std::size_t count, std::s
     out.append(buffer, sizeof buffer - room);
 }
 
+// Whether a bidirectional control (U+202A to U+202E, U+2066 to U+2069) starts at
+// bytes[i] of a UTF-8 text: E2 80 AA to E2 80 AE, E2 81 A6 to E2 81 A9.
+bool IsUtf8BidirectionalControl(const std::string& bytes, std::size_t i)
+{
+    if (i + 2 >= bytes.size() || static_cast<unsigned char>(bytes[i]) != 0xE2)
+        return false;
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    const auto third = static_cast<unsigned char>(bytes[i + 2]);
+    return (second == 0x80 || second == 0x81) && (third & 0xC0) == 0x80 &&
+           IsBidirectionalControl(char32_t(0x2000) | char32_t(second & 0x3F) << 6 |
+                                  char32_t(third & 0x3F));
+}
+
 // A UTF-8 text with its C1 controls (C2 80 to C2 9F) spelled as cat -v spells their code
 // points: a code page may give one for a byte of its own (950's 0x80 is U+0080), and a
-// UTF-8 terminal acts on it as on ESC.
+// UTF-8 terminal acts on it as on ESC. Its bidirectional controls, which would show the
+// rest of the line in another order, are spelled byte by byte, as cat -v spells them.
 std::string WithoutUtf8C1(const std::string& text)
 {
     std::string shown;
@@ -95,6 +109,10 @@ std::string WithoutUtf8C1(const std::string& text)
         if (IsUtf8C1(text, i)) {
             shown += CatVisible(static_cast<unsigned char>(text[i + 1]));
             ++i;
+        } else if (IsUtf8BidirectionalControl(text, i)) {
+            for (std::size_t k = 0; k < 3; ++k)
+                shown += CatVisible(static_cast<unsigned char>(text[i + k]));
+            i += 2;
         } else {
             shown += text[i];
         }
@@ -133,9 +151,11 @@ std::wstring ConsoleText(const std::string& bytes, unsigned page)
             wchar_t wide[4];
             const int units = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, run + i,
                                                     static_cast<int>(length), wide, 4);
-            if (units == 1 && wide[0] >= 0x80 && wide[0] <= 0x9F) {
+            if (units == 1 && ((wide[0] >= 0x80 && wide[0] <= 0x9F) ||
+                               IsBidirectionalControl(static_cast<char32_t>(wide[0])))) {
                 // A C1 control, which a code page may give for a byte of its own (1252's
-                // undefined 0x81, 950's 0x80): the console acts on it as on ESC.
+                // undefined 0x81, 950's 0x80): the console acts on it as on ESC. Or a
+                // bidirectional control (UTF-8 holds them), which turns the line around.
                 for (std::size_t k = 0; k < length; ++k)
                     escape(static_cast<unsigned char>(run[i + k]));
                 i += length;

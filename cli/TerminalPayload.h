@@ -5,8 +5,9 @@
 // zbarimg converts what it prints, with every control character but TAB and LF (ESC
 // sequences could retitle or clear the terminal, a CR overwrite the line) and every
 // byte that cannot be converted spelled as `cat -v` spells it: "^[", "^M", "^?",
-// "M-V". The text then ends with a line end, so that the prompt starts a line of its
-// own after a payload's closing LF CR ("^M").
+// "M-V"; so are the bytes of a bidirectional control (U+202E: "M-bM-^@M-."), which would
+// show the rest of the line in another order. The text then ends with a line end, so that the
+// prompt starts a line of its own after a payload's closing LF CR ("^M").
 
 #include <cstdio>
 #include <string>

@@ -94,9 +94,10 @@ const char kHelpOptions[] =
     "\n"
     "SERIAL is typed in the locale's charset and written in the station's code page.\n"
     "It is refused, and the script left as it was, when it holds a double quote, a\n"
-    "control character or any of % ! & | < > ^ (also as the second byte of a\n"
-    "double-byte character), or a character the code page does not hold. A station\n"
-    "script must still use the value in double quotes: spaces, = ( ) * ? , ; pass.\n"
+    "control character (bidirectional ones too) or any of % ! & | < > ^ ( ) (also as\n"
+    "the second byte of a double-byte character), or a character the code page does\n"
+    "not hold. The token must stand in no other double quotes, and a station script\n"
+    "must still use the value in double quotes: spaces, = * ? , ; pass.\n"
     "\n"
     "Exit status:\n"
     "  0  done\n"
@@ -194,6 +195,17 @@ int UsageError(const std::string& problem)
     Report(problem);
     WriteText(stderr, std::string("Try '") + kProgram + " --help'.\n");
     return kExitUsage;
+}
+
+// text, the whole output of --help or --version, on standard output. Output that
+// cannot be written (a full disk, a closed standard output) fails with a message, as
+// coreutils' do: a script that saves the help must not take an empty file for it.
+int WriteOutput(const std::string& text)
+{
+    if (WriteAllText(stdout, text))
+        return kExitDone;
+    Report(std::string("write error: ") + std::strerror(errno));
+    return kExitFailed;
 }
 
 // The option as the user wrote it, for a message: "-o" or "--output".
@@ -339,15 +351,11 @@ int main(int argc, char** argv)
             options.wait = true;
             fileOptions.push_back(c);
             break;
-        case 'h': {
+        case 'h':
             // preview, decode, check and the hand-over bring their own lines.
-            WriteText(stdout, std::string(kHelp) + kPreviewHelp + kDecodeHelp + kCheckHelp +
-                                  kHandOverHelp + kHelpOptions);
-            return kExitDone;
-        }
-        case 'V':
-            WriteText(stdout, std::string(kProgram) + " " TARVIK_VERSION "\n");
-            return kExitDone;
+            return WriteOutput(std::string(kHelp) + kPreviewHelp + kDecodeHelp + kCheckHelp +
+                               kHandOverHelp + kHelpOptions);
+        case 'V': return WriteOutput(std::string(kProgram) + " " TARVIK_VERSION "\n");
         case ':': {
             // BSD's getopt_long (MinGW's) says ':' also for a value given to an option
             // that takes none (--invert=1), which glibc's says with '?'.

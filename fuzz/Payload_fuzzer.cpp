@@ -80,6 +80,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        expected, sink.payload);
         fuzz::Check(length == sink.payload.size(), "WritePayload: the length returned");
 
+        // With the text's second reading, lines longer than a few bytes are judged there
+        // and passed through in pieces: the same payload.
+        source.next = file;
+        source.left = fileSize;
+        decltype(source) again = source;
+        decltype(sink) longLinesSink;
+        const std::size_t mostHeld = 1 + data[0] % 7u;
+        const std::uint64_t longLinesLength =
+            WritePayload(source, longLinesSink, chunkBytes, &again, mostHeld);
+        if (longLinesSink.payload != expected)
+            fuzz::Fail(("WritePayload in chunks of " + std::to_string(chunkBytes) +
+                        ", lines held up to " + std::to_string(mostHeld))
+                           .c_str(),
+                       expected, longLinesSink.payload);
+        fuzz::Check(longLinesLength == longLinesSink.payload.size(),
+                    "WritePayload with long lines: the length returned");
+
         source.next = file;
         source.left = fileSize;
         InfoTextSource infoText(source);

@@ -92,7 +92,7 @@ bool DecodeCharacter(const std::string& character, unsigned page, char32_t& out)
 
 bool IsAcceptableSerialNumber(const std::string& serialNumber, unsigned page)
 {
-    const std::string refused = "\"%!&|<>^\x7F";
+    const std::string refused = "\"%!&|<>^()\x7F";
     for (const char c : serialNumber)
         if (static_cast<unsigned char>(c) < 0x20 || refused.find(c) != std::string::npos)
             return false;
@@ -113,8 +113,10 @@ bool IsAcceptableSerialNumber(const std::string& serialNumber, unsigned page)
             characters.push_back(c);
         }
     }
-    return std::none_of(characters.begin(), characters.end(),
-                        [](char32_t c) { return c >= 0x80 && c <= 0x9F; });
+    return std::none_of(characters.begin(), characters.end(), [](char32_t c) {
+        return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+               (c >= 0x2066 && c <= 0x2069);
+    });
 }
 
 }  // namespace oracle

@@ -17,10 +17,11 @@ std::string PatchScriptText(const std::string& script, const std::string& serial
                             unsigned page);
 
 // A serial number the token can carry, judged apart from the label code: no byte that is
-// a double quote, a control byte (below 0x20, or 0x7F) or one of % ! & | < > ^, wherever
-// it stands; every character, found by stepping through the page's lead bytes, a
-// character of the page (UTF-8 by a strict decoder of its own, every other page one
-// character at a time through iconv); and no C1 control character (U+0080 to U+009F).
+// a double quote, a control byte (below 0x20, or 0x7F) or one of % ! & | < > ^ ( ),
+// wherever it stands; every character, found by stepping through the page's lead bytes,
+// a character of the page (UTF-8 by a strict decoder of its own, every other page one
+// character at a time through iconv); no C1 control character (U+0080 to U+009F) and no
+// bidirectional control (U+202A to U+202E, U+2066 to U+2069).
 bool IsAcceptableSerialNumber(const std::string& serialNumber, unsigned page);
 
 }  // namespace oracle

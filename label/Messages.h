@@ -20,17 +20,18 @@ inline constexpr char kEnterSerialNumberText[] =
     "\xC7\xEB\xCA\xE4\xC8\xEB\xD0\xF2\xC1\xD0\xBA\xC5!";
 inline constexpr char kEnterSerialNumberEnglish[] = "Please enter the serial number!";
 
-// "序列号不能包含双引号、控制字符、% ! & | < > ^ 或本机字符集以外的字符！": the serial
-// number may not contain a double quote, a control character, % ! & | < > ^, or a
-// character outside this machine's character set.
+// "序列号不能包含双引号、控制字符、% ! & | < > ^ ( ) 或本机字符集以外的字符!": the
+// serial number may not contain a double quote, a control character (the bidirectional
+// ones included), % ! & | < > ^ ( ), or a character outside this machine's character
+// set.
 inline constexpr char kSerialNumberRefusedText[] =
     "\xD0\xF2\xC1\xD0\xBA\xC5\xB2\xBB\xC4\xDC\xB0\xFC\xBA\xAC\xCB\xAB"
     "\xD2\xFD\xBA\xC5\xA1\xA2\xBF\xD8\xD6\xC6\xD7\xD6\xB7\xFB\xA1\xA2"
-    "% ! & | < > ^ \xBB\xF2\xB1\xBE\xBB\xFA\xD7\xD6\xB7\xFB\xBC\xAF\xD2\xD4"
+    "% ! & | < > ^ ( ) \xBB\xF2\xB1\xBE\xBB\xFA\xD7\xD6\xB7\xFB\xBC\xAF\xD2\xD4"
     "\xCD\xE2\xB5\xC4\xD7\xD6\xB7\xFB\xA3\xA1";
 inline constexpr char kSerialNumberRefusedEnglish[] =
     "The serial number may not contain a double quote, a control character, "
-    "% ! & | < > ^ or a character outside this machine's character set!";
+    "% ! & | < > ^ ( ) or a character outside this machine's character set!";
 
 // "序列号太长：FlashSerialNumber.cmd 中的一行不能超过 8191 个字符！": the serial number is
 // too long: a line of FlashSerialNumber.cmd may not exceed 8191 characters.

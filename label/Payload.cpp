@@ -378,6 +378,227 @@ std::size_t WholeLinesEnd(const char* text, std::size_t from, std::size_t held,
     return 0;
 }
 
+// Whether byte c means something to a long line's verdict or payload: it is marked for
+// the scan (CR, LF, "=", the first letters of the words) or a lead byte.
+bool IsMeaningful(const ByteClasses& classes, char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return classes.marked[b] || classes.lead[b];
+}
+
+// Reads the text a second time, forward only, to tell whether a line too long to be
+// held goes into the payload: ScanLines' rules, character by character, on a line that
+// need not fit in memory. Every line asked about starts at or after the end of the one
+// asked about before, so the text is read through at most once.
+class LongLineJudge {
+public:
+    LongLineJudge(IPayloadSource& text, const ByteClasses& classes, std::size_t bufferBytes)
+        : m_text(text), m_classes(classes), m_buffer(std::max<std::size_t>(bufferBytes, 1))
+    {
+    }
+
+    // Whether the line that starts at byte lineStart of the text is reportable: an "="
+    // at a character's start, a byte other than white space after the first one, and no
+    // "MACAddress" starting at a character's start, up to its LF or the text's end.
+    bool IsReportable(std::uint64_t lineStart)
+    {
+        while (m_at < lineStart && Fill())
+            Pass(static_cast<std::size_t>(
+                std::min<std::uint64_t>(lineStart - m_at, m_length - m_position)));
+        LineState line;
+        while (Fill()) {
+            if (line.Quiet()) {
+                // A run of bytes that mean nothing to the verdict is passed over.
+                std::size_t run = m_position;
+                while (run < m_length && !IsMeaningful(m_classes, m_buffer[run]))
+                    ++run;
+                Pass(run - m_position);
+                if (run == m_length)
+                    continue;
+            }
+            const auto b = static_cast<unsigned char>(m_buffer[m_position]);
+            Pass(1);
+            if (!line.Take(b, m_classes))
+                break;
+        }
+        return line.Reportable();
+    }
+
+private:
+    // The verdict's state along one line, byte by byte.
+    struct LineState {
+        bool secondByte = false;  // the next byte is the second of a character
+        bool sawEquals = false;
+        bool valueOpen = false;  // after the first "=", before any other byte than white space
+        bool hasValue = false;
+        bool hasMacAddress = false;
+        std::size_t matched = 0;  // bytes of "MACAddress" matched so far
+
+        // Takes the line's next byte; false when it is the line's LF.
+        bool Take(unsigned char b, const ByteClasses& classes)
+        {
+            if (secondByte) {
+                secondByte = false;
+                return true;
+            }
+            if (b == '\n')
+                return false;
+            if (b == '=' && !sawEquals) {
+                sawEquals = valueOpen = true;
+                matched = 0;
+                return true;
+            }
+            if (valueOpen && !CString::IsWhiteSpace(b)) {
+                hasValue = true;
+                valueOpen = false;
+            }
+            if (classes.lead[b]) {
+                secondByte = true;
+                matched = 0;
+                return true;
+            }
+            matched = b == static_cast<unsigned char>(kMacAddress[matched]) ? matched + 1
+                      : b == 'M'                                            ? 1
+                                                                            : 0;
+            if (matched == kMacAddressLength) {
+                hasMacAddress = true;
+                matched = 0;
+            }
+            return true;
+        }
+        // No byte is awaited: only a byte ScanLines marks, or a lead byte, changes it.
+        bool Quiet() const { return !secondByte && !valueOpen && matched == 0; }
+        bool Reportable() const { return sawEquals && hasValue && !hasMacAddress; }
+    };
+
+    void Pass(std::size_t count)
+    {
+        m_position += count;
+        m_at += count;
+    }
+
+    // True when a byte is there to take; reads the next chunk when needed.
+    bool Fill()
+    {
+        if (m_position < m_length)
+            return true;
+        if (m_ended)
+            return false;
+        m_length = m_text.Read(m_buffer.data(), m_buffer.size());
+        m_position = 0;
+        if (m_length < m_buffer.size() || m_text.Left() == 0)
+            m_ended = true;
+        if (const void* nul = std::memchr(m_buffer.data(), '\0', m_length)) {
+            m_length = static_cast<std::size_t>(static_cast<const char*>(nul) - m_buffer.data());
+            m_ended = true;
+        }
+        return m_length > 0;
+    }
+
+    IPayloadSource& m_text;
+    const ByteClasses& m_classes;
+    std::vector<char> m_buffer;
+    std::size_t m_position = 0;  // the next byte of m_buffer to take
+    std::size_t m_length = 0;    // bytes of text in m_buffer
+    std::uint64_t m_at = 0;      // the place in the text of the next byte to take
+    bool m_ended = false;        // nothing more to read: the text's end or a NUL
+};
+
+// Hands a line too long to be held to sink as the payload has it, piece by piece: a
+// "#" in front when a line came before it, CR removed, "=" written "/", "UUID" and
+// "SerialNumber" written "U" and "S", character by character as ScanLines does; or
+// nothing at all, for a line that is not reportable. Holds back at most the start of
+// a word or a lead byte between two pieces.
+class LongLineWriter {
+public:
+    LongLineWriter(const ByteClasses& classes, bool reportable, bool afterLine, IPayloadSink& sink)
+        : m_classes(classes), m_reportable(reportable), m_hash(reportable && afterLine),
+          m_sink(sink)
+    {
+    }
+
+    // Takes the line's next bytes, text[0, count); last: the text ends after them.
+    // Returns how many of them belong to the line: count, or up to and with its LF
+    // (Ended is then true).
+    std::size_t Feed(const char* text, std::size_t count, bool last)
+    {
+        std::string work = m_carry;
+        const std::size_t carried = work.size();
+        work.append(text, count);
+        m_carry.clear();
+        std::string out;
+        if (m_hash) {
+            out += '#';
+            m_hash = false;
+        }
+        std::size_t i = 0;
+        while (i < work.size() && !m_ended && m_carry.empty())
+            i = Step(work, i, last, out);
+        if (m_reportable && !out.empty()) {
+            m_sink.Write(out.data(), out.size());
+            m_length += out.size();
+        }
+        // The bytes held back are no LF: an LF is met at most in this piece's own bytes.
+        return m_ended ? i - carried : count;
+    }
+
+    bool Ended() const { return m_ended; }
+    bool Reportable() const { return m_reportable; }
+    std::uint64_t Length() const { return m_length; }  // bytes handed to sink
+
+private:
+    // Appends to out the payload of the character, or of the run of bytes without a
+    // meaning, at work[i], and returns where the next one starts. At the line's LF:
+    // Ended, and the byte after it. A lead byte, or the start of a word, that the piece
+    // cuts off is held back in m_carry (and work's end returned).
+    std::size_t Step(const std::string& work, std::size_t i, bool last, std::string& out)
+    {
+        std::size_t run = i;
+        while (run < work.size() && !IsMeaningful(m_classes, work[run]))
+            ++run;
+        if (run > i) {
+            out.append(work, i, run - i);
+            return run;
+        }
+        const auto b = static_cast<unsigned char>(work[i]);
+        const std::size_t rest = work.size() - i;
+        if (b == '\n') {
+            m_ended = true;
+            return i + 1;
+        }
+        if (m_classes.lead[b]) {
+            if (rest == 1 && !last) {
+                m_carry.assign(1, work[i]);  // its second byte comes with the next piece
+                return work.size();
+            }
+            const std::size_t characterBytes = rest == 1 ? 1 : 2;
+            out.append(work, i, characterBytes);
+            return i + characterBytes;
+        }
+        const char* word = b == 'U' ? kUuid : b == 'S' ? kSerialNumber : nullptr;
+        const std::size_t wordLength = b == 'U' ? kUuidLength : kSerialNumberLength;
+        if (word && rest < wordLength && !last && work.compare(i, rest, word, rest) == 0) {
+            m_carry.assign(work, i, rest);  // the word may go on in the next piece
+            return work.size();
+        }
+        if (word && MatchAt(work.data(), i, work.size(), word, wordLength)) {
+            out += static_cast<char>(b);
+            return i + wordLength;
+        }
+        if (b != '\r')
+            out += b == '=' ? '/' : static_cast<char>(b);
+        return i + 1;
+    }
+
+    const ByteClasses& m_classes;
+    bool m_reportable;
+    bool m_hash;  // the "#" that joins it to the line before is still to come
+    IPayloadSink& m_sink;
+    std::string m_carry;   // bytes held back from the piece before: no LF among them
+    bool m_ended = false;  // its LF was met
+    std::uint64_t m_length = 0;
+};
+
 // The chunk buffer: one byte in front of the text for the first "#", the text, and
 // kPadding bytes after it. Grown with realloc, which moves a large block by remapping
 // it rather than by copying it beside the old one.
@@ -417,24 +638,164 @@ private:
     std::unique_ptr<char, Free> m_bytes;
 };
 
-// Info.txt, read up to the size it had when opened.
+// One run of WritePayload: the text read chunk by chunk into the buffer, its whole lines
+// scanned there, a line too long to hold passed through by a LongLineWriter.
+class PayloadWriter {
+public:
+    PayloadWriter(IPayloadSource& source, IPayloadSink& sink, std::size_t chunkBytes,
+                  IPayloadSource* again, std::size_t mostHeldBytes)
+        : m_classes(CCodePage::Ansi()), m_source(source), m_sink(sink), m_again(again),
+          m_mostHeldBytes(mostHeldBytes),
+          // No larger than the text needs: a station's Info.txt is a few hundred bytes.
+          m_buffer(static_cast<std::size_t>(
+              std::max<std::uint64_t>(1, std::min<std::uint64_t>(chunkBytes, source.Left()))))
+    {
+    }
+
+    // The payload's length in bytes.
+    std::uint64_t Run()
+    {
+        for (;;) {
+            char* text = m_buffer.Text();
+            if (!m_textEnded)
+                m_held += ReadOn(text, m_held);
+            const std::size_t end =
+                m_textEnded ? m_held : WholeLinesEnd(text, m_unscanned, m_held, m_classes);
+            if (end == 0 && !m_textEnded) {
+                // Full of one line that goes on: held in a larger buffer, or passed through.
+                if (!m_again || m_buffer.Capacity() < m_mostHeldBytes)
+                    Grow();
+                else if (PassLongLine(text))
+                    break;
+                continue;
+            }
+            char* const piece = text - 1;
+            char* out = piece;
+            ScanLines<true>(text, end, m_textEnded, m_classes, out, m_anyLine,
+                            [](std::size_t, std::size_t, bool) {});
+            if (m_textEnded) {
+                *out++ = '\n';
+                *out++ = '\r';
+            }
+            if (out != piece)
+                m_sink.Write(piece, static_cast<std::size_t>(out - piece));
+            m_length += static_cast<std::uint64_t>(out - piece);
+            Drop(text, end);
+            if (m_textEnded)
+                break;
+        }
+        // What follows a NUL is read all the same: the file is read whole.
+        while (!m_sourceEnded)
+            m_sourceEnded =
+                m_source.Read(m_buffer.Text(), m_buffer.Capacity()) < m_buffer.Capacity() ||
+                m_source.Left() == 0;
+        return m_length;
+    }
+
+private:
+    // Up to the buffer's room more of the text at text[at]; the bytes read, up to a NUL.
+    std::size_t ReadOn(char* text, std::size_t at)
+    {
+        const std::size_t want = m_buffer.Capacity() - at;
+        std::size_t got = m_source.Read(text + at, want);
+        if (got < want || m_source.Left() == 0)
+            m_sourceEnded = m_textEnded = true;
+        if (const void* nul = std::memchr(text + at, '\0', got)) {
+            got = static_cast<std::size_t>(static_cast<const char*>(nul) - (text + at));
+            m_textEnded = true;
+        }
+        return got;
+    }
+
+    // A larger buffer for the line that fills it; with a second reading, no larger than
+    // the longest line held.
+    void Grow()
+    {
+        const std::uint64_t left = m_source.Left();
+        std::uint64_t needed = left > UINT64_MAX - m_held ? UINT64_MAX : m_held + left;
+        if (m_again)
+            needed = std::min<std::uint64_t>(needed, m_mostHeldBytes);
+        m_buffer.Grow(needed);
+        m_unscanned = m_held;
+    }
+
+    // Drops text[0, count), which has been scanned, from the buffer.
+    void Drop(char* text, std::size_t count)
+    {
+        std::memmove(text, text + count, m_held - count);
+        m_heldAt += count;
+        m_held -= count;
+        m_unscanned = m_held;
+    }
+
+    // The line that fills the buffer, judged in the second reading and passed through to
+    // its LF or the text's end. True when that was the payload's end.
+    bool PassLongLine(char* text)
+    {
+        if (!m_judge)
+            m_judge = std::make_unique<LongLineJudge>(*m_again, m_classes, m_buffer.Capacity());
+        LongLineWriter line(m_classes, m_judge->IsReportable(m_heldAt), m_anyLine, m_sink);
+        std::size_t taken = line.Feed(text, m_held, false);
+        while (!line.Ended() && !m_textEnded) {
+            m_heldAt += m_held;
+            m_held = ReadOn(text, 0);
+            taken = line.Feed(text, m_held, m_textEnded);
+        }
+        if (!line.Ended())
+            taken = m_held;  // the text's end ends it
+        m_length += line.Length();
+        m_anyLine = m_anyLine || line.Reportable();
+        Drop(text, taken);
+        m_unscanned = 0;  // what follows the LF has not been looked at
+        if (!m_textEnded || m_held > 0 || line.Ended())
+            return false;
+        // It was the last line: the payload's end follows it.
+        m_sink.Write("\n\r", 2);
+        m_length += 2;
+        return true;
+    }
+
+    const ByteClasses m_classes;
+    IPayloadSource& m_source;
+    IPayloadSink& m_sink;
+    IPayloadSource* m_again;  // the text's second reading, or none
+    std::size_t m_mostHeldBytes;
+    ChunkBuffer m_buffer;
+    std::unique_ptr<LongLineJudge> m_judge;  // made at the first line too long to hold
+    std::size_t m_held = 0;                  // bytes of text in the buffer: the start of a line
+    std::size_t m_unscanned = 0;             // text[0, m_unscanned) holds no LF of its own
+    std::uint64_t m_heldAt = 0;              // the place in the text of the buffer's first byte
+    bool m_textEnded = false;                // the source's end or a NUL reached
+    bool m_sourceEnded = false;
+    bool m_anyLine = false;      // a reportable line was handed on
+    std::uint64_t m_length = 0;  // bytes handed on
+};
+
+// Info.txt, read up to the size it had when opened, from its start. Two of them may read
+// the one open file side by side (the payload's text and its second reading, for a
+// line too long to hold): each reads from its own place, set before each read.
 class FileSource : public IPayloadSource {
 public:
     FileSource(CFile& file, std::uint64_t size) : m_file(file), m_left(size) {}
     std::size_t Read(char* buffer, std::size_t count) override
     {
         const std::size_t want = m_left < count ? static_cast<std::size_t>(m_left) : count;
-        const std::size_t got = want ? m_file.Read(buffer, want) : 0;
+        if (want == 0)
+            return 0;
+        m_file.Seek(static_cast<std::int64_t>(m_at), CFile::begin);
+        const std::size_t got = m_file.Read(buffer, want);
         // Bytes the read does not deliver (the file shrank) are simply not part of the
         // text, as if they had been left zero.
         m_left = got < want ? 0 : m_left - got;
+        m_at += got;
         return got;
     }
     std::uint64_t Left() const override { return m_left; }
 
 private:
     CFile& m_file;
-    std::uint64_t m_left;  // bytes still to read
+    std::uint64_t m_left;    // bytes still to read
+    std::uint64_t m_at = 0;  // the file's next byte to read
 };
 
 class MemorySource : public IPayloadSource {
@@ -532,18 +893,22 @@ bool ReadInfoPayload(const char* fileName, IPayloadSink& sink, bool countFirstWh
         file.Close();
         return false;
     }
+    // Each reading of the text comes with a second one, read only for a line too long
+    // to hold (WritePayload): the memory stays bounded whatever the file holds.
+    auto build = [&](IPayloadSink& to) {
+        FileSource bytes(file, size);
+        InfoTextSource text(bytes);
+        FileSource bytesAgain(file, size);
+        InfoTextSource textAgain(bytesAgain);
+        WritePayload(text, to, kPayloadChunkBytes, &textAgain);
+    };
     if (countFirstWhenLarge && size + size / 2 + 2 > kLongestPayload) {
         // Smaller files need no count: the payload is at most the text and LF CR, and the
         // text at most half as long again as the file (UTF-16 written as UTF-8).
         CountingSink counter;
-        FileSource counted(file, size);
-        InfoTextSource countedText(counted);
-        WritePayload(countedText, counter);
-        file.Seek(0, CFile::begin);
+        build(counter);
     }
-    FileSource bytes(file, size);
-    InfoTextSource text(bytes);
-    WritePayload(text, sink);
+    build(sink);
     file.Close();
     return true;
 }
@@ -573,56 +938,11 @@ void ShowTextFailure(IMessageOwner* owner, const char* fileName, const CInfoText
 
 }  // namespace
 
-std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink, std::size_t chunkBytes)
+std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink, std::size_t chunkBytes,
+                           IPayloadSource* again, std::size_t mostHeldBytes)
 {
-    const ByteClasses classes(CCodePage::Ansi());
-    // No larger than the text needs: a station's Info.txt is a few hundred bytes.
-    const std::uint64_t textBytes = source.Left();
-    ChunkBuffer buffer(static_cast<std::size_t>(
-        std::max<std::uint64_t>(1, std::min<std::uint64_t>(chunkBytes, textBytes))));
-    std::size_t held = 0;    // bytes of text in the buffer: the start of a line
-    bool textEnded = false;  // the source's end or a NUL reached
-    bool sourceEnded = false;
-    bool anyLine = false;      // a reportable line was handed on
-    std::uint64_t length = 0;  // bytes handed on
-    auto noLines = [](std::size_t, std::size_t, bool) {};
-    while (!textEnded) {
-        char* text = buffer.Text();
-        const std::size_t want = buffer.Capacity() - held;
-        std::size_t got = source.Read(text + held, want);
-        if (got < want || source.Left() == 0)
-            sourceEnded = textEnded = true;
-        if (const void* nul = std::memchr(text + held, '\0', got)) {
-            got = static_cast<std::size_t>(static_cast<const char*>(nul) - (text + held));
-            textEnded = true;
-        }
-        const std::size_t from = held;
-        held += got;
-        const std::size_t end = textEnded ? held : WholeLinesEnd(text, from, held, classes);
-        if (end == 0 && !textEnded) {
-            // Full of one line that goes on.
-            const std::uint64_t left = source.Left();
-            buffer.Grow(left > UINT64_MAX - held ? UINT64_MAX : held + left);
-            continue;
-        }
-        char* const piece = text - 1;
-        char* out = piece;
-        ScanLines<true>(text, end, textEnded, classes, out, anyLine, noLines);
-        if (textEnded) {
-            *out++ = '\n';
-            *out++ = '\r';
-        }
-        if (out != piece)
-            sink.Write(piece, static_cast<std::size_t>(out - piece));
-        length += static_cast<std::uint64_t>(out - piece);
-        std::memmove(text, text + end, held - end);
-        held -= end;
-    }
-    // What follows a NUL is read all the same: the file is read whole.
-    while (!sourceEnded)
-        sourceEnded =
-            source.Read(buffer.Text(), buffer.Capacity()) < buffer.Capacity() || source.Left() == 0;
-    return length;
+    PayloadWriter writer(source, sink, chunkBytes, again, mostHeldBytes);
+    return writer.Run();
 }
 
 bool IsReportableLine(const CString& line)

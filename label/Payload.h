@@ -36,13 +36,28 @@ protected:
 // processor's cache while it is scanned and rewritten.
 constexpr std::size_t kPayloadChunkBytes = std::size_t(256) * 1024;
 
+// The longest line held whole while the text is read again beside it (WritePayload's
+// again), bytes: a station's lines are a few dozen bytes, and a quarter of a megabyte
+// chunk with lines of up to a megabyte keeps the scan in memory it already has.
+constexpr std::size_t kMostHeldLineBytes = std::size_t(1) << 20;
+
 // The one payload builder behind every function here. Reads the text from source
 // chunkBytes at a time (more for a line longer than that), up to its first NUL (what
 // follows is read and dropped), and hands its payload to sink piece by piece: after
 // each chunk, the payload of its whole lines. Returns the payload's length in bytes.
-// Raises what source and sink raise, and CMemoryException.
+// Raises what source and sink raise, what again raises, and CMemoryException.
+//
+// Whether a line goes into the payload is known only at its end (a "MACAddress" may
+// stand anywhere in it), so a line is held whole until then. With again, the same text
+// once more from its first byte, read on its own (a named file has it; standard input
+// does not), a line longer than mostHeldBytes is not held: it is read ahead in again to
+// learn whether it goes in, and then passes through in pieces. again is only read
+// forward, at most once through, and only when such a line comes; the memory then
+// stays within a few chunks and mostHeldBytes, whatever the text holds.
 std::uint64_t WritePayload(IPayloadSource& source, IPayloadSink& sink,
-                           std::size_t chunkBytes = kPayloadChunkBytes);
+                           std::size_t chunkBytes = kPayloadChunkBytes,
+                           IPayloadSource* again = nullptr,
+                           std::size_t mostHeldBytes = kMostHeldLineBytes);
 
 // The station's device-information file, in the current folder.
 inline constexpr char kInfoFileName[] = "Info.txt";

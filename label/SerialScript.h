@@ -13,16 +13,21 @@ inline constexpr int kCmdLineLimit = 8191;
 // The bytes a serial number may not hold anywhere, whatever the code page: the double
 // quote, which would end the token early; % and !, which cmd expands even inside quotes
 // (%NAME%, and !NAME! under delayed expansion); & | < > ^, which run, pipe, redirect or
-// escape wherever a script uses the value unquoted.
-inline constexpr char kRefusedSerialBytes[] = "\"%!&|<>^";
+// escape wherever a script uses the value unquoted; ( and ), which open and close a
+// block there. A station line that quotes the token again (set "X=..."Serial
+// Number: ...""") closes its own quote with the token's first one and leaves the
+// serial number unquoted, inside an if or for block as much as anywhere.
+inline constexpr char kRefusedSerialBytes[] = "\"%!&|<>^()";
 
 // True for a serial number that can go into the token of a script that cmd.exe runs
 // with administrator rights, whichever code page cmd reads it in. Refused are: a byte of
 // kRefusedSerialBytes or a control byte (below 0x20, or 0x7F) anywhere, also as the
 // second byte of a double-byte character; bytes that are not text of the ANSI code page
 // (CCodePage::ToUtf16Exactly: a byte the page leaves undefined, a lead byte without its
-// second byte, overlong UTF-8); and C1 control characters. Every other character is
-// fine: letters, digits, spaces, # + ( ) @ / . _ - and the characters of the page.
+// second byte, overlong UTF-8); C1 control characters; and the bidirectional controls
+// U+202A to U+202E and U+2066 to U+2069 (a UTF-8 page holds them), which make a script
+// or a log show the serial number other than it is. Every other character is fine:
+// letters, digits, spaces, # + * ? , ; = @ / . _ - and the characters of the page.
 bool IsAcceptableSerialNumber(const CString& serialNumber);
 
 // The new token for serialNumber: the marker, a space, the serial number, a double quote.

@@ -1,10 +1,12 @@
 // tarvik-label's payload and decode as a person at a terminal and a script see them: a
 // terminal gets text in its charset with control bytes escaped, a pipe gets the bytes;
 // and standard input that never ends is not read for ever.
+#include "Terminal.h"
 #include "TerminalPayload.h"
 #include "TestSupport.h"
 #include "text/CodePage.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,70 @@ TEST_F(CliTerminalTest, TerminalGetsTextPipeGetsBytes)
 
 }  // namespace
 
+// What the user gave, quoted in a message: on a terminal every control character
+// escaped, in a pipe the bytes as given. Each case names a file, a command or an
+// argument that holds what a hostile name would: a screen-clearing ESC sequence, a
+// retitling OSC, an LF that fakes a second message, a raw CSI byte, U+202E.
+TEST_F(CliTerminalTest, MessagesEscapeWhatTheUserGaveOnATerminalOnly)
+{
+    WriteFileBytes("Info.txt", "UUID=1\r\n");
+    const struct {
+        const char* what;
+        std::string given;      // the name or word, as bytes
+        std::string arguments;  // GIVEN stands for it, shell-quoted
+        std::string shown;      // what the terminal shows of it
+    } cases[] = {
+        {"a file decode cannot read", "y\x1B[2J", "decode GIVEN", "y^[[2J"},
+        {"an unknown command", "x\x1B]0;pwned\x07", "GIVEN", "'x^[]0;pwned^G'"},
+        {"an unknown option", "--x\x1B[2J", "GIVEN", "'--x^[[2J'"},
+        {"an LF that fakes a message", "a\ntarvik-label: done", "payload -i GIVEN",
+         "a^Jtarvik-label: done"},
+        {"a raw CSI byte (no UTF-8)",
+         "s\x9B"
+         "2J",
+         "patch -s GIVEN SN1", "sM-^[2J"},
+        {"a right-to-left override", "r\xE2\x80\xAEtxt.exe", "decode GIVEN", "rM-bM-^@M-.txt.exe"},
+        {"a written file's name", "q\x1B[2J.bmp", "show -o GIVEN", "q^[[2J.bmp"},
+        {"too many arguments", "\x1B[2J", "decode a GIVEN", "'^[[2J'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string arguments = c.arguments;
+        arguments.replace(arguments.find("GIVEN"), 5, ShellQuote(c.given));
+        const std::string shown = OnTerminal("C.UTF-8", arguments + "; true");
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("\xE2\x80\xAE"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("\ntarvik-label: done"), std::string::npos) << shown;
+        // To a pipe, as given.
+        static_cast<void>(RunCommand(Line(arguments) + " 2>err.txt >/dev/null"));
+        EXPECT_NE(ReadFileBytes("err.txt").find(c.given), std::string::npos);
+        static_cast<void>(std::remove((Folder() + "/" + c.given).c_str()));  // show -o made it
+    }
+}
+
+// --help and --version, whose output is all they do, fail when it cannot be written:
+// a full disk, a closed standard output. Written, they succeed.
+TEST_F(CliTerminalTest, HelpAndVersionFailWhenTheirOutputCannotBeWritten)
+{
+    const struct {
+        const char* redirection;
+        int status;
+        const char* error;  // standard error
+    } cases[] = {
+        {">/dev/full", 1, "tarvik-label: write error: No space left on device\n"},
+        {">&-", 1, "tarvik-label: write error: Bad file descriptor\n"},
+        {">/dev/null", 0, ""},
+    };
+    for (const auto& c : cases)
+        for (const char* option : {"--help", "--version"}) {
+            SCOPED_TRACE(std::string(option) + " " + c.redirection);
+            EXPECT_EQ(RunCommand(Tool() + " " + option + " " + c.redirection + " 2>err.txt"),
+                      c.status);
+            EXPECT_EQ(ReadFileBytes("err.txt"), c.error);
+        }
+}
+
 // The conversion and the escapes, character by character.
 TEST(TerminalText, ConvertsWhatItCanAndEscapesTheRest)
 {
@@ -132,10 +198,35 @@ TEST(TerminalText, ConvertsWhatItCanAndEscapesTheRest)
          "2J\xC3\xA9",
          65001, "UTF-8", "xM-^[2J\xC3\xA9"},
         {"a charset iconv does not know", "a\xD6\xD0", 936, "no-such-charset", "aM-VM-P"},
+        {"bidirectional controls of a UTF-8 text, their neighbours kept",
+         "a\xE2\x80\xAE"
+         "b\xE2\x81\xA9"
+         "c\xE2\x80\xAF\xE2\x81\xAA",
+         65001, "UTF-8", "aM-bM-^@M-.bM-bM-^AM-)c\xE2\x80\xAF\xE2\x81\xAA"},
+        {"a right-to-left override to ASCII", "a\xE2\x80\xAE", 65001, "ANSI_X3.4-1968",
+         "aM-bM-^@M-."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TerminalText(c.bytes, c.page, c.charset), c.shown) << c.what;
     EXPECT_EQ(CatVisible(0x9B), "M-^[");
+    // A message in the terminal's charset: its last LF stays, every other control goes.
+    const struct {
+        const char* what;
+        std::string text;
+        const char* charset;
+        std::string shown;
+    } messages[] = {
+        {"UTF-8 kept, an ESC escaped", "\xE4\xB8\xAD\x1B[2J\n", "UTF-8", "\xE4\xB8\xAD^[[2J\n"},
+        {"an LF inside, TAB kept", "a\nb\tc\n", "UTF-8", "a^Jb\tc\n"},
+        {"C1 and bidirectional controls", "\xC2\x9B\xE2\x81\xA6\xE2\x80\xAF", "UTF-8",
+         "M-BM-^[M-bM-^AM-&\xE2\x80\xAF"},
+        {"bytes that are no UTF-8", "\x9B\xC0\xAF\xED\xA0\x80\xE4\xB8", "UTF-8",
+         "M-^[M-@M-/M-mM- M-^@M-dM-8"},
+        {"ASCII: every byte above 0x7F", "\xE9\x9B", "ANSI_X3.4-1968", "M-iM-^["},
+        {"another charset: its bytes", "\xD6\xD0\x1B", "GB18030", "\xD6\xD0^["},
+    };
+    for (const auto& m : messages)
+        EXPECT_EQ(VisibleMessage(m.text, m.charset), m.shown) << m.what;
     EXPECT_EQ(CatVisible(0xFF), "M-^?");
     EXPECT_EQ(CatVisible(0xA0), "M- ");
 }

@@ -12,6 +12,10 @@
 #include <string>
 
 #ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#ifndef _WIN32
 namespace {
 
 // A picture as an 8-bit BMP through a grey colour table, stored top-down: grey(x, y)
@@ -132,6 +136,52 @@ TEST_F(DecodeLimitsTest, PictureTooLargeIsRefusedFromItsHeader)
                             0),
                   0u)
             << err;
+    }
+}
+
+// A large file whose headers refuse it is refused from its first bytes: its pixels are
+// never read. Files of 120 MiB or 60 MiB (sparse: the pixels are a hole) that claim too
+// large a picture, 16 bits a pixel, or more pixels than the file holds (64,000,000
+// bytes); the run's peak memory stays a small fraction of the file, where reading the
+// file whole took all of it.
+TEST_F(DecodeLimitsTest, RefusedPictureIsNotReadPastItsHeaders)
+{
+    const struct {
+        const char* what;
+        std::uint32_t width;
+        std::uint32_t height;
+        std::uint16_t bits;
+        std::uint64_t fileBytes;
+        const char* refusal;  // the start of the message after the file's name
+    } cases[] = {
+        {"too large", 8000, 8000, 8, std::uint64_t(120) << 20,
+         "a picture of 8000 x 8000 pixels is too large"},
+        {"16 bits a pixel", 4000, 4000, 16, std::uint64_t(120) << 20, "a BMP of 16 bits a pixel"},
+        {"more pixels than the file holds", 4000, 4000, 32, std::uint64_t(60) << 20,
+         "the BMP's pixels are cut off"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string header = GreyBmp(1, 1, [](int, int) -> unsigned char { return 0xFF; });
+        for (std::size_t i = 0; i < 4; ++i) {
+            header[18 + i] = static_cast<char>(c.width >> (8 * i));
+            header[22 + i] = static_cast<char>(c.height >> (8 * i));
+        }
+        header[28] = static_cast<char>(c.bits);
+        header[29] = static_cast<char>(c.bits >> 8);
+        WriteFileBytes("large.bmp", header);
+        ASSERT_EQ(::truncate("large.bmp", static_cast<off_t>(c.fileBytes)), 0);
+        int status = -1;
+        const long peak = PeakKilobytesOf(ShellQuote(ProgramPath("tarvik-label")) + " -C " +
+                                              ShellQuote(Folder()) + " decode large.bmp 2>" +
+                                              ShellQuote(Folder() + "/err.txt"),
+                                          status);
+        EXPECT_EQ(status, 1);
+        const std::string err = ReadFileBytes("err.txt");
+        EXPECT_EQ(err.rfind(std::string("tarvik-label: large.bmp: ") + c.refusal, 0), 0u) << err;
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, 24 * 1024)
+            << "kilobytes at the peak, for a file of " << (c.fileBytes >> 20) << " MiB";
     }
 }
 

@@ -185,6 +185,67 @@ TEST_F(HostileInfoTest, PayloadPastTheLongestLengthIsRefused)
     EXPECT_EQ(owner.messages[0].text, kInfoReadFailedText);
 }
 
+#ifndef _WIN32
+
+// A named Info.txt of one line without an end, 48 MiB, is read in bounded memory: the
+// line is judged in a second reading and passed through in pieces, never held whole
+// (held whole it took twice its size). The same for a line that MACAddress drops at its
+// very end, for a UTF-16 file, for show (which refuses the payload) and for preview.
+// The tool's peak resident memory stays a small part of the file. (bench/hostile-inputs.sh
+// measures 400 MB.)
+TEST_F(HostileInfoTest, NamedInfoFileOfOneHugeLineIsReadInBoundedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: the peak is its own";
+#endif
+    const std::size_t size = std::size_t(48) << 20;
+    const std::string tool =
+        ShellQuote(ProgramPath("tarvik-label")) + " -C " + ShellQuote(Folder());
+    {
+        std::string text = "k=" + std::string(size, 'a');
+        WriteFileBytes("long.txt", text);
+        text.replace(size - 8, 10, "MACAddress");
+        WriteFileBytes("dropped.txt", text + "\nUUID=1");
+    }
+    {
+        std::string utf16 = "\xFF\xFE";
+        utf16.reserve(2 + 2 * (size / 2 + 2));
+        for (const char c : "k=" + std::string(size / 2, 'b')) {
+            utf16 += c;
+            utf16 += '\0';
+        }
+        WriteFileBytes("utf16.txt", utf16);
+    }
+    const struct {
+        const char* command;
+        int status;
+        std::uint64_t outBytes;
+        std::string outEnd;  // the last bytes of standard output
+    } cases[] = {
+        {"payload -i long.txt", 0, size + 4, "aaaa\n\r"},
+        {"payload -i dropped.txt", 0, 5, "U/1\n\r"},
+        {"payload -i utf16.txt", 0, size / 2 + 4, "bbbb\n\r"},
+        {"show -i long.txt", 1, 0, ""},
+        {"preview -i long.txt", 1, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        int status = -1;
+        const long peak = PeakKilobytesOf(
+            tool + " " + c.command + " >" + ShellQuote(Folder() + "/out.bin"), status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, 24 * 1024) << "kilobytes at the peak, for a file of 48 MiB";
+        const std::string out = ReadFileBytes("out.bin");
+        EXPECT_EQ(out.size(), c.outBytes);
+        if (out.size() >= c.outEnd.size()) {
+            EXPECT_EQ(out.substr(out.size() - c.outEnd.size()), c.outEnd);
+        }
+    }
+}
+
+#endif
+
 class HostilePayloadTest : public InTempFolder {};
 
 // No symbol holds more than 3,057 characters (version 40, level H, all digits). Longer

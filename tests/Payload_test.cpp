@@ -141,6 +141,20 @@ std::string PayloadInChunks(const std::string& text, std::size_t chunkBytes)
     return sink.payload;
 }
 
+// The same with the text's second reading: every line longer than mostHeldBytes is
+// judged in the second reading and passed through in pieces, never held whole.
+std::string PayloadWithLongLines(const std::string& text, std::size_t chunkBytes,
+                                 std::size_t mostHeldBytes)
+{
+    StringSource source(text);
+    StringSource again(text);
+    CollectingSink sink;
+    const std::uint64_t length = WritePayload(source, sink, chunkBytes, &again, mostHeldBytes);
+    EXPECT_EQ(length, sink.payload.size());
+    EXPECT_TRUE(sink.ended);
+    return sink.payload;
+}
+
 // The payload exactly as its definition builds it, one whole-string step after another,
 // with the framework's string operations.
 std::string PayloadByDefinition(const std::string& bytes)
@@ -220,6 +234,10 @@ TEST(Payload, MatchesTheStepByStepDefinitionOnRandomTexts)
             const std::size_t chunk = 1 + static_cast<std::size_t>(round % 37);
             ASSERT_EQ(PayloadInChunks(text, chunk), expected)
                 << "page " << page << ", chunks of " << chunk << ", text: " << text;
+            const std::size_t held = 1 + static_cast<std::size_t>(round % 13);
+            ASSERT_EQ(PayloadWithLongLines(text, chunk, held), expected)
+                << "page " << page << ", chunks of " << chunk << ", lines held up to " << held
+                << ", text: " << text;
         }
     }
 }
@@ -248,9 +266,14 @@ TEST(Payload, ChunkBordersChangeNothing)
         CodePageScope scope(c.page);
         const std::string expected = PayloadByDefinition(c.text);
         ASSERT_EQ(PayloadOf(c.text), expected) << "page " << c.page << ", text: " << c.text;
-        for (std::size_t chunk = 1; chunk <= 80; ++chunk)
+        for (std::size_t chunk = 1; chunk <= 80; ++chunk) {
             EXPECT_EQ(PayloadInChunks(c.text, chunk), expected)
                 << "page " << c.page << ", chunks of " << chunk << ", text: " << c.text;
+            for (std::size_t held : {std::size_t(1), std::size_t(2), std::size_t(5), chunk})
+                EXPECT_EQ(PayloadWithLongLines(c.text, chunk, held), expected)
+                    << "page " << c.page << ", chunks of " << chunk << ", lines held up to " << held
+                    << ", text: " << c.text;
+        }
     }
 }
 

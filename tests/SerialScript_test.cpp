@@ -171,7 +171,7 @@ TEST(SerialNumber, RefusesQuotesControlBytesAndWhatCmdActsOnInEveryCodePage)
         CodePageScope ansi(page);
         for (int b = 0; b < 0x80; ++b) {
             const char bytes[] = {'A', static_cast<char>(b), 'B'};
-            const bool refused = b < 0x20 || b == 0x7F || (b != 0 && std::strchr("\"%!&|<>^", b));
+            const bool refused = b < 0x20 || b == 0x7F || (b != 0 && std::strchr("\"%!&|<>^()", b));
             EXPECT_EQ(IsAcceptableSerialNumber(CString(bytes, 3)), !refused)
                 << "byte " << b << ", code page " << page;
         }
@@ -268,6 +268,42 @@ TEST(SerialNumber, AcceptsTextOfTheCodePageWithoutBytesCmdActsOn)
          "SN\xC2\x85"
          "01",
          false},
+        // The bidirectional controls, first and last of each range, and their neighbours,
+        // which stay allowed (U+2029 the paragraph separator, U+202F a narrow space,
+        // U+2065 unassigned but not a control, U+206A a deprecated format character).
+        {65001, "U+202A left-to-right embedding",
+         "SN\xE2\x80\xAA"
+         "01",
+         false},
+        {65001, "U+202E right-to-left override",
+         "SN\xE2\x80\xAE"
+         "01",
+         false},
+        {65001, "U+2066 left-to-right isolate",
+         "SN\xE2\x81\xA6"
+         "01",
+         false},
+        {65001, "U+2069 pop directional isolate",
+         "SN\xE2\x81\xA9"
+         "01",
+         false},
+        {65001, "U+202F narrow no-break space",
+         "SN\xE2\x80\xAF"
+         "01",
+         true},
+        {65001, "U+2065, next to the isolates",
+         "SN\xE2\x81\xA5"
+         "01",
+         true},
+        {65001, "U+206A, after the isolates",
+         "SN\xE2\x81\xAA"
+         "01",
+         true},
+        // ( and ) are no second byte in any of these pages; wherever they stand they are
+        // refused.
+        {936, "a lead byte before (", "SN\xD0(01", false},
+        {932, "a lead byte before )", "SN\x83)01", false},
+        {950, "Big5 then )", "\xA7\xC7)", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ", code page " + std::to_string(c.page));
@@ -278,7 +314,7 @@ TEST(SerialNumber, AcceptsTextOfTheCodePageWithoutBytesCmdActsOn)
     // scripts must quote the value (see the deployment guide).
     for (unsigned page : kStationPages) {
         CodePageScope ansi(page);
-        EXPECT_TRUE(IsAcceptableSerialNumber("SN 01=A(B)*C?D,E;F#G+H@I/J.K_L-M")) << page;
+        EXPECT_TRUE(IsAcceptableSerialNumber("SN 01=A[B]*C?D,E;F#G+H@I/J.K_L-M{N}~'`$")) << page;
     }
 }
 
@@ -346,7 +382,9 @@ TEST_F(SerialScriptTest, AcceptsAndRefusesSerialNumbersByWhatTheyHold)
         {"GBK", "\xC9\xE8\xB1\xB8-SN01", nullptr},                            // 设备-SN01
         {"GBK whose second bytes are | and ^", "\x81\x7C\x81\x5E", refused},  // 亅乛
         {"spaces", " SN 01 ", nullptr},
-        {"# + ( ) @", "#1+(2)@3", nullptr},
+        {"# + [ ] @", "#1+[2]@3", nullptr},
+        {"(", "A(B", refused},
+        {")", "X) mkdir PWNED", refused},
         {"as long as cmd's line allows",
          CString(std::string(static_cast<std::size_t>(room), 'A').c_str()), nullptr},
         {"as many GBK characters as cmd's line allows", gbkAtTheLimit.c_str(), nullptr},
@@ -560,12 +598,12 @@ ToolResult RunLabelTool(const std::string& arguments, const std::string& locale 
     return result;
 }
 
-// "请输入序列号!", "序列号不能包含双引号、控制字符、% ! & | < > ^ 或本机字符集以外的字符！"
+// "请输入序列号!", "序列号不能包含双引号、控制字符、% ! & | < > ^ ( ) 或本机字符集以外的字符！"
 // and "序列号太长：FlashSerialNumber.cmd 中的一行不能超过 8191 个字符！" in UTF-8.
 const char kEnterSerialNumberUtf8[] = "\u8BF7\u8F93\u5165\u5E8F\u5217\u53F7!";
 const char kSerialNumberRefusedUtf8[] =
     "\u5E8F\u5217\u53F7\u4E0D\u80FD\u5305\u542B\u53CC\u5F15\u53F7\u3001\u63A7\u5236"
-    "\u5B57\u7B26\u3001% ! & | < > ^ \u6216\u672C\u673A\u5B57\u7B26\u96C6\u4EE5\u5916"
+    "\u5B57\u7B26\u3001% ! & | < > ^ ( ) \u6216\u672C\u673A\u5B57\u7B26\u96C6\u4EE5\u5916"
     "\u7684\u5B57\u7B26\uFF01";
 const char kSerialNumberTooLongUtf8[] =
     "\u5E8F\u5217\u53F7\u592A\u957F\uFF1AFlashSerialNumber.cmd \u4E2D\u7684\u4E00"

@@ -206,6 +206,26 @@ bool GiveUpRoot()
            (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0);
 }
 
+long PeakKilobytesOf(const std::string& command, int& status)
+{
+    // GNU time's child is forked from time itself: a child forked from this test
+    // process would count the test's own memory, which the child had until its exec.
+    const std::string file =
+        fs::temp_directory_path() / ("tarvik-peak-" + std::to_string(::getpid()));
+    status = RunCommand("/usr/bin/time -f %M -o " + ShellQuote(file) + " sh -c " +
+                        ShellQuote(command) + " >/dev/null 2>&1");
+    // The figure is the last line: time writes "Command exited with non-zero status N"
+    // before it.
+    std::ifstream in(file);
+    long kilobytes = -1;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+            kilobytes = std::stol(line);
+    std::error_code ignored;  // a file left in the temporary folder harms nothing
+    fs::remove(file, ignored);
+    return kilobytes;
+}
+
 int RunCommand(const std::string& command, std::string* out)
 {
     FILE* pipe = ::popen(command.c_str(), "r");  // NOLINT(cert-env33-c): runs the tools under test

@@ -91,6 +91,11 @@ int RunOnConsole(const std::string& program, const std::wstring& arguments, void
 // Runs a shell command; returns its exit status (-1 if it did not run normally) and,
 // when out is given, what it wrote on standard output.
 int RunCommand(const std::string& command, std::string* out = nullptr);
+// Runs a shell command with standard output and error to /dev/null, under GNU time
+// (/usr/bin/time, scripts/setup installs it), and returns the largest resident set it
+// and its children reached (kilobytes), -1 when it did not run; its exit status in
+// status. For bounds on memory: a read that holds a whole file shows it here.
+long PeakKilobytesOf(const std::string& command, int& status);
 // Quotes a word for the shell.
 std::string ShellQuote(const std::string& word);
 // The path of one of our programs in the build tree.

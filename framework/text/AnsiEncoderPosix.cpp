@@ -1,6 +1,7 @@
 #include "text/AnsiEncoder.h"
 
 #include "Exceptions.h"
+#include "text/CodePage.h"
 
 #include <iconv.h>
 
@@ -48,6 +49,12 @@ std::size_t CAnsiEncoder::Append(const char32_t* text, std::size_t count, std::s
         AppendUtf8(text, count, out);
         return count;
     }
+    // What Windows would write only by best fit is not written: glibc would.
+    std::size_t bestFitAt = count;
+    for (std::size_t i = 0; i < count && bestFitAt == count; ++i)
+        if (IsBestFitOnly(m_codePage, text[i]))
+            bestFitAt = i;
+    count = bestFitAt;
     std::string in(count * 4, '\0');
     for (std::size_t i = 0; i < count; ++i)
         for (int k = 0; k < 4; ++k)
@@ -84,5 +91,5 @@ std::size_t CAnsiEncoder::Append(const char32_t* text, std::size_t count, std::s
     // which is written now; the state is then clean for the next call.
     while (!convert(nullptr, nullptr) && errno == E2BIG)
         room *= 2;
-    return failedAt;
+    return failedAt < count ? failedAt : bestFitAt;
 }

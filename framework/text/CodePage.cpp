@@ -98,6 +98,25 @@ unsigned CCodePage::SystemAnsiNumber()
 #endif
 }
 
+bool IsBestFitOnly(unsigned page, char32_t codePoint)
+{
+    if (page != 932)
+        return false;
+    switch (codePoint) {
+    case 0x00A2:  // CENT SIGN: 0x8191, which is U+FFE0 FULLWIDTH CENT SIGN
+    case 0x00A3:  // POUND SIGN: 0x8192, U+FFE1
+    case 0x00A5:  // YEN SIGN: 0x5C, the backslash
+    case 0x00AC:  // NOT SIGN: 0x81CA, U+FFE2
+    case 0x2014:  // EM DASH: 0x815C, U+2015 HORIZONTAL BAR
+    case 0x2016:  // DOUBLE VERTICAL LINE: 0x8161, U+2225 PARALLEL TO
+    case 0x203E:  // OVERLINE: 0x7E, the tilde
+    case 0x2212:  // MINUS SIGN: 0x817C, U+FF0D FULLWIDTH HYPHEN-MINUS
+    case 0x301C:  // WAVE DASH: 0x8160, U+FF5E FULLWIDTH TILDE
+        return true;
+    default: return false;
+    }
+}
+
 bool CCodePage::IsSupported(unsigned number)
 {
     switch (number) {

@@ -7,6 +7,25 @@
 #include <cstddef>
 #include <string>
 
+// True for the characters that reorder text around them, U+202A to U+202E (LRE, RLE,
+// PDF, LRO, RLO) and U+2066 to U+2069 (LRI, RLI, FSI, PDI): an editor, a log viewer or
+// a terminal shows text holding one in another order than its bytes stand.
+constexpr bool IsBidirectionalControl(char32_t codePoint)
+{
+    return (codePoint >= 0x202A && codePoint <= 0x202E) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
+// True for a character that Windows writes in code page `page` only by best fit, as a
+// look-alike that reads back as another character, and so refuses under
+// WC_NO_BEST_FIT_CHARS, where glibc's converter for the page writes it all the same:
+// in 932 U+00A5 YEN SIGN as 0x5C (the backslash) and U+203E OVERLINE as 0x7E (the
+// tilde), and seven more whose bytes read back as their full-width forms. The POSIX
+// conversions into a code page (CIconv, CAnsiEncoder) refuse them, as Windows does.
+// (Found by converting every character into each supported page with glibc and back:
+// 932 is the only page with such characters.)
+bool IsBestFitOnly(unsigned page, char32_t codePoint);
+
 class CCodePage {
 public:
     // number: a Windows code page number (1252, 936, ...). 932, 936, 949 and 950 are

@@ -21,7 +21,9 @@ public:
 
     // bytes[0..length) converted whole into out, and true; false, out unspecified, when
     // the conversion is not open, a byte sequence is no character of `from` (or is cut
-    // short at the end), or a character has no exact counterpart in `to`.
+    // short at the end), or a character has no exact counterpart in `to`: into a
+    // Windows code page ("CP932"), also a character Windows writes there only by best
+    // fit (IsBestFitOnly in CodePage.h), which glibc writes as a look-alike.
     bool ConvertExactly(const char* bytes, std::size_t length, std::string& out);
 
     // The descriptor, for a conversion of the caller's own that goes on past what does not
@@ -29,7 +31,12 @@ public:
     iconv_t Get() const { return m_cd; }
 
 private:
+    // Whether bytes (text of `from`) hold a character IsBestFitOnly refuses in m_page.
+    bool HoldsBestFitOnly(const char* bytes, std::size_t length) const;
+
     iconv_t m_cd;
+    std::string m_from;   // the source charset's name, as given
+    unsigned m_page = 0;  // the Windows code page `to` names ("CP932": 932), 0 for none
 };
 
 // The iconv name of a Windows code page: "UTF-8" for 65001, else "CP" and the number

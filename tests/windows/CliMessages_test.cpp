@@ -293,4 +293,29 @@ TEST_F(CliMessages, PayloadOnAConsoleShowsCharactersAndEscapedControlBytes)
     EXPECT_EQ(console.Rows(), (std::vector<std::wstring>{L"k/M-^AM-^]\u00E9", L"^M"}));
 }
 
+// A message quotes what the user gave; on a console its control characters are spelled
+// as cat -v spells them, so that an ESC sequence in a name or a command cannot act on
+// the console; redirected, the message holds the bytes as given.
+TEST_F(CliMessages, MessagesOnAConsoleEscapeWhatTheUserGave)
+{
+    const OwnConsole console;
+    ASSERT_TRUE(console.IsReady()) << "no console: " << ::GetLastError();
+    const std::string program = TARVIK_BIN_DIR "/tarvik-label.exe";
+
+    EXPECT_EQ(RunOnConsole(program, L"\"x\x1B]0;t\x07\"", console.Output()), 2);
+    EXPECT_EQ(console.Rows(), (std::vector<std::wstring>{
+                                  L"tarvik-label: unknown command 'x^[]0;t^G' (payload, show, "
+                                  L"patch, preview or decode)",
+                                  L"Try 'tarvik-label --help'."}));
+    console.Clear();
+    EXPECT_EQ(RunOnConsole(program, L"decode \"y\x1B[2J\"", console.Output()), 1);
+    const std::vector<std::wstring> rows = console.Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].rfind(L"tarvik-label: cannot read y^[[2J: ", 0), 0u);
+    EXPECT_EQ(rows[0].find(L'\x1B'), std::wstring::npos);
+
+    EXPECT_EQ(Run("\"x\x1B]0;t\x07\""), 2);
+    EXPECT_NE(Err().find("'x\x1B]0;t\x07'"), std::string::npos) << Err();
+}
+
 }  // namespace
