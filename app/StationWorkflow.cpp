@@ -17,6 +17,9 @@
 // the Show action says so, instead of showing the previous device (or yesterday's last
 // one at start-up). Without ReadSN.cmd in the folder nothing is removed: another program
 // may write Info.txt, and the Show action reads whatever it holds.
+//
+// Each event of the cycle is one line of Tarvik.journal (Journal.h), added by one call
+// where it happens; the journal never stops or slows the cycle.
 
 #include "TarvikDlg.h"
 
@@ -24,18 +27,23 @@
 #include "Exceptions.h"
 #include "FileMark.h"
 #include "HandlerGuard.h"
+#include "Journal.h"
 #include "KernelHandle.h"
 #include "Messages.h"
 #include "Payload.h"
 #include "ReadScriptWait.h"
 #include "SerialScript.h"
 #include "SymbolBitmap.h"
+#include "Version.h"
 
 #include <shellapi.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -112,7 +120,72 @@ FileMark MarkOf(const char* name)
     return mark;
 }
 
+// The journal's first line of a run: the program's version and the station folder.
+void JournalStart()
+{
+    std::u16string folder(MAX_PATH, u'\0');
+    DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()),
+                                          reinterpret_cast<wchar_t*>(folder.data()));
+    if (length >= folder.size()) {  // longer than MAX_PATH: the size it needs came back
+        folder.resize(length);
+        length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()),
+                                        reinterpret_cast<wchar_t*>(folder.data()));
+    }
+    folder.resize(length < folder.size() ? length : 0);
+    Journal(JournalLine("start")
+                .Utf8("version", TARVIK_VERSION)
+                .Utf16("folder", folder.data(), folder.size())
+                .Number("process", ::GetCurrentProcessId()));
+}
+
+// The journal's lines of a started script, kind "read" or "flash": "<kind>-started" now
+// (process 0: the shell started none), and "<kind>-ended" with its exit code and run time
+// when it ends, seen by a thread of its own. The cycle never waits for the flashing
+// script, and a read script's end is wanted even when no Show action looks for it.
+void JournalScript(const char* kind, const ScriptProcess& process)
+{
+    Journal(JournalLine((std::string(kind) + "-started").c_str()).Number("process", process.Id()));
+    ScriptProcess watched = process.Duplicate();
+    if (watched.Id() == 0)
+        return;
+    try {
+        std::thread([kind, watched = std::move(watched)] {
+            watched.WaitForEnd();
+            DWORD exitCode = 0;
+            long long milliseconds = -1;
+            if (watched.Ended(exitCode, milliseconds))
+                Journal(JournalLine((std::string(kind) + "-ended").c_str())
+                            .Number("process", watched.Id())
+                            .Number("exitCode", exitCode)
+                            .Number("ms", milliseconds));
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: this script's end goes unrecorded, the cycle goes on.
+    }
+}
+
+// PatchSerialScript, with its line in the journal: "patched", or "patch-failed" with
+// the error that then goes on to the error box.
+void PatchSerialScriptJournaled(const CString& serialNumber)
+{
+    try {
+        PatchSerialScript(serialNumber);
+    } catch (const CException& e) {
+        Journal(JournalLine("patch-failed")
+                    .Text("serialNumber", serialNumber)
+                    .Text("error", e.GetErrorMessage()));
+        throw;
+    }
+    Journal(JournalLine("patched").Text("serialNumber", serialNumber));
+}
+
 }  // namespace
+
+int CTarvikDlg::MessageBox(const char* text, const char* caption, unsigned type)
+{
+    Journal(JournalLine("message").Text("text", text));
+    return CDialogEx::MessageBox(text, caption, type);
+}
 
 int CTarvikDlg::LaunchScript(int mode, ScriptProcess* process)
 {
@@ -145,6 +218,7 @@ void CTarvikDlg::StartReadScript()
     m_readSinceShow = true;
     ScriptProcess started;
     LaunchScript(1, &started);
+    JournalScript("read", started);
     m_readScripts.Add(std::move(started));
 }
 
@@ -161,6 +235,7 @@ void CTarvikDlg::OnTimer(UINT_PTR id)
         ContinueShowWait();
     } else if (id == TIMER_READ) {
         KillTimer(TIMER_READ);
+        JournalStart();  // armed once, by OnInitDialog: the start of the run
         StartReadScript();
         SetTimer(TIMER_SHOW, kShowAfterReadMs);
     }
@@ -221,10 +296,17 @@ void CTarvikDlg::OnBnClickedShow()
         MessageBox(kNoDeviceInformationText, nullptr, MB_OK);
         return;
     }
-    if (WriteSymbolBitmap(payload.get()))
-        PaintPreview();
-    // A bitmap that could not be written is not reported: the operator sees an empty
-    // preview, no symbol at all rather than the previous device's.
+    SymbolInfo symbol{};
+    if (!WriteSymbolBitmap(payload.get(), &symbol)) {
+        // Told, not left as an empty preview, which looks like a read still running. An
+        // earlier QR.bmp stays as it was, and nothing is painted.
+        MessageBox(SymbolFailureText(symbol).GetString(), nullptr, MB_OK);
+        return;
+    }
+    if (PaintPreview())
+        Journal(JournalLine("symbol")
+                    .Text("payload", payload.get(), static_cast<std::size_t>(length))
+                    .Number("version", symbol.version));
 }
 
 void CTarvikDlg::OnBnClickedConfirm()
@@ -237,9 +319,9 @@ void CTarvikDlg::OnBnClickedConfirm()
     // A failure raises and leaves the rest undone: the handler guard shows the error
     // box (a file error names the file; a refused serial number says why), the dialog
     // stays open, and no script starts.
-    PatchSerialScript(serialNumber);
+    PatchSerialScriptJournaled(serialNumber);
     StartReadScript();
-    StartScript(kFlashScript);  // its process is not watched: the owner closes it at once
+    JournalScript("flash", StartScript(kFlashScript));  // not watched by the cycle
 }
 
 BOOL CTarvikDlg::PreTranslateMessage(MSG* msg)
@@ -264,7 +346,7 @@ BOOL CTarvikDlg::PreTranslateMessage(MSG* msg)
             MessageBox(kEnterSerialNumberText, nullptr, MB_OK);
             return 0;
         }
-        PatchSerialScript(serialNumber);
+        PatchSerialScriptJournaled(serialNumber);
         StartReadScript();
         // A wait for the scripts is over: this cycle's fixed delay starts anew.
         KillTimer(TIMER_WAIT_READ);
