@@ -29,7 +29,6 @@ LocalTime LocalTimeNow()
         local = utc;
     constexpr std::int64_t kTicksPerMinute = 600000000;
     const std::int64_t offset = (Ticks(local) - Ticks(utc)) / kTicksPerMinute;
-    return LocalTime{local.wYear,   local.wMonth,        local.wDay,
-                     local.wHour,   local.wMinute,       local.wSecond,
-                     local.wMilliseconds, static_cast<int>(offset)};
+    return LocalTime{local.wYear,   local.wMonth,  local.wDay,          local.wHour,
+                     local.wMinute, local.wSecond, local.wMilliseconds, static_cast<int>(offset)};
 }

@@ -110,7 +110,9 @@ bool AnsiToUtf8Exactly(const char* bytes, std::size_t count, std::string& out)
     return true;
 }
 
-JournalLine::JournalLine(const char* event) : m_event(event) {}
+JournalLine::JournalLine(const char* event) : m_event(event)
+{
+}
 
 void JournalLine::Name(const char* name)
 {
@@ -184,7 +186,8 @@ std::string JournalAppendBytes(bool endsWithLineFeed, std::uint64_t lost, const 
     if (!endsWithLineFeed)
         bytes += '\n';
     if (lost > 0)
-        bytes += JournalLine("journal").Number("lost", static_cast<std::int64_t>(lost)).Finish(time);
+        bytes +=
+            JournalLine("journal").Number("lost", static_cast<std::int64_t>(lost)).Finish(time);
     bytes += line;
     return bytes;
 }

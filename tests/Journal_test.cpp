@@ -65,12 +65,13 @@ TEST(JournalText, StationTextIsConvertedFromItsCodePageExactly)
     const LocalTime time{2027, 1, 2, 10, 25, 11, 123, 480};
     // A payload with Chinese (序列号 in code page 936) and its closing LF CR.
     const std::string payload = "U/12AB#S/\xD0\xF2\xC1\xD0\xBA\xC5\n\r";
-    EXPECT_EQ(JournalLine("symbol")
-                  .Text("payload", payload.data(), payload.size())
-                  .Number("version", 3)
-                  .Finish(time),
-              "{\"time\":\"2027-01-02T10:25:11.123+08:00\",\"event\":\"symbol\","
-              "\"payload\":\"U/12AB#S/\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7\\n\\r\",\"version\":3}\n");
+    EXPECT_EQ(
+        JournalLine("symbol")
+            .Text("payload", payload.data(), payload.size())
+            .Number("version", 3)
+            .Finish(time),
+        "{\"time\":\"2027-01-02T10:25:11.123+08:00\",\"event\":\"symbol\","
+        "\"payload\":\"U/12AB#S/\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7\\n\\r\",\"version\":3}\n");
     // Bytes that are no text of the page: kept exactly, in hex, under a name of their own.
     const std::string broken = "S/\xD0";  // a lead byte cut off
     EXPECT_EQ(JournalLine("symbol").Text("payload", broken.data(), broken.size()).Finish(time),
@@ -93,7 +94,8 @@ TEST(JournalText, Utf16PathsBecomeUtf8)
     const char16_t lone[] = {u'a', 0xD800, u'b'};
     out.clear();
     AppendUtf16AsUtf8(lone, 3, out);
-    EXPECT_EQ(out, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(out, "a\xEF\xBF\xBD"
+                   "b");
 }
 
 TEST(JournalFile, RotatesPastTenMebibytesAndStartsEachLineFresh)

@@ -23,8 +23,8 @@ CAppendFile::CAppendFile(const char* fileName) : m_fileName(fileName), m_fd(-1)
 {
     // O_NOFOLLOW: a link in the file's place is refused (ELOOP); O_NONBLOCK: a FIFO there
     // does not hold the open until a reader comes (it is refused just below).
-    m_fd = ::open(fileName, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                  0644);
+    m_fd =
+        ::open(fileName, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (m_fd < 0)
         Fail(errno == ELOOP ? EACCES : errno, m_fileName);
     struct stat st {};

@@ -69,7 +69,8 @@ bool CAppendFile::EndsWithLineFeed() const
     at.OffsetHigh = static_cast<DWORD>((length - 1) >> 32);
     char last = 0;
     DWORD got = 0;
-    if (!::ReadFile(AsHandle(m_handle), &last, 1, &got, &at) && ::GetLastError() != ERROR_HANDLE_EOF)
+    if (!::ReadFile(AsHandle(m_handle), &last, 1, &got, &at) &&
+        ::GetLastError() != ERROR_HANDLE_EOF)
         Fail(::GetLastError(), m_fileName);
     return got == 1 && last == '\n';
 }
