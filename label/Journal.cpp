@@ -174,6 +174,15 @@ std::string JournalLine::Finish(const LocalTime& time) const
     return line;
 }
 
+JournalLine HandOverLine(const char* command, const CString& serialNumber, std::uint32_t processId,
+                         const std::u16string& program)
+{
+    JournalLine line("hand-over");
+    line.Utf8("command", command).Text("serialNumber", serialNumber).Number("process", processId);
+    line.Utf16("program", program.data(), program.size());
+    return line;
+}
+
 bool JournalRotates(std::uint64_t size, std::size_t lineBytes)
 {
     return size > 0 && size + lineBytes > kJournalMostBytes;

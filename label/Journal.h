@@ -79,6 +79,13 @@ private:
     std::string m_members;  // ,"name":value ... (each with its leading comma)
 };
 
+// The line of a serial number handed over by command (tarvik-label enter or confirm):
+// "hand-over" with "command" ("enter" or "confirm"), the serial number handed over (in
+// the ANSI code page), and the process that handed it: its id and its program's path
+// (UTF-16, empty when not known).
+JournalLine HandOverLine(const char* command, const CString& serialNumber, std::uint32_t processId,
+                         const std::u16string& program);
+
 // True when a line of lineBytes must go to a new file: the journal holds lines already
 // (size > 0) and the line would take it past kJournalMostBytes.
 bool JournalRotates(std::uint64_t size, std::size_t lineBytes);

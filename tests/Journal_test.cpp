@@ -85,6 +85,17 @@ TEST(JournalText, StationTextIsConvertedFromItsCodePageExactly)
               "\xE9\x87\x8D\xE6\x96\xB0\xE5\xB0\x9D\xE8\xAF\x95\xEF\xBC\x81\"}\n");
 }
 
+TEST(JournalText, AHandOverNamesItsCommandSerialNumberAndProcess)
+{
+    const CodePageScope page(936);
+    const LocalTime time{2027, 1, 2, 10, 25, 11, 123, 480};
+    EXPECT_EQ(HandOverLine("confirm", CString("\xB9\xA4-01"), 4242, u"C:\\Tarvik\\tarvik-label.exe")
+                  .Finish(time),
+              "{\"time\":\"2027-01-02T10:25:11.123+08:00\",\"event\":\"hand-over\","
+              "\"command\":\"confirm\",\"serialNumber\":\"\xE5\xB7\xA5-01\",\"process\":4242,"
+              "\"program\":\"C:\\\\Tarvik\\\\tarvik-label.exe\"}\n");
+}
+
 TEST(JournalText, Utf16PathsBecomeUtf8)
 {
     const std::u16string path = u"C:\\\u5DE5\u4F4D\\\U0001F600";
