@@ -47,9 +47,10 @@ std::string JournalTimeText(const LocalTime& time)
 {
     const int offset = time.offsetMinutes < 0 ? -time.offsetMinutes : time.offsetMinutes;
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", time.year,
-                  time.month, time.day, time.hour, time.minute, time.second, time.millisecond,
-                  time.offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+    static_cast<void>(std::snprintf(
+        text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", time.year, time.month,
+        time.day, time.hour, time.minute, time.second, time.millisecond,
+        time.offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60));  // fits: 29 bytes
     return text;
 }
 
@@ -70,7 +71,7 @@ void AppendJsonString(std::string& out, const char* text, std::size_t count)
         }
         if (b < 0x20 || b == 0x7F) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", b);
+            static_cast<void>(std::snprintf(escape, sizeof escape, "\\u%04X", b));  // 6 bytes
             out += escape;
         } else if (b == 0xE2 && i + 2 < count && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
                    (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
@@ -167,7 +168,7 @@ JournalLine& JournalLine::Number(const char* name, std::int64_t value)
 
 std::string JournalLine::Finish(const LocalTime& time) const
 {
-    std::string line = "{\"time\":\"" + JournalTimeText(time) + "\",\"event\":";
+    std::string line = R"({"time":")" + JournalTimeText(time) + R"(","event":)";
     AppendJsonString(line, m_event.data(), m_event.size());
     line += m_members;
     line += "}\n";

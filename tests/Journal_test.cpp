@@ -44,11 +44,11 @@ TEST(JournalText, EscapesWhatJsonAndLineReadersNeed)
         const char* out;
     };
     const Case cases[] = {
-        {"plain", "\"plain\""},
-        {"a\"b\\c/d", "\"a\\\"b\\\\c/d\""},
-        {"\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
-        {std::string("\x01\x1F\x7F", 3), "\"\\u0001\\u001F\\u007F\""},
-        {std::string("nul\0end", 7), "\"nul\\u0000end\""},
+        {"plain", R"("plain")"},
+        {R"(a"b\c/d)", R"("a\"b\\c/d")"},
+        {"\n\r\t\b\f", R"("\n\r\t\b\f")"},
+        {std::string("\x01\x1F\x7F", 3), R"("\u0001\u001F\u007F")"},
+        {std::string("nul\0end", 7), R"("nul\u0000end")"},
         {"\xE2\x80\xA8|\xE2\x80\xA9|\xE2\x80\xA6", "\"\\u2028|\\u2029|\xE2\x80\xA6\""},
         {"\xE5\xBA\x8F", "\"\xE5\xBA\x8F\""},  // 序 passes as UTF-8
     };
@@ -111,7 +111,7 @@ TEST(JournalText, Utf16PathsBecomeUtf8)
 
 TEST(JournalFile, RotatesPastTenMebibytesAndStartsEachLineFresh)
 {
-    EXPECT_FALSE(JournalRotates(0, 20 * 1024 * 1024));  // an empty file takes any line
+    EXPECT_FALSE(JournalRotates(0, std::size_t(20) * 1024 * 1024));  // an empty file takes any line
     EXPECT_FALSE(JournalRotates(kJournalMostBytes - 100, 100));
     EXPECT_TRUE(JournalRotates(kJournalMostBytes - 100, 101));
     const LocalTime time{2027, 1, 2, 10, 25, 11, 123, 480};
@@ -133,7 +133,7 @@ std::string Untimed(const std::string& text)
         std::size_t end = text.find('\n', at);
         end = end == std::string::npos ? text.size() : end + 1;
         std::string line = text.substr(at, end - at);
-        const std::string prefix = "{\"time\":\"";
+        const std::string prefix = R"({"time":")";
         if (line.compare(0, prefix.size(), prefix) == 0 && line.size() > prefix.size() + 31 &&
             line.compare(prefix.size() + 29, 2, "\",") == 0)
             line = "{" + line.substr(prefix.size() + 31);
@@ -154,7 +154,7 @@ TEST_F(JournalFileTest, AppendsLinesAndMendsACutOne)
     // A write killed half way (a power cut) left the start of a line: the next line
     // starts on a line of its own, and everything before stays as it was.
     const std::string before = ReadFileBytes(kJournalFileName);
-    WriteFileBytes(kJournalFileName, before + "{\"time\":\"2027-01-02T10:2");
+    WriteFileBytes(kJournalFileName, before + R"({"time":"2027-01-02T10:2)");
     journal.Add(JournalLine("symbol").Number("version", 2));
     EXPECT_EQ(ReadFileBytes(kJournalFileName).substr(0, before.size()), before);
     EXPECT_EQ(Untimed(ReadFileBytes(kJournalFileName).substr(before.size())),
@@ -216,7 +216,7 @@ TEST_F(JournalFileTest, AFullDiskLosesTheLineAndNothingBefore)
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
     journal.Add(JournalLine("symbol").Utf8("payload", std::string(100, 'p')));
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, previous);
+    static_cast<void>(std::signal(SIGXFSZ, previous));
     EXPECT_EQ(journal.Lost(), 1u);
     // At most the cut start of the lost line follows the earlier ones, which stay whole;
     // the next line mends it.
