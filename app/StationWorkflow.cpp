@@ -80,8 +80,15 @@ ScriptProcess StartScript(const char* name)
 CString SerialNumberOf(const CEdit& edit)
 {
     CString serialNumber;
-    if (!WideToAnsiExactly(edit.GetWindowTextWide(), serialNumber))
+    const std::wstring text = edit.GetWindowTextWide();
+    if (!WideToAnsiExactly(text, serialNumber)) {
+        // Journaled as a patch the text of the error box refused; the text as typed.
+        Journal(
+            JournalLine("patch-failed")
+                .Utf16("serialNumber", reinterpret_cast<const char16_t*>(text.data()), text.size())
+                .Text("error", kSerialNumberRefusedText));
         throw CInvalidArgException(kSerialNumberRefusedText);
+    }
     return serialNumber;
 }
 
