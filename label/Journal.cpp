@@ -259,6 +259,8 @@ void CJournal::AppendTo(CAppendFile& file, const LocalTime& now, const std::stri
 
 CJournal& StationJournal()
 {
-    static CJournal journal;
+    // Never destroyed: a thread waiting for a script's end may still add its line while
+    // the process ends, after static objects have gone.
+    static CJournal& journal = *new CJournal;  // NOLINT(cppcoreguidelines-owning-memory)
     return journal;
 }
