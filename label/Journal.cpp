@@ -253,8 +253,15 @@ void CJournal::AppendTo(CAppendFile& file, const LocalTime& now, const std::stri
 {
     const std::string bytes = JournalAppendBytes(file.EndsWithLineFeed(), m_lost, now, line);
     file.Append(bytes.data(), bytes.size());
-    if (m_flush)
+    if (!m_flush)
+        return;
+    try {
         file.Flush();
+    } catch (const CFileException&) {
+        // The line is in the file: a flush the system refuses (a share that cannot, a
+        // handle it deems without write access) leaves it to the system's write-back
+        // (and on Windows to the write-through open), and the line is not lost.
+    }
 }
 
 CJournal& StationJournal()

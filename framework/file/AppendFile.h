@@ -29,7 +29,9 @@ public:
     // All count bytes at the end of the file, in one write where the system takes them
     // in one (a local file always does), or raises (short: diskFull).
     void Append(const void* bytes, std::size_t count);
-    void Flush();  // to the disk, not only the cache
+    // To the disk, not only the cache. Windows: the file is opened write-through as well,
+    // so each Append is on the disk already where this is refused.
+    void Flush();
 
     // Renames from to to, replacing a to that exists (a link named to is replaced, not
     // followed). Raises CFileException naming from.

@@ -26,10 +26,13 @@ CAppendFile::CAppendFile(const char* fileName) : m_fileName(fileName), m_handle(
     // of the file. FILE_READ_DATA for the last byte. Every sharing mode: another reader
     // or appender (tarvik-label, a collecting script) never makes either of us fail.
     // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which is then refused.
+    // FILE_FLAG_WRITE_THROUGH: each write reaches the disk before WriteFile returns, with
+    // the file's new size, which a handle without FILE_WRITE_DATA may not be able to ask
+    // of FlushFileBuffers (documented for GENERIC_WRITE handles).
     const HANDLE handle = ::CreateFileA(
         fileName, FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_WRITE_THROUGH, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         Fail(::GetLastError(), m_fileName);
     m_handle = handle;
