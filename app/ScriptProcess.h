@@ -33,6 +33,47 @@ public:
     // it over to a caller that waits for the script (HandOver.h).
     HANDLE Get() const { return m_process.Get(); }
 
+    // The process's id; 0 for an empty owner.
+    DWORD Id() const { return m_process ? ::GetProcessId(m_process.Get()) : 0; }
+
+    // A second owner of the same process, for a thread that waits for its end while this
+    // one is dropped; empty for an empty owner or when the handle cannot be copied.
+    ScriptProcess Duplicate() const
+    {
+        HANDLE copy = nullptr;
+        if (!m_process ||
+            !::DuplicateHandle(::GetCurrentProcess(), m_process.Get(), ::GetCurrentProcess(), &copy,
+                               0, FALSE, DUPLICATE_SAME_ACCESS))
+            return ScriptProcess();
+        return ScriptProcess(copy);
+    }
+
+    // Blocks until the process ends (at once for an empty owner): for a waiting thread.
+    void WaitForEnd() const
+    {
+        if (m_process)
+            ::WaitForSingleObject(m_process.Get(), INFINITE);
+    }
+
+    // Once it has ended: its exit code (GetExitCodeProcess) and how long it ran, from its
+    // creation to its end, in milliseconds (GetProcessTimes; -1 when not known). False
+    // while it runs, or for an empty owner.
+    bool Ended(DWORD& exitCode, long long& milliseconds) const
+    {
+        if (!m_process || Running() || !::GetExitCodeProcess(m_process.Get(), &exitCode))
+            return false;
+        FILETIME created, exited, kernel, user;
+        milliseconds = -1;
+        if (::GetProcessTimes(m_process.Get(), &created, &exited, &kernel, &user)) {
+            const auto ticks = [](const FILETIME& t) {
+                return static_cast<long long>(
+                    (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+            };
+            milliseconds = (ticks(exited) - ticks(created)) / 10000;  // 100 ns ticks
+        }
+        return true;
+    }
+
 private:
     CKernelHandle m_process;  // empty, or the process's handle
 };
@@ -77,6 +118,9 @@ public:
     // kEndWaitMs (a process that cannot end at once is one stuck in the kernel; the
     // handles are closed regardless, and the system ends it when it can). Empty afterwards.
     void End();
+
+    // The script's own process (empty when none was started), for the journal's lines.
+    const ScriptProcess& Script() const { return m_process; }
 
     // The longest wait for an ended read's processes to be gone, in ms.
     static constexpr DWORD kEndWaitMs = 5000;

@@ -22,6 +22,9 @@
 // the Show action refuses it while it is still that file. Without ReadSN.cmd in the
 // folder nothing is removed and nothing started: another program may write Info.txt,
 // and the Show action reads whatever it holds.
+//
+// Each event of the cycle is one line of Tarvik.journal (Journal.h), added by one call
+// where it happens; the journal never stops or slows the cycle.
 
 #include "TarvikDlg.h"
 
@@ -29,17 +32,21 @@
 #include "Exceptions.h"
 #include "FileMark.h"
 #include "HandlerGuard.h"
+#include "Journal.h"
 #include "KernelHandle.h"
 #include "Messages.h"
 #include "Payload.h"
 #include "ReadScriptWait.h"
 #include "SerialScript.h"
 #include "SymbolBitmap.h"
+#include "Version.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -120,7 +127,72 @@ bool HeldByAnother(const char* name)
     return !file && ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+// The journal's first line of a run: the program's version and the station folder.
+void JournalStart()
+{
+    std::u16string folder(MAX_PATH, u'\0');
+    DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()),
+                                          reinterpret_cast<wchar_t*>(folder.data()));
+    if (length >= folder.size()) {  // longer than MAX_PATH: the size it needs came back
+        folder.resize(length);
+        length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()),
+                                        reinterpret_cast<wchar_t*>(folder.data()));
+    }
+    folder.resize(length < folder.size() ? length : 0);
+    Journal(JournalLine("start")
+                .Utf8("version", TARVIK_VERSION)
+                .Utf16("folder", folder.data(), folder.size())
+                .Number("process", ::GetCurrentProcessId()));
+}
+
+// The journal's lines of a started script, kind "read" or "flash": "<kind>-started" now
+// (process 0: the shell started none), and "<kind>-ended" with its exit code and run time
+// when it ends, seen by a thread of its own. The cycle never waits for the flashing
+// script, and a read script's end is wanted even when no Show action looks for it.
+void JournalScript(const char* kind, const ScriptProcess& process)
+{
+    Journal(JournalLine((std::string(kind) + "-started").c_str()).Number("process", process.Id()));
+    ScriptProcess watched = process.Duplicate();
+    if (watched.Id() == 0)
+        return;
+    try {
+        std::thread([kind, watched = std::move(watched)] {
+            watched.WaitForEnd();
+            DWORD exitCode = 0;
+            long long milliseconds = -1;
+            if (watched.Ended(exitCode, milliseconds))
+                Journal(JournalLine((std::string(kind) + "-ended").c_str())
+                            .Number("process", watched.Id())
+                            .Number("exitCode", exitCode)
+                            .Number("ms", milliseconds));
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: this script's end goes unrecorded, the cycle goes on.
+    }
+}
+
+// PatchSerialScript, with its line in the journal: "patched", or "patch-failed" with
+// the error that then goes on to the error box.
+void PatchSerialScriptJournaled(const CString& serialNumber)
+{
+    try {
+        PatchSerialScript(serialNumber);
+    } catch (const CException& e) {
+        Journal(JournalLine("patch-failed")
+                    .Text("serialNumber", serialNumber)
+                    .Text("error", e.GetErrorMessage()));
+        throw;
+    }
+    Journal(JournalLine("patched").Text("serialNumber", serialNumber));
+}
+
 }  // namespace
+
+int CTarvikDlg::MessageBox(const char* text, const char* caption, unsigned type)
+{
+    Journal(JournalLine("message").Text("text", text));
+    return CDialogEx::MessageBox(text, caption, type);
+}
 
 int CTarvikDlg::LaunchScript(int mode, ScriptJob* read)
 {
@@ -154,6 +226,7 @@ void CTarvikDlg::StartReadScript()
         m_checkInfo = false;  // another program may write Info.txt: read what it holds
     }
     LaunchScript(1, &m_read);
+    JournalScript("read", m_read.Script());
 }
 
 void CTarvikDlg::OnTimer(UINT_PTR id)
@@ -169,6 +242,7 @@ void CTarvikDlg::OnTimer(UINT_PTR id)
         ContinueShowWait();
     } else if (id == TIMER_READ) {
         KillTimer(TIMER_READ);
+        JournalStart();  // armed once, by OnInitDialog: the start of the run
         StartReadScript();
         SetTimer(TIMER_SHOW, kShowAfterReadMs);
     }
@@ -239,10 +313,17 @@ void CTarvikDlg::OnBnClickedShow()
         MessageBox(kNoDeviceInformationText, nullptr, MB_OK);
         return;
     }
-    if (WriteSymbolBitmap(payload.get()))
-        PaintPreview();
-    // A bitmap that could not be written is not reported: the operator sees an empty
-    // preview, no symbol at all rather than the previous device's.
+    SymbolInfo symbol{};
+    if (!WriteSymbolBitmap(payload.get(), &symbol)) {
+        // Told, not left as an empty preview, which looks like a read still running. An
+        // earlier QR.bmp stays as it was, and nothing is painted.
+        MessageBox(SymbolFailureText(symbol).GetString(), nullptr, MB_OK);
+        return;
+    }
+    if (PaintPreview())
+        Journal(JournalLine("symbol")
+                    .Text("payload", payload.get(), static_cast<std::size_t>(length))
+                    .Number("version", symbol.version));
 }
 
 bool CTarvikDlg::RunSerialCommand(SerialCommand command, const std::wstring& text)
@@ -251,17 +332,24 @@ bool CTarvikDlg::RunSerialCommand(SerialCommand command, const std::wstring& tex
     // refused, as the patch refuses what a serial number may not hold, instead of
     // reaching the script as "?".
     CString serialNumber;
-    if (!WideToAnsiExactly(text, serialNumber))
+    if (!WideToAnsiExactly(text, serialNumber)) {
+        // Journaled as a patch the text of the error box refused; the text as given.
+        Journal(
+            JournalLine("patch-failed")
+                .Utf16("serialNumber", reinterpret_cast<const char16_t*>(text.data()), text.size())
+                .Text("error", kSerialNumberRefusedText));
         throw CInvalidArgException(kSerialNumberRefusedText);
+    }
     if (serialNumber.IsEmpty())
         return false;
     // A failure raises and leaves the rest undone: nothing is started, no timer armed.
-    PatchSerialScript(serialNumber);
+    PatchSerialScriptJournaled(serialNumber);
     StartReadScript();
     if (command == SerialCommand::confirm) {
         // Never ended by Tarvik, nor put in a read's job: a device half flashed is worse
-        // than a slow screen.
+        // than a slow screen. Not watched by the cycle; the journal notes its end.
         m_flashScript = StartStationScript(kFlashScript);
+        JournalScript("flash", m_flashScript);
         return true;
     }
     // A wait for the scripts is over: this cycle's fixed delay starts anew.

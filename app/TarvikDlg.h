@@ -46,6 +46,10 @@ public:
     // later in the folder can ask this one to close. Set before DoModal; outlives the run.
     void SetStationClaim(CStationClaim* claim) { m_station = claim; }
 
+    // Every box the dialog shows (its own and the label code's), with its text in the
+    // station's journal first.
+    int MessageBox(const char* text, const char* caption = nullptr, unsigned type = MB_OK) override;
+
     static const MessageMapEntry s_messageEntries[];
     static const MessageMap s_messageMap;
 

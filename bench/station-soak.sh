@@ -14,7 +14,8 @@
 #
 # Per cycle: "wrong" when a decoder reads a symbol of another device, "none" when it
 # reads nothing (or the Show action never came, or showed a message box). Prints a line
-# per failed cycle and the counts at the end; exit status 0 when both counts are 0.
+# per failed cycle and the counts at the end, and what Tarvik.journal holds of the run;
+# exit status 0 when both counts are 0.
 # Not part of scripts/test: a cycle costs two to eight seconds, most of it starting Wine
 # programs on the loaded machine, so 500 cycles take half an hour to an hour; a shorter
 # run (CYCLES) prints the same counts.
@@ -124,4 +125,23 @@ probe close >/dev/null
 echo "cycles=$cycles seconds=$(( $(date +%s) - start )) busy_loops=2"
 echo "zbarimg:   wrong=$wrong none=$none"
 echo "zxing-cpp: wrong=$wrong_zxing none=$none_zxing"
+# The journal kept through the run: a symbol line a cycle (and the start-up's), each with
+# this cycle's device; no line lost or broken.
+python3 - "$station/Tarvik.journal" "$cycles" <<'EOF'
+import json, sys
+lines, bad, lost, symbols = 0, 0, 0, set()
+for raw in open(sys.argv[1], "rb").read().split(b"\n")[:-1]:
+    lines += 1
+    try:
+        line = json.loads(raw.decode("utf-8"))
+    except ValueError:
+        bad += 1
+        continue
+    if line["event"] == "journal":
+        lost += line["lost"]
+    if line["event"] == "symbol" and "#S/SOAK" in line["payload"]:
+        symbols.add(line["payload"].split("#S/SOAK")[1][:5])
+shown = len(symbols - {"00000"})
+print("journal:   lines=%d symbols=%d of %s cycles broken=%d lost=%d" % (lines, shown, sys.argv[2], bad, lost))
+EOF
 [ $((wrong + none + wrong_zxing + none_zxing)) -eq 0 ]

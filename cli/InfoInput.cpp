@@ -113,7 +113,10 @@ int WriteInfoPayloadFrom(const char* name, IPayloadSink& sink)
             any = WriteInfoPayload(name, sink);
         }
         if (!any) {
-            Report(shownName + " is empty: there is no payload");
+            // Info.txt: the station's own message first, as the window shows it.
+            const bool stationFile = !standardInput && std::strcmp(name, kInfoFileName) == 0;
+            Report((stationFile ? SystemText(kInfoEmptyText) + " " : std::string()) + shownName +
+                   " is empty: there is no payload");
             return kExitFailed;
         }
         return kExitDone;

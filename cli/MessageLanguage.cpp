@@ -25,6 +25,9 @@ constexpr Twin kTwins[] = {
     {kNoDeviceInformationText, kNoDeviceInformationEnglish},
     {kInfoCharacterNotHeldText, kInfoCharacterNotHeldEnglish},
     {kInfoCharacterInvalidText, kInfoCharacterInvalidEnglish},
+    {kPayloadTooLongText, kPayloadTooLongEnglish},
+    {kInfoEmptyText, kInfoEmptyEnglish},
+    {kSymbolNotWrittenText, kSymbolNotWrittenEnglish},
 };
 
 // What %n may stand for: the numbers, code point digits and encoding names filled in.

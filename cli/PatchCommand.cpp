@@ -2,9 +2,11 @@
 
 #include "CommandLine.h"
 #include "Exceptions.h"
+#include "Journal.h"
 #include "Messages.h"
 #include "Terminal.h"
 
+#include <cstring>
 #include <string>
 
 int RunPatchCommand(const Options& options, const char* serial)
@@ -36,5 +38,10 @@ int RunPatchCommand(const Options& options, const char* serial)
                " ...\": nothing was patched, the script is untouched");
         return kExitFailed;
     }
+    // The station's own flashing script, patched by hand: noted in the folder's journal
+    // as the window notes its patches.
+    if (std::strcmp(options.script, kSerialScriptFileName) == 0)
+        Journal(
+            JournalLine("patched").Utf8("by", "tarvik-label").Text("serialNumber", serialNumber));
     return kExitDone;
 }

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "InfoInput.h"
+#include "Journal.h"
 #include "Messages.h"
 #include "Terminal.h"
 
@@ -101,7 +102,16 @@ int RunShowCommand(const Options& options)
     } else {
         written = WriteSymbolBitmap(payload.Payload(), &info, options.output);
     }
+    // The station's own QR.bmp: written by hand into a station folder, noted in its
+    // journal as the window notes the symbols it shows.
+    const bool stationSymbol = std::strcmp(options.output, kSymbolBitmapFileName) == 0;
     if (written) {
+        if (stationSymbol)
+            Journal(
+                JournalLine("symbol")
+                    .Utf8("by", "tarvik-label")
+                    .Text("payload", payload.Payload(), static_cast<std::size_t>(payload.Length()))
+                    .Number("version", info.version));
         WriteText(stderr, shownName + ": version " + std::to_string(info.version) + ", " +
                               std::to_string(info.modules) + " modules a side, " +
                               std::to_string(info.fileBytes) + " bytes written\n");
@@ -109,7 +119,9 @@ int RunShowCommand(const Options& options)
     }
     switch (info.failure) {
     case SymbolFailure::tooLong:
-        Report(shownName + " not written: the payload of " + std::to_string(payload.Length()) +
+        // The station's own message first for its own files, as the window shows it.
+        Report((stationSymbol ? SystemText(kPayloadTooLongText) + " " : std::string()) + shownName +
+               " not written: the payload of " + std::to_string(payload.Length()) +
                " bytes does not fit a QR symbol; a level-H symbol holds at most " +
                std::to_string(kMostCharactersInASymbol) +
                " characters (digits only), "
@@ -119,7 +131,8 @@ int RunShowCommand(const Options& options)
         Report(shownName + " not written: out of memory for the symbol");
         break;
     case SymbolFailure::output:
-        Report(shownName + " not written: " +
+        Report((stationSymbol ? SystemText(kSymbolNotWrittenText) + " " : std::string()) +
+               shownName + " not written: " +
                CFileException(info.fileCause, info.osError, shownName.c_str())
                    .GetErrorMessage()
                    .GetString());

@@ -72,3 +72,33 @@ inline constexpr char kInfoCharacterInvalidText[] =
     "\xB2\xBB\xCA\xC7\xD3\xD0\xD0\xA7\xB5\xC4 %3 \xCE\xC4\xB1\xBE\xA3\xA1";
 inline constexpr char kInfoCharacterInvalidEnglish[] =
     "line %1, character %2 is not valid %3 text!";
+
+// The Show action's own failures, each told instead of leaving an empty preview that
+// looks like a read still running. Full-width punctuation, as Chinese text takes it.
+
+// "Info.txt 中的设备信息太长，一个二维码放不下，请检查设备信息！": the device information
+// in Info.txt is too long for one QR symbol, please check it.
+inline constexpr char kPayloadTooLongText[] =
+    "Info.txt \xD6\xD0\xB5\xC4\xC9\xE8\xB1\xB8\xD0\xC5\xCF\xA2\xCC\xAB\xB3\xA4\xA3\xAC"
+    "\xD2\xBB\xB8\xF6\xB6\xFE\xCE\xAC\xC2\xEB\xB7\xC5\xB2\xBB\xCF\xC2\xA3\xAC"
+    "\xC7\xEB\xBC\xEC\xB2\xE9\xC9\xE8\xB1\xB8\xD0\xC5\xCF\xA2\xA3\xA1";
+inline constexpr char kPayloadTooLongEnglish[] =
+    "The device information in Info.txt is too long for one QR code, please check it!";
+
+// "Info.txt 是空文件，请检查设备后重新尝试！": Info.txt is empty, please check the device
+// and try again.
+inline constexpr char kInfoEmptyText[] =
+    "Info.txt \xCA\xC7\xBF\xD5\xCE\xC4\xBC\xFE\xA3\xAC"
+    "\xC7\xEB\xBC\xEC\xB2\xE9\xC9\xE8\xB1\xB8\xBA\xF3\xD6\xD8\xD0\xC2\xB3\xA2\xCA\xD4\xA3\xA1";
+inline constexpr char kInfoEmptyEnglish[] =
+    "Info.txt is empty, please check the device and try again!";
+
+// "QR.bmp 无法写入，请检查文件夹权限和磁盘空间！": QR.bmp cannot be written, please check
+// the folder's permissions and the free disk space. Followed on a line of its own by the
+// framework's words for the cause, in the user's interface language.
+inline constexpr char kSymbolNotWrittenText[] =
+    "QR.bmp \xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB\xA3\xAC"
+    "\xC7\xEB\xBC\xEC\xB2\xE9\xCE\xC4\xBC\xFE\xBC\xD0\xC8\xA8\xCF\xDE\xBA\xCD"
+    "\xB4\xC5\xC5\xCC\xBF\xD5\xBC\xE4\xA3\xA1";
+inline constexpr char kSymbolNotWrittenEnglish[] =
+    "QR.bmp cannot be written, please check the folder's permissions and the free disk space!";

@@ -913,6 +913,15 @@ bool ReadInfoPayload(const char* fileName, IPayloadSink& sink, bool countFirstWh
     return true;
 }
 
+// An empty Info.txt: the read script ran but wrote nothing the station can show, which
+// the operator must hear of (an empty preview looks like a read still running).
+int ShowEmptyFile(IMessageOwner* owner)
+{
+    if (owner)
+        owner->MessageBox(kInfoEmptyText, nullptr, IMessageOwner::mbOk);
+    return 0;
+}
+
 void ShowReadFailure(IMessageOwner* owner)
 {
     if (owner)
@@ -992,7 +1001,7 @@ bool WriteInfoPayload(const char* fileName, IPayloadSink& sink)
 int StreamPayload(IMessageOwner* owner, IPayloadSink& sink, const char* fileName)
 {
     try {
-        return WriteInfoPayload(fileName, sink) ? 1 : 0;
+        return WriteInfoPayload(fileName, sink) ? 1 : ShowEmptyFile(owner);
     } catch (const CInfoTextException& e) {
         ShowTextFailure(owner, fileName, e);
         return 0;
@@ -1013,13 +1022,13 @@ int BuildPayload(IMessageOwner* owner, char* buffer, std::int32_t& length, const
                 throw CInvalidArgException("Info.txt changed while it was read.");
             BufferSink sink(buffer, static_cast<std::size_t>(length));
             if (!ReadInfoPayload(fileName, sink, false))
-                return 0;
+                return ShowEmptyFile(owner);
             payloadLength = sink.Length();
             buffer[payloadLength] = '\0';
         } else {
             CountingSink sink;
             if (!ReadInfoPayload(fileName, sink, false))
-                return 0;
+                return ShowEmptyFile(owner);
             payloadLength = sink.Length();
         }
         length = static_cast<std::int32_t>(payloadLength);

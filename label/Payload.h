@@ -73,7 +73,7 @@ inline constexpr char kInfoFileName[] = "Info.txt";
 bool WriteInfoPayload(const char* fileName, IPayloadSink& sink);
 
 // Reads fileName ("Info.txt") once, as BuildPayload does, and hands its payload to sink
-// in pieces (no NUL). Results and message as BuildPayload's. A failure after the first
+// in pieces (no NUL). Results and messages as BuildPayload's. A failure after the first
 // piece (a read error half way, a sink that raises) leaves sink with the start of the
 // payload.
 int StreamPayload(IMessageOwner* owner, IPayloadSink& sink, const char* fileName = kInfoFileName);
@@ -83,8 +83,8 @@ int StreamPayload(IMessageOwner* owner, IPayloadSink& sink, const char* fileName
 // buffer null: reports the payload's length (bytes, without the NUL) in length.
 // buffer given: length on entry is its capacity less the NUL, as the call without a
 // buffer reported it; receives the payload and a NUL, and length its new length.
-// Returns 1 on success; 0 for an empty file (silently) or when the file cannot be read,
-// the payload outgrew the buffer since the first call or passes INT32_MAX bytes (then
+// Returns 1 on success; 0 for an empty file (after owner's kInfoEmptyText) or when the file cannot
+// be read, the payload outgrew the buffer since the first call or passes INT32_MAX bytes (then
 // after owner's message), or a character of a marked file cannot be converted (then
 // after owner's message naming the file and the character's place). length is written only when 1
 // is returned. Throws nothing. Never writes past the buffer; a payload that grew is noticed at the

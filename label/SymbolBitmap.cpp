@@ -1,6 +1,7 @@
 #include "SymbolBitmap.h"
 
 #include "Exceptions.h"
+#include "Messages.h"
 #include "QrSymbol.h"
 #include "file/AtomicFile.h"
 #include "file/LargeBuffer.h"
@@ -199,4 +200,19 @@ int WriteSymbolBitmapTo(const char* payload, ISymbolBitmapSink& sink, SymbolInfo
 {
     SinkOutput output(sink);
     return RenderSymbolBitmap(payload, info, output);
+}
+
+CString SymbolFailureText(const SymbolInfo& info, const char* fileName)
+{
+    switch (info.failure) {
+    case SymbolFailure::tooLong: return CString(kPayloadTooLongText);
+    case SymbolFailure::output:
+        return CString(kSymbolNotWrittenText) + "\n" +
+               CFileException(info.fileCause, info.osError, fileName).GetErrorMessage();
+    case SymbolFailure::noMemory:
+        return CString(kSymbolNotWrittenText) + "\n" + CMemoryException().GetErrorMessage();
+    case SymbolFailure::noPayload:
+    case SymbolFailure::none: break;  // the Show action never writes an empty payload
+    }
+    return CString(kSymbolNotWrittenText);
 }

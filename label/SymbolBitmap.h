@@ -71,3 +71,10 @@ protected:
 // As WriteSymbolBitmap, with the file's bytes handed to sink instead (standard output,
 // say). A sink that raised may have received the start of the file.
 int WriteSymbolBitmapTo(const char* payload, ISymbolBitmapSink& sink, SymbolInfo* info = nullptr);
+
+// The station's message for a write that returned 0 (info as that write filled it), in
+// code page 936: kPayloadTooLongText for a payload no symbol holds; otherwise
+// kSymbolNotWrittenText and, on a line of its own, the framework's words for the cause
+// (fileName's error, or no memory), which are in the user's interface language. Raises
+// CMemoryException.
+CString SymbolFailureText(const SymbolInfo& info, const char* fileName = kSymbolBitmapFileName);

@@ -75,7 +75,7 @@ TEST_F(HostileInfoTest, StrangeFilesGiveAClearResult)
 {
     const std::string kNothing = "\n\r";  // the payload of a file without a reportable line
     const InfoCase cases[] = {
-        {"0 bytes: nothing, and no message", 1252, "", 0, ""},
+        {"0 bytes: nothing, and its own message", 1252, "", 0, ""},
         {"only NULs", 1252, std::string(65536, '\0'), 1, kNothing},
         {"a NUL first, lines after it", 1252, std::string("\0UUID=1\nk=v\n", 12), 1, kNothing},
         {"a NUL inside a value ends the text", 1252, std::string("k=ab\0cd\nx=y", 11), 1,
@@ -112,7 +112,8 @@ TEST_F(HostileInfoTest, StrangeFilesGiveAClearResult)
         WriteFileBytes("Info.txt", c.content);
         const ShowResult r = BuildAsTheShowAction();
         EXPECT_EQ(r.result, c.result);
-        EXPECT_EQ(r.messages, 0u);
+        // Only the empty file is told (kInfoEmptyText); every other file gives a payload.
+        EXPECT_EQ(r.messages, c.content.empty() ? 1u : 0u);
         if (r.payload.size() < 200)
             EXPECT_EQ(r.payload, c.payload);
         else

@@ -52,6 +52,9 @@ TEST(MessageLanguage, EveryTextHasItsEnglishTwin)
         {kSerialNumberRefusedText, kSerialNumberRefusedEnglish},
         {kSerialNumberTooLongText, kSerialNumberTooLongEnglish},
         {kNoDeviceInformationText, kNoDeviceInformationEnglish},
+        {kPayloadTooLongText, kPayloadTooLongEnglish},
+        {kInfoEmptyText, kInfoEmptyEnglish},
+        {kSymbolNotWrittenText, kSymbolNotWrittenEnglish},
         // Filled in, after the file's name, as the station composes them.
         {"Info.txt \xB5\xDA 2 \xD0\xD0\xB5\xDA 7 \xB8\xF6\xD7\xD6\xB7\xFB\xA3\xA8U+D55C\xA3\xA9"
          "\xCE\xDE\xB7\xA8\xD3\xC3\xB1\xBE\xBB\xFA\xD7\xD6\xB7\xFB\xBC\xAF\xB1\xED\xCA\xBE\xA3\xA1",

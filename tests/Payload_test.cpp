@@ -295,13 +295,18 @@ TEST_F(BuildPayloadTest, TwoCallsAsTheShowActionMakesThem)
     EXPECT_TRUE(owner.messages.empty());
 }
 
-TEST_F(BuildPayloadTest, AnEmptyFileGivesZeroSilently)
+TEST_F(BuildPayloadTest, AnEmptyFileGivesZeroWithItsOwnMessage)
 {
     WriteFileBytes("Info.txt", "");
     std::int32_t length = 77;
     EXPECT_EQ(BuildPayload(&owner, nullptr, length), 0);
     EXPECT_EQ(length, 77);
-    EXPECT_TRUE(owner.messages.empty());
+    ASSERT_EQ(owner.messages.size(), 1u);
+    EXPECT_EQ(owner.messages[0].text, kInfoEmptyText);
+    // "Info.txt 是空文件，请检查设备后重新尝试！", full-width comma and exclamation mark.
+    EXPECT_EQ(std::string(kInfoEmptyText),
+              "Info.txt \xCA\xC7\xBF\xD5\xCE\xC4\xBC\xFE\xA3\xAC\xC7\xEB\xBC\xEC\xB2\xE9"
+              "\xC9\xE8\xB1\xB8\xBA\xF3\xD6\xD8\xD0\xC2\xB3\xA2\xCA\xD4\xA3\xA1");
 }
 
 TEST_F(BuildPayloadTest, AnUnreadableFileGivesTheMessage)
@@ -386,7 +391,9 @@ TEST_F(BuildPayloadTest, StreamedOnceLikeTheTwoCalls)
     CollectingSink empty;
     EXPECT_EQ(StreamPayload(&owner, empty), 0);
     EXPECT_EQ(empty.pieces, 0);
-    EXPECT_TRUE(owner.messages.empty());
+    ASSERT_EQ(owner.messages.size(), 1u);
+    EXPECT_EQ(owner.messages[0].text, kInfoEmptyText);
+    owner.messages.clear();
 
     {
         CFile holder("Info.txt", CFile::modeRead);  // held open by someone else

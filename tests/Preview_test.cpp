@@ -1,5 +1,6 @@
 // tarvik-label preview: the drawing is byte for byte libqrencode's tool's, so a phone
 // reads it off the terminal as it reads qrencode's.
+#include "Messages.h"
 #include "Payload.h"
 #include "PreviewCommand.h"
 #include "QrSymbol.h"
@@ -174,9 +175,10 @@ TEST_F(PreviewTest, FailuresSayWhatAndWhy)
     WriteFileBytes("long.txt", "k=" + std::string(1300, 'x'));
     const struct {
         const char* path;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {nullptr, "tarvik-label: Info.txt is empty: there is no payload to draw\n"},
+        // As the Show action reads it: the station's own message, as the window shows it.
+        {nullptr, std::string("tarvik-label: ") + kInfoEmptyText + "\n"},
         {"Info.txt", "tarvik-label: Info.txt is empty: there is no payload to draw\n"},
         {"missing.txt", "tarvik-label: cannot read missing.txt: the file was not found"},
         {"long.txt",
@@ -185,7 +187,7 @@ TEST_F(PreviewTest, FailuresSayWhatAndWhy)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Preview(c.path, false, out, err), 1);
-        EXPECT_EQ(err.substr(0, std::string(c.message).size()), c.message);
+        EXPECT_EQ(err.substr(0, c.message.size()), c.message);
         EXPECT_EQ(out, "");
     }
 }

@@ -1,3 +1,4 @@
+#include "Journal.h"
 #include "SerialScript.h"
 
 #include "Exceptions.h"
@@ -640,7 +641,12 @@ TEST_F(SerialScriptTest, CommandLinePatchesAndReportsWhyNot)
     r = RunLabelTool(folder + "patch 4567");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find(kScript), std::string::npos) << r.output;
-    EXPECT_TRUE(ListFolder(Folder()).empty());
+    // Nothing but the journal of the patches that were made.
+    EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{kJournalFileName});
+    const std::string journal = ReadFileBytes(kJournalFileName);
+    EXPECT_NE(journal.find("\"patched\",\"by\":\"tarvik-label\",\"serialNumber\":\"4567\""),
+              std::string::npos)
+        << journal;
 }
 
 // The serial number typed arrives in the locale's charset and goes into the script in

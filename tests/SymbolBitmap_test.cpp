@@ -1,3 +1,4 @@
+#include "Messages.h"
 #include "QrSymbol.h"
 #include "SymbolBitmap.h"
 #include "TestSupport.h"
@@ -140,6 +141,25 @@ TEST_F(SymbolBitmapTest, NoSymbolLeavesTheOldFileAsItWas)
         EXPECT_EQ(WriteSymbolBitmap(payload), 0);
     EXPECT_EQ(ReadFileBytes("QR.bmp"), "old picture");
     EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{"QR.bmp"});
+}
+
+// Each failure the Show action can meet has the station's message of its own; a file
+// that cannot be written says why, in the framework's words.
+TEST_F(SymbolBitmapTest, EachFailureHasItsMessage)
+{
+    SymbolInfo info{};
+    const std::string tooLong(1274, 'a');
+    ASSERT_EQ(WriteSymbolBitmap(tooLong.c_str(), &info), 0);
+    EXPECT_EQ(std::string(SymbolFailureText(info).GetString()), kPayloadTooLongText);
+
+    // A folder in QR.bmp's place: the file cannot be written.
+    WriteFileBytes("sub", "");
+    ASSERT_EQ(WriteSymbolBitmap("abc", &info, "sub/QR.bmp"), 0);
+    ASSERT_EQ(info.failure, SymbolFailure::output);
+    const std::string text = SymbolFailureText(info, "sub/QR.bmp").GetString();
+    const std::string first = std::string(kSymbolNotWrittenText) + "\nsub/QR.bmp: ";
+    EXPECT_EQ(text.substr(0, first.size()), first) << text;
+    EXPECT_GT(text.size(), first.size());
 }
 
 TEST_F(SymbolBitmapTest, ReplacesAnExistingFileWhole)

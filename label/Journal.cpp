@@ -1,0 +1,273 @@
+#include "Journal.h"
+
+#include "Exceptions.h"
+#include "file/AppendFile.h"
+#include "text/CodePage.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+void AppendHex(std::string& out, const char* bytes, std::size_t count)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += '"';
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
+    }
+    out += '"';
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string JournalTimeText(const LocalTime& time)
+{
+    const int offset = time.offsetMinutes < 0 ? -time.offsetMinutes : time.offsetMinutes;
+    char text[64];
+    static_cast<void>(std::snprintf(
+        text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", time.year, time.month,
+        time.day, time.hour, time.minute, time.second, time.millisecond,
+        time.offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60));  // fits: 29 bytes
+    return text;
+}
+
+void AppendJsonString(std::string& out, const char* text, std::size_t count)
+{
+    out += '"';
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        switch (b) {
+        case '"': out += "\\\""; continue;
+        case '\\': out += "\\\\"; continue;
+        case '\n': out += "\\n"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\t': out += "\\t"; continue;
+        case '\b': out += "\\b"; continue;
+        case '\f': out += "\\f"; continue;
+        default: break;
+        }
+        if (b < 0x20 || b == 0x7F) {
+            char escape[8];
+            static_cast<void>(std::snprintf(escape, sizeof escape, "\\u%04X", b));  // 6 bytes
+            out += escape;
+        } else if (b == 0xE2 && i + 2 < count && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            // U+2028 and U+2029 end a line for some readers.
+            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    out += '"';
+}
+
+void AppendUtf16AsUtf8(const char16_t* text, std::size_t count, std::string& out)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
+    }
+}
+
+bool AnsiToUtf8Exactly(const char* bytes, std::size_t count, std::string& out)
+{
+    std::u16string wide;
+    if (!CCodePage::Ansi().ToUtf16Exactly(bytes, count, wide))
+        return false;
+    out.clear();
+    AppendUtf16AsUtf8(wide.data(), wide.size(), out);
+    return true;
+}
+
+JournalLine::JournalLine(const char* event) : m_event(event)
+{
+}
+
+void JournalLine::Name(const char* name)
+{
+    m_members += ',';
+    AppendJsonString(m_members, name, std::strlen(name));
+    m_members += ':';
+}
+
+JournalLine& JournalLine::Text(const char* name, const char* ansi, std::size_t count)
+{
+    std::string utf8;
+    if (AnsiToUtf8Exactly(ansi, count, utf8)) {
+        Name(name);
+        AppendJsonString(m_members, utf8.data(), utf8.size());
+    } else {
+        Name((std::string(name) + "Hex").c_str());
+        AppendHex(m_members, ansi, count);
+    }
+    return *this;
+}
+
+JournalLine& JournalLine::Text(const char* name, const CString& ansi)
+{
+    return Text(name, ansi.GetString(), static_cast<std::size_t>(ansi.GetLength()));
+}
+
+JournalLine& JournalLine::Text(const char* name, const char* ansi)
+{
+    return Text(name, ansi, std::strlen(ansi));
+}
+
+JournalLine& JournalLine::Utf8(const char* name, const std::string& utf8)
+{
+    Name(name);
+    AppendJsonString(m_members, utf8.data(), utf8.size());
+    return *this;
+}
+
+JournalLine& JournalLine::Utf16(const char* name, const char16_t* text, std::size_t count)
+{
+    std::string utf8;
+    AppendUtf16AsUtf8(text, count, utf8);
+    return Utf8(name, utf8);
+}
+
+JournalLine& JournalLine::Number(const char* name, std::int64_t value)
+{
+    Name(name);
+    m_members += std::to_string(value);
+    return *this;
+}
+
+std::string JournalLine::Finish(const LocalTime& time) const
+{
+    std::string line = R"({"time":")" + JournalTimeText(time) + R"(","event":)";
+    AppendJsonString(line, m_event.data(), m_event.size());
+    line += m_members;
+    line += "}\n";
+    return line;
+}
+
+JournalLine HandOverLine(const char* command, const CString& serialNumber, std::uint32_t processId,
+                         const std::u16string& program)
+{
+    JournalLine line("hand-over");
+    line.Utf8("command", command).Text("serialNumber", serialNumber).Number("process", processId);
+    line.Utf16("program", program.data(), program.size());
+    return line;
+}
+
+bool JournalRotates(std::uint64_t size, std::size_t lineBytes)
+{
+    return size > 0 && size + lineBytes > kJournalMostBytes;
+}
+
+std::string JournalAppendBytes(bool endsWithLineFeed, std::uint64_t lost, const LocalTime& time,
+                               const std::string& line)
+{
+    std::string bytes;
+    if (!endsWithLineFeed)
+        bytes += '\n';
+    if (lost > 0)
+        bytes +=
+            JournalLine("journal").Number("lost", static_cast<std::int64_t>(lost)).Finish(time);
+    bytes += line;
+    return bytes;
+}
+
+CJournal::CJournal(const char* fileName, const char* keptFileName, bool flush)
+    : m_fileName(fileName), m_keptFileName(keptFileName), m_flush(flush)
+{
+}
+
+void CJournal::Add(const JournalLine& line) noexcept
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    try {
+        Write(line);
+        m_lost = 0;
+    } catch (const CException&) {
+        // The journal serves the station, not the other way round: a full disk, a
+        // read-only folder or a file held by another program loses this line, which
+        // the next line written counts.
+        ++m_lost;
+    } catch (const std::bad_alloc&) {
+        ++m_lost;  // the same for memory: the station goes on without this line
+    }
+}
+
+std::uint64_t CJournal::Lost() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lost;
+}
+
+void CJournal::Write(const JournalLine& line)
+{
+    const LocalTime now = LocalTimeNow();
+    const std::string text = line.Finish(now);
+    bool rotate = false;
+    {
+        CAppendFile file(m_fileName);
+        // The lost count's line and an LF may come in front: counted as a line more.
+        rotate = JournalRotates(file.GetLength(), 2 * text.size() + 1);
+        if (!rotate)
+            AppendTo(file, now, text);
+    }
+    if (rotate) {
+        // Full: the file, closed, becomes the kept one, and the line starts a new file.
+        CAppendFile::RenameReplacing(m_fileName, m_keptFileName);
+        CAppendFile file(m_fileName);
+        AppendTo(file, now, text);
+    }
+}
+
+void CJournal::AppendTo(CAppendFile& file, const LocalTime& now, const std::string& line) const
+{
+    const std::string bytes = JournalAppendBytes(file.EndsWithLineFeed(), m_lost, now, line);
+    file.Append(bytes.data(), bytes.size());
+    if (!m_flush)
+        return;
+    try {
+        file.Flush();
+    } catch (const CFileException&) {
+        // The line is in the file: a flush the system refuses (a share that cannot, a
+        // handle it deems without write access) leaves it to the system's write-back
+        // (and on Windows to the write-through open), and the line is not lost.
+    }
+}
+
+CJournal& StationJournal()
+{
+    // Never destroyed: a thread waiting for a script's end may still add its line while
+    // the process ends, after static objects have gone.
+    static CJournal& journal = *new CJournal;  // NOLINT(cppcoreguidelines-owning-memory)
+    return journal;
+}

@@ -1,0 +1,131 @@
+#pragma once
+// Tarvik.journal: one line per event of the station, in the station folder, for tracing
+// which device was shown and which serial number flashed, and for collecting from many
+// stations. JSON Lines in UTF-8: each line one object, ended by LF, whose first two
+// members are always
+//   "time":  the local time with its offset from UTC, "2027-01-02T10:25:11.123+08:00"
+//   "event": what happened (the events and their members are listed in DEPLOY.md)
+// then the event's own members: numbers as JSON numbers, texts as JSON strings.
+// The station's texts (the payload, a serial number, a message) are in its ANSI code
+// page and are written converted to UTF-8, exactly; a text that is not valid in that
+// page is written instead as its bytes in hex, under the member's name with "Hex"
+// appended ("payloadHex"), so that nothing is changed or guessed.
+//
+// Bounded: a line that would take the file past kJournalMostBytes first renames it to
+// Tarvik.journal.1 (replacing the one kept before), so the two together stay under
+// twice that. Written one line per append, each line one write at the file's end, and
+// flushed to the disk: a power cut loses at most the line being written and leaves every
+// earlier one whole. A line always starts on a fresh line: when the file does not end
+// with LF (a write cut short), the line is written with an LF in front, so a cut line
+// stands alone and the next is well formed.
+//
+// A journal that cannot be written never stops or slows the station: nothing waits for
+// the file and nothing is shown. The lines that could not be written are counted, and
+// the first line written again is preceded by a "journal" event with "lost": that count.
+
+#include "LocalTime.h"
+#include "file/AppendFile.h"
+#include "text/CString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+inline constexpr char kJournalFileName[] = "Tarvik.journal";
+inline constexpr char kJournalKeptFileName[] = "Tarvik.journal.1";
+// Bytes past which the journal is renamed to the kept one: 10 MiB.
+constexpr std::uint64_t kJournalMostBytes = std::uint64_t(10) * 1024 * 1024;
+
+// "2027-01-02T10:25:11.123+08:00": ISO 8601, milliseconds, the offset as +hh:mm.
+std::string JournalTimeText(const LocalTime& time);
+
+// Appends text (UTF-8, not checked) to out as a JSON string, quotes included: ", \ and
+// the control characters below 0x20 escaped (\n, \r, \t, \b, \f, else \u00XX), and
+// DEL, U+2028 and U+2029 as \u escapes too, so that a line stays one line for every
+// reader, a JavaScript one included.
+void AppendJsonString(std::string& out, const char* text, std::size_t count);
+
+// bytes in the process's ANSI code page, as UTF-8 in out, and true; false (out
+// unspecified) when a byte sequence is no character of that page.
+bool AnsiToUtf8Exactly(const char* bytes, std::size_t count, std::string& out);
+
+// UTF-16 as UTF-8, appended to out; an unpaired surrogate becomes U+FFFD.
+void AppendUtf16AsUtf8(const char16_t* text, std::size_t count, std::string& out);
+
+// One line of the journal, member by member, in the order added.
+class JournalLine {
+public:
+    // event: ASCII, e.g. "symbol".
+    explicit JournalLine(const char* event);
+
+    // A text of the station, in the ANSI code page (see above for the fallback).
+    JournalLine& Text(const char* name, const char* ansi, std::size_t count);
+    JournalLine& Text(const char* name, const CString& ansi);
+    JournalLine& Text(const char* name, const char* ansi);
+    // A text already in UTF-8 (or ASCII).
+    JournalLine& Utf8(const char* name, const std::string& utf8);
+    // A text in UTF-16 (a Windows path).
+    JournalLine& Utf16(const char* name, const char16_t* text, std::size_t count);
+    JournalLine& Number(const char* name, std::int64_t value);
+
+    // The whole line at time, with its LF.
+    std::string Finish(const LocalTime& time) const;
+
+private:
+    void Name(const char* name);
+
+    std::string m_event;    // ASCII
+    std::string m_members;  // ,"name":value ... (each with its leading comma)
+};
+
+// The line of a serial number handed over by command (tarvik-label enter or confirm):
+// "hand-over" with "command" ("enter" or "confirm"), the serial number handed over (in
+// the ANSI code page), and the process that handed it: its id and its program's path
+// (UTF-16, empty when not known).
+JournalLine HandOverLine(const char* command, const CString& serialNumber, std::uint32_t processId,
+                         const std::u16string& program);
+
+// True when a line of lineBytes must go to a new file: the journal holds lines already
+// (size > 0) and the line would take it past kJournalMostBytes.
+bool JournalRotates(std::uint64_t size, std::size_t lineBytes);
+
+// The bytes one append writes: an LF first when the file does not end with one (a cut
+// line), then the "journal" line with the lost count when lines were lost, then line.
+std::string JournalAppendBytes(bool endsWithLineFeed, std::uint64_t lost, const LocalTime& time,
+                               const std::string& line);
+
+// One journal file. Safe to use from several threads (a script's end is seen on a
+// thread of its own).
+class CJournal {
+public:
+    // fileName and keptFileName: the journal and the one kept before it; flush: each
+    // line to the disk before Add returns (off only for measuring what that costs).
+    explicit CJournal(const char* fileName = kJournalFileName,
+                      const char* keptFileName = kJournalKeptFileName, bool flush = true);
+
+    // Writes line at the time now. Never raises and never waits for the file: a line
+    // that cannot be written is counted as lost.
+    void Add(const JournalLine& line) noexcept;
+
+    std::uint64_t Lost() const;  // lines lost since the last line written
+
+private:
+    void Write(const JournalLine& line);
+    void AppendTo(CAppendFile& file, const LocalTime& now, const std::string& line) const;
+
+    const char* m_fileName;
+    const char* m_keptFileName;
+    bool m_flush;
+    mutable std::mutex m_mutex;  // guards m_lost and keeps our own lines whole and in order
+    std::uint64_t m_lost = 0;
+};
+
+// The station folder's journal (Tarvik.journal in the current folder), one per process.
+CJournal& StationJournal();
+
+// Adds line to the station folder's journal.
+inline void Journal(const JournalLine& line)
+{
+    StationJournal().Add(line);
+}

@@ -1,0 +1,247 @@
+// Tarvik.journal: the lines (time, escaping, the station's text in UTF-8) and the file
+// (appends, a cut line, rotation, a journal that cannot be written).
+
+#include "Journal.h"
+
+#include "Messages.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+TEST(JournalTime, IsIso8601WithMillisecondsAndTheOffset)
+{
+    struct Case {
+        LocalTime time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{2027, 1, 2, 10, 25, 11, 123, 480}, "2027-01-02T10:25:11.123+08:00"},
+        {{2027, 12, 31, 23, 59, 60, 5, 0}, "2027-12-31T23:59:60.005+00:00"},
+        {{2026, 3, 8, 1, 2, 3, 0, -330}, "2026-03-08T01:02:03.000-05:30"},
+        {{999, 7, 4, 0, 0, 0, 999, 765}, "0999-07-04T00:00:00.999+12:45"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JournalTimeText(c.time), c.text);
+}
+
+TEST(JournalText, EscapesWhatJsonAndLineReadersNeed)
+{
+    struct Case {
+        std::string in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"plain", R"("plain")"},
+        {R"(a"b\c/d)", R"("a\"b\\c/d")"},
+        {"\n\r\t\b\f", R"("\n\r\t\b\f")"},
+        {std::string("\x01\x1F\x7F", 3), R"("\u0001\u001F\u007F")"},
+        {std::string("nul\0end", 7), R"("nul\u0000end")"},
+        {"\xE2\x80\xA8|\xE2\x80\xA9|\xE2\x80\xA6", "\"\\u2028|\\u2029|\xE2\x80\xA6\""},
+        {"\xE5\xBA\x8F", "\"\xE5\xBA\x8F\""},  // 序 passes as UTF-8
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        AppendJsonString(out, c.in.data(), c.in.size());
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
+TEST(JournalText, StationTextIsConvertedFromItsCodePageExactly)
+{
+    const CodePageScope page(936);
+    const LocalTime time{2027, 1, 2, 10, 25, 11, 123, 480};
+    // A payload with Chinese (序列号 in code page 936) and its closing LF CR.
+    const std::string payload = "U/12AB#S/\xD0\xF2\xC1\xD0\xBA\xC5\n\r";
+    EXPECT_EQ(
+        JournalLine("symbol")
+            .Text("payload", payload.data(), payload.size())
+            .Number("version", 3)
+            .Finish(time),
+        "{\"time\":\"2027-01-02T10:25:11.123+08:00\",\"event\":\"symbol\","
+        "\"payload\":\"U/12AB#S/\xE5\xBA\x8F\xE5\x88\x97\xE5\x8F\xB7\\n\\r\",\"version\":3}\n");
+    // Bytes that are no text of the page: kept exactly, in hex, under a name of their own.
+    const std::string broken = "S/\xD0";  // a lead byte cut off
+    EXPECT_EQ(JournalLine("symbol").Text("payload", broken.data(), broken.size()).Finish(time),
+              "{\"time\":\"2027-01-02T10:25:11.123+08:00\",\"event\":\"symbol\","
+              "\"payloadHex\":\"532FD0\"}\n");
+    // The station's messages, stored in code page 936.
+    EXPECT_EQ(JournalLine("message").Text("text", kInfoEmptyText).Finish(time),
+              "{\"time\":\"2027-01-02T10:25:11.123+08:00\",\"event\":\"message\","
+              "\"text\":\"Info.txt \xE6\x98\xAF\xE7\xA9\xBA\xE6\x96\x87\xE4\xBB\xB6\xEF\xBC\x8C"
+              "\xE8\xAF\xB7\xE6\xA3\x80\xE6\x9F\xA5\xE8\xAE\xBE\xE5\xA4\x87\xE5\x90\x8E"
+              "\xE9\x87\x8D\xE6\x96\xB0\xE5\xB0\x9D\xE8\xAF\x95\xEF\xBC\x81\"}\n");
+}
+
+TEST(JournalText, AHandOverNamesItsCommandSerialNumberAndProcess)
+{
+    const CodePageScope page(936);
+    const LocalTime time{2027, 1, 2, 10, 25, 11, 123, 480};
+    EXPECT_EQ(HandOverLine("confirm", CString("\xB9\xA4-01"), 4242, u"C:\\Tarvik\\tarvik-label.exe")
+                  .Finish(time),
+              "{\"time\":\"2027-01-02T10:25:11.123+08:00\",\"event\":\"hand-over\","
+              "\"command\":\"confirm\",\"serialNumber\":\"\xE5\xB7\xA5-01\",\"process\":4242,"
+              "\"program\":\"C:\\\\Tarvik\\\\tarvik-label.exe\"}\n");
+}
+
+TEST(JournalText, Utf16PathsBecomeUtf8)
+{
+    const std::u16string path = u"C:\\\u5DE5\u4F4D\\\U0001F600";
+    std::string out;
+    AppendUtf16AsUtf8(path.data(), path.size(), out);
+    EXPECT_EQ(out, "C:\\\xE5\xB7\xA5\xE4\xBD\x8D\\\xF0\x9F\x98\x80");
+    const char16_t lone[] = {u'a', 0xD800, u'b'};
+    out.clear();
+    AppendUtf16AsUtf8(lone, 3, out);
+    EXPECT_EQ(out, "a\xEF\xBF\xBD"
+                   "b");
+}
+
+TEST(JournalFile, RotatesPastTenMebibytesAndStartsEachLineFresh)
+{
+    EXPECT_FALSE(JournalRotates(0, std::size_t(20) * 1024 * 1024));  // an empty file takes any line
+    EXPECT_FALSE(JournalRotates(kJournalMostBytes - 100, 100));
+    EXPECT_TRUE(JournalRotates(kJournalMostBytes - 100, 101));
+    const LocalTime time{2027, 1, 2, 10, 25, 11, 123, 480};
+    const std::string line = JournalLine("start").Finish(time);
+    EXPECT_EQ(JournalAppendBytes(true, 0, time, line), line);
+    EXPECT_EQ(JournalAppendBytes(false, 0, time, line), "\n" + line);
+    EXPECT_EQ(JournalAppendBytes(false, 2, time, line),
+              "\n" + JournalLine("journal").Number("lost", 2).Finish(time) + line);
+}
+
+class JournalFileTest : public InTempFolder {};
+
+// The lines in the file, each with its time taken out: {"event":...}.
+std::string Untimed(const std::string& text)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(at, end - at);
+        const std::string prefix = R"({"time":")";
+        if (line.compare(0, prefix.size(), prefix) == 0 && line.size() > prefix.size() + 31 &&
+            line.compare(prefix.size() + 29, 2, "\",") == 0)
+            line = "{" + line.substr(prefix.size() + 31);
+        out += line;
+        at = end;
+    }
+    return out;
+}
+
+TEST_F(JournalFileTest, AppendsLinesAndMendsACutOne)
+{
+    CJournal journal;
+    journal.Add(JournalLine("start").Utf8("version", "1.0.0.1"));
+    journal.Add(JournalLine("read-ended").Number("exitCode", 0).Number("ms", 120));
+    EXPECT_EQ(Untimed(ReadFileBytes(kJournalFileName)),
+              "{\"event\":\"start\",\"version\":\"1.0.0.1\"}\n"
+              "{\"event\":\"read-ended\",\"exitCode\":0,\"ms\":120}\n");
+    // A write killed half way (a power cut) left the start of a line: the next line
+    // starts on a line of its own, and everything before stays as it was.
+    const std::string before = ReadFileBytes(kJournalFileName);
+    WriteFileBytes(kJournalFileName, before + R"({"time":"2027-01-02T10:2)");
+    journal.Add(JournalLine("symbol").Number("version", 2));
+    EXPECT_EQ(ReadFileBytes(kJournalFileName).substr(0, before.size()), before);
+    EXPECT_EQ(Untimed(ReadFileBytes(kJournalFileName).substr(before.size())),
+              "{\"time\":\"2027-01-02T10:2\n{\"event\":\"symbol\",\"version\":2}\n");
+    EXPECT_EQ(journal.Lost(), 0u);
+}
+
+TEST_F(JournalFileTest, PastTheBoundTheFileBecomesTheKeptOne)
+{
+    WriteFileBytes(kJournalKeptFileName, "the one kept before\n");
+    const std::string full(kJournalMostBytes - 10, 'x');
+    WriteFileBytes(kJournalFileName, full + "\n");
+    CJournal journal;
+    journal.Add(JournalLine("start"));
+    EXPECT_EQ(ReadFileBytes(kJournalKeptFileName).size(), full.size() + 1);
+    EXPECT_EQ(Untimed(ReadFileBytes(kJournalFileName)), "{\"event\":\"start\"}\n");
+    EXPECT_EQ(ListFolder(Folder()),
+              (std::vector<std::string>{kJournalFileName, kJournalKeptFileName}));
+}
+
+TEST_F(JournalFileTest, AJournalThatCannotBeWrittenCountsItsLostLines)
+{
+    // A folder in the journal's place: no open succeeds, as on a read-only disk.
+#ifdef _WIN32
+    ASSERT_EQ(::_mkdir(kJournalFileName), 0);
+#else
+    ASSERT_EQ(::mkdir(kJournalFileName, 0755), 0);
+#endif
+    CJournal journal;
+    journal.Add(JournalLine("start"));
+    journal.Add(JournalLine("symbol"));
+    EXPECT_EQ(journal.Lost(), 2u);
+    // Writable again: told once, then the line.
+#ifdef _WIN32
+    ASSERT_EQ(::_rmdir(kJournalFileName), 0);
+#else
+    ASSERT_EQ(::rmdir(kJournalFileName), 0);
+#endif
+    journal.Add(JournalLine("message"));
+    journal.Add(JournalLine("patched"));
+    EXPECT_EQ(Untimed(ReadFileBytes(kJournalFileName)),
+              "{\"event\":\"journal\",\"lost\":2}\n{\"event\":\"message\"}\n"
+              "{\"event\":\"patched\"}\n");
+    EXPECT_EQ(journal.Lost(), 0u);
+}
+
+#ifndef _WIN32
+TEST_F(JournalFileTest, AFullDiskLosesTheLineAndNothingBefore)
+{
+    // The file-size limit stands for a full disk: a write past it fails (EFBIG).
+    CJournal journal;
+    journal.Add(JournalLine("start"));
+    const std::string before = ReadFileBytes(kJournalFileName);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = before.size() + 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    journal.Add(JournalLine("symbol").Utf8("payload", std::string(100, 'p')));
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    static_cast<void>(std::signal(SIGXFSZ, previous));
+    EXPECT_EQ(journal.Lost(), 1u);
+    // At most the cut start of the lost line follows the earlier ones, which stay whole;
+    // the next line mends it.
+    journal.Add(JournalLine("message"));
+    const std::string after = ReadFileBytes(kJournalFileName);
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    const std::string tail = Untimed(after.substr(before.size()));
+    EXPECT_EQ(tail.substr(tail.find("{\"event\":\"journal\"")),
+              "{\"event\":\"journal\",\"lost\":1}\n{\"event\":\"message\"}\n");
+}
+
+TEST_F(JournalFileTest, ALinkInTheJournalsPlaceIsNotFollowed)
+{
+    WriteFileBytes("elsewhere", "someone else's file\n");
+    ASSERT_EQ(::symlink("elsewhere", kJournalFileName), 0);
+    CJournal journal;
+    journal.Add(JournalLine("start"));
+    EXPECT_EQ(journal.Lost(), 1u);
+    EXPECT_EQ(ReadFileBytes("elsewhere"), "someone else's file\n");
+    ASSERT_EQ(::link("elsewhere", "hard"), 0);
+    CJournal hardLinked("hard", "hard.1");
+    hardLinked.Add(JournalLine("start"));
+    EXPECT_EQ(hardLinked.Lost(), 1u);
+    EXPECT_EQ(ReadFileBytes("elsewhere"), "someone else's file\n");
+}
+#endif
+
+}  // namespace
