@@ -305,13 +305,14 @@ TEST_F(CliMessages, MessagesOnAConsoleEscapeWhatTheUserGave)
     EXPECT_EQ(RunOnConsole(program, L"\"x\x1B]0;t\x07\"", console.Output()), 2);
     EXPECT_EQ(console.Rows(), (std::vector<std::wstring>{
                                   L"tarvik-label: unknown command 'x^[]0;t^G' (payload, show, "
-                                  L"patch, preview or decode)",
+                                  L"patch, preview, decode, check, enter or confirm)",
                                   L"Try 'tarvik-label --help'."}));
     console.Clear();
     EXPECT_EQ(RunOnConsole(program, L"decode \"y\x1B[2J\"", console.Output()), 1);
     const std::vector<std::wstring> rows = console.Rows();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].rfind(L"tarvik-label: cannot read y^[[2J: ", 0), 0u);
+    EXPECT_EQ(rows[0].rfind(L"tarvik-label: cannot read y^[[2J", 0), 0u)
+        << std::string(rows[0].begin(), rows[0].end());
     EXPECT_EQ(rows[0].find(L'\x1B'), std::wstring::npos);
 
     EXPECT_EQ(Run("\"x\x1B]0;t\x07\""), 2);
