@@ -4,7 +4,9 @@
 
 #include "TarvikDlg.h"
 
+#include "AnsiText.h"
 #include "HandlerGuard.h"
+#include "Journal.h"
 #include "Messages.h"
 #include "StationObjects.h"
 #include "WideMessageBox.h"
@@ -36,6 +38,22 @@ void CloseBoxesAsOk(HWND dialog)
         reinterpret_cast<LPARAM>(dialog));
 }
 
+// The journal's line of a hand-over received: the command, the serial number (in the
+// ANSI code page; empty where the page cannot hold it, which the command then refuses)
+// and the process that handed it over, with its program's path where it can be had.
+void JournalHandOver(SerialCommand command, const std::wstring& serial, DWORD callerId,
+                     HANDLE caller)
+{
+    CString serialNumber;
+    if (!WideToAnsiExactly(serial, serialNumber))
+        serialNumber.Empty();
+    std::wstring path(32768, L'\0');
+    DWORD size = static_cast<DWORD>(path.size());
+    path.resize(::QueryFullProcessImageNameW(caller, 0, path.data(), &size) ? size : 0);
+    Journal(HandOverLine(command == SerialCommand::enter ? "enter" : "confirm", serialNumber,
+                         callerId, std::u16string(path.begin(), path.end())));
+}
+
 }  // namespace
 
 LRESULT CTarvikDlg::OnCopyData(HWND, const COPYDATASTRUCT* data)
@@ -65,6 +83,7 @@ LRESULT CTarvikDlg::OnCopyData(HWND, const COPYDATASTRUCT* data)
                                                    sizeof(HandOverReply), nullptr));
     if (!caller || !block || !AtOurIntegrity(caller.Get()))
         return 0;
+    JournalHandOver(command, serial, head.caller, caller.Get());
     const std::unique_ptr<void, ViewUnmapper> view(
         ::MapViewOfFile(block.Get(), FILE_MAP_WRITE, 0, 0, sizeof(HandOverReply)));
     if (!view)
