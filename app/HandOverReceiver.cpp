@@ -48,7 +48,7 @@ void JournalHandOver(SerialCommand command, const std::wstring& serial, DWORD ca
     if (!WideToAnsiExactly(serial, serialNumber))
         serialNumber.Empty();
     std::wstring path(32768, L'\0');
-    DWORD size = static_cast<DWORD>(path.size());
+    auto size = static_cast<DWORD>(path.size());
     path.resize(::QueryFullProcessImageNameW(caller, 0, path.data(), &size) ? size : 0);
     Journal(HandOverLine(command == SerialCommand::enter ? "enter" : "confirm", serialNumber,
                          callerId, std::u16string(path.begin(), path.end())));

@@ -243,6 +243,19 @@ std::string UnknownOptionProblem(int argc, char** argv)
     return std::string("unknown option '") + word + "'";
 }
 
+// The letter that stands for option o in a command's fileOptions: its own for the
+// short ones, the one given beside each long-only option.
+int OptionLetter(int o)
+{
+    switch (o) {
+    case kInvertOption: return 'v';
+    case kFieldsOption: return 'f';
+    case kJsonOption: return 'j';
+    case kWaitOption: return 'w';
+    default: return o;
+    }
+}
+
 // The command line after the options, argv[optind] on: picks the command, checks what
 // was given with it, enters the folders of -C in order and runs it.
 int RunCommand(const Options& options, const std::vector<int>& fileOptions,
@@ -258,11 +271,7 @@ int RunCommand(const Options& options, const std::vector<int>& fileOptions,
     if (!command)
         return UsageError("unknown command '" + name + "' (" + CommandNames() + ")");
     for (int o : fileOptions)
-        if (!std::strchr(command->fileOptions, o == kInvertOption   ? 'v'
-                                               : o == kFieldsOption ? 'f'
-                                               : o == kJsonOption   ? 'j'
-                                               : o == kWaitOption   ? 'w'
-                                                                    : o))
+        if (!std::strchr(command->fileOptions, OptionLetter(o)))
             return UsageError("option " + OptionName(o) + " does not go with " + name);
     const int operands = argc - optind;
     if (operands < command->leastOperands)
