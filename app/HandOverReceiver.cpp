@@ -8,6 +8,7 @@
 #include "HandlerGuard.h"
 #include "Journal.h"
 #include "Messages.h"
+#include "OwnBoxes.h"
 #include "StationObjects.h"
 #include "WideMessageBox.h"
 
@@ -20,23 +21,6 @@ namespace {
 struct ViewUnmapper {
     void operator()(void* view) const { ::UnmapViewOfFile(view); }
 };
-
-// Each message box (or the About box) of this thread that shows, closed as its OK button
-// closes it: it hides at once, and the loop that runs it ends once this handler returns,
-// the handler that opened it going on as after OK.
-void CloseBoxesAsOk(HWND dialog)
-{
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM self) -> BOOL {
-            char name[16] = {};
-            if (window != reinterpret_cast<HWND>(self) && ::IsWindowVisible(window) &&
-                ::GetClassNameA(window, name, sizeof name) && std::strcmp(name, "#32770") == 0)
-                ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(dialog));
-}
 
 // The journal's line of a hand-over received: the command, the serial number (in the
 // ANSI code page; empty where the page cannot hold it, which the command then refuses)
@@ -90,7 +74,8 @@ LRESULT CTarvikDlg::OnCopyData(HWND, const COPYDATASTRUCT* data)
         return 0;
     auto* reply = static_cast<HandOverReply*>(view.get());
 
-    CloseBoxesAsOk(m_hWnd);
+    // Each box of ours that is open closes as its OK button closes it, before the command.
+    PressOnOwnBoxes(m_hWnd, IDOK, true);
     bool taken = false;
     std::wstring refusal;
     try {

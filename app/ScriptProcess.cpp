@@ -1,5 +1,7 @@
 #include "ScriptProcess.h"
 
+#include "StationClaim.h"
+
 #include <vector>
 
 namespace {
@@ -28,19 +30,6 @@ std::wstring SystemCmdPath()
 std::wstring ScriptCommandLine(const std::wstring& cmdPath)
 {
     return L"\"" + cmdPath + L"\" /d /c \"\"%" + kScriptPathVariable + L"%\"\"";
-}
-
-std::wstring CurrentFolder()
-{
-    const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
-    if (length == 0)
-        return std::wstring();
-    std::wstring folder(length, L'\0');
-    const DWORD written = ::GetCurrentDirectoryW(length, folder.data());
-    if (written == 0 || written >= length)
-        return std::wstring();
-    folder.resize(written);
-    return folder;
 }
 
 }  // namespace

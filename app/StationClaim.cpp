@@ -35,17 +35,6 @@ DWORD HolderProcess(LONG64 holder)
     return static_cast<DWORD>(static_cast<std::uint64_t>(holder) >> 32);
 }
 
-std::wstring CurrentFolder()
-{
-    const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
-    if (length == 0)
-        return std::wstring();
-    std::wstring folder(length, L'\0');
-    const DWORD written = ::GetCurrentDirectoryW(length, folder.data());
-    folder.resize(written < length ? written : 0);
-    return folder;
-}
-
 // A Win32 call that fills a buffer of wide characters and returns the length it needs
 // when the buffer is too small: the whole result, or in when it fails.
 template <class Call>
@@ -77,6 +66,17 @@ bool IsRoot(const std::wstring& path)
 }
 
 }  // namespace
+
+std::wstring CurrentFolder()
+{
+    const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
+    if (length == 0)
+        return std::wstring();
+    std::wstring folder(length, L'\0');
+    const DWORD written = ::GetCurrentDirectoryW(length, folder.data());
+    folder.resize(written < length ? written : 0);
+    return folder;
+}
 
 std::wstring StationFolderKey(const std::wstring& folder)
 {

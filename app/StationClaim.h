@@ -89,6 +89,10 @@ private:
 // spelling given, folded alike.
 std::wstring StationFolderKey(const std::wstring& folder);
 
+// The current folder, the one Tarvik runs for, as the system gives it in full; empty
+// where it cannot be had.
+std::wstring CurrentFolder();
+
 // The name of the folder's object of the given kind ("Mutex", "Window") after prefix
 // (CStationNamespace::Prefix): the key with its backslashes written as slashes (no path
 // holds a slash once resolved), or, where that would be longer than a kernel object's

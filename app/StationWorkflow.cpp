@@ -38,6 +38,7 @@
 #include "Payload.h"
 #include "ReadScriptWait.h"
 #include "SerialScript.h"
+#include "StationClaim.h"
 #include "SymbolBitmap.h"
 #include "Version.h"
 
@@ -130,18 +131,10 @@ bool HeldByAnother(const char* name)
 // The journal's first line of a run: the program's version and the station folder.
 void JournalStart()
 {
-    std::u16string folder(MAX_PATH, u'\0');
-    DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()),
-                                          reinterpret_cast<wchar_t*>(folder.data()));
-    if (length >= folder.size()) {  // longer than MAX_PATH: the size it needs came back
-        folder.resize(length);
-        length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()),
-                                        reinterpret_cast<wchar_t*>(folder.data()));
-    }
-    folder.resize(length < folder.size() ? length : 0);
+    const std::wstring folder = CurrentFolder();
     Journal(JournalLine("start")
                 .Utf8("version", TARVIK_VERSION)
-                .Utf16("folder", folder.data(), folder.size())
+                .Utf16("folder", reinterpret_cast<const char16_t*>(folder.data()), folder.size())
                 .Number("process", ::GetCurrentProcessId()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "IconPosition.h"
+#include "OwnBoxes.h"
 #include "PaintDC.h"
 #include "StationClaim.h"
 #include "WinApp.h"
@@ -103,16 +104,7 @@ void CTarvikDlg::OnCloseStation()
     // Each box or dialog of ours that is open (a message box, the About box) is
     // cancelled as Esc cancels it, innermost last: posted, so that the loop that runs it
     // ends it, and the handler that opened it goes on as after any answer.
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM self) -> BOOL {
-            char name[16] = {};
-            if (window != reinterpret_cast<HWND>(self) && ::IsWindowVisible(window) &&
-                ::GetClassNameA(window, name, sizeof name) && std::strcmp(name, "#32770") == 0)
-                ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(m_hWnd));
+    PressOnOwnBoxes(m_hWnd, IDCANCEL, false);
     // Then the dialog itself, as its close button closes it; posted after the boxes'
     // cancels, so that it ends once they are gone.
     PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);

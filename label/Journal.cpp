@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "file/AppendFile.h"
+#include "text/AnsiEncoder.h"
 #include "text/CodePage.h"
 
 #include <cstdio>
@@ -20,25 +21,6 @@ void AppendHex(std::string& out, const char* bytes, std::size_t count)
         out += kDigits[b & 0xF];
     }
     out += '"';
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 }  // namespace
@@ -97,7 +79,7 @@ void AppendUtf16AsUtf8(const char16_t* text, std::size_t count, std::string& out
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
-        AppendUtf8(out, c);
+        AppendUtf8(&c, 1, out);
     }
 }
 
