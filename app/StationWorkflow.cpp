@@ -139,7 +139,7 @@ void JournalStart()
 }
 
 // The journal's lines of a started script, kind "read" or "flash": "<kind>-started" now
-// (process 0: the shell started none), and "<kind>-ended" with its exit code and run time
+// (process 0: none was started), and "<kind>-ended" with its exit code and run time
 // when it ends, seen by a thread of its own. The cycle never waits for the flashing
 // script, and a read script's end is wanted even when no Show action looks for it.
 void JournalScript(const char* kind, const ScriptProcess& process)
