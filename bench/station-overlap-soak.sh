@@ -27,38 +27,9 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 cycles=${1:-300}
-build=${2:-build/windows}
-[ -f "$build/CMakeCache.txt" ] || cmake --preset windows >/dev/null
-cmake --build "$build" -j2 --target Tarvik station-probe station-sleep >/dev/null || exit 2
-bin=$(realpath "$build")/bin
-wine_run=$root/scripts/wine-run
-read_zxing=$root/tests/station/read-symbol-zxing
+. "$root/bench/soak-station.sh"
+soak_setup overlap-soak "${2:-build/windows}"
 
-# A prefix of its own: the station tests and the other soak may use theirs meanwhile.
-export TARVIK_WINEPREFIX=$(realpath "$build")/overlap-soak-wine-prefix
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarvik-overlap-soak.XXXXXX")
-station=$work/station
-mkdir -p "$station"
-cp "$bin/station-sleep.exe" "$station/"
-
-busy_pids=() xvfb_pid="" tarvik_pid=""
-cleanup() {
-  [ -n "$tarvik_pid" ] && kill "$tarvik_pid" 2>/dev/null
-  WINEPREFIX=$TARVIK_WINEPREFIX wineserver -k >/dev/null 2>&1
-  WINEPREFIX=$TARVIK_WINEPREFIX wineserver -w >/dev/null 2>&1
-  for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; done
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-. "$root/scripts/xvfb.sh"
-start_xvfb || { echo "station-overlap-soak: Xvfb did not start" >&2; exit 2; }
-
-crlf() { sed 's/$/\r/'; }
 printf '%s\n' '@echo off' \
   'if exist detach.txt start "" /b station-sleep.exe --late read-delay.txt Info.txt info-source.txt' \
   'if exist detach.txt goto :eof' \
