@@ -27,6 +27,7 @@
 
 #include "Exceptions.h"
 #include "file/LargeBuffer.h"
+#include "file/ProcessUser.h"
 #include "file/ReparseTag.h"
 #include "file/SystemRandom.h"
 #include "file/TemporaryName.h"
@@ -377,20 +378,8 @@ DWORD MoveWithRetries(const CString& from, const CString& path)
 // the process's user cannot be read.
 CString OwnerOnlyDacl()
 {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
-        return CString();
-    // TOKEN_USER and the SID it points to, in one buffer; SIDs are at most 68 bytes.
-    alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    const BOOL known = ::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
-    ::CloseHandle(token);
-    char* sid = nullptr;
-    if (!known || !::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid))
-        return CString();
-    CString sddl = CString("D:P(A;;FA;;;") + sid + ")";
-    ::LocalFree(sid);
-    return sddl;
+    const CString sid = ProcessUserSid();
+    return sid.IsEmpty() ? CString() : CString("D:P(A;;FA;;;") + sid + ")";
 }
 
 // The temporary file's security, for as long as it is being written. Where the target

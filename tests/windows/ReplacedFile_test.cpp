@@ -12,6 +12,7 @@
 #include "file/AtomicFile.h"
 #include "file/CFile.h"
 #include "file/FileIdentity.h"
+#include "file/ProcessUser.h"
 #include "file/TemporaryName.h"
 
 #include <windows.h>
@@ -232,24 +233,6 @@ std::string DaclOf(const std::string& name)
     return sddl;
 }
 
-// The SID of the user this process runs as, in SDDL.
-std::string ProcessUser()
-{
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
-        return std::string();
-    alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    const BOOL known = ::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
-    ::CloseHandle(token);
-    char* sid = nullptr;
-    if (!known || !::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid))
-        return std::string();
-    std::string text = sid;
-    ::LocalFree(sid);
-    return text;
-}
-
 // While the new bytes are written, the file is the writer's alone: a protected DACL
 // with one entry, for the process's user; the replaced file then has its own DACL
 // again (everyone's read, here). A file made anew is made with the folder's, as any
@@ -258,7 +241,7 @@ TEST_F(ReplacedFileTest, TheTemporaryFileIsTheWritersAlone)
 {
     WriteFileBytes("target", "old");
     const std::string before = DaclOf("target");
-    const std::string user = ProcessUser();
+    const std::string user = ProcessUserSid().GetString();
     ASSERT_FALSE(user.empty());
     {
         CAtomicFile file("target");
