@@ -17,7 +17,7 @@ CString ProcessUserSid()
     char* sid = nullptr;
     if (!known || !::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid))
         return CString();
-    const CString text(sid);
+    CString text(sid);
     ::LocalFree(sid);
     return text;
 }
