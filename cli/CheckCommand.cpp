@@ -23,6 +23,8 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "CurrentFolder.h"
+#include "LocalMemory.h"
 #include "SystemLibrary.h"
 
 #include <windows.h>
@@ -412,9 +414,8 @@ std::vector<SystemPath> FolderFiles()
 SystemPath CurrentFolder()
 {
 #ifdef _WIN32
-    wchar_t path[MAX_PATH * 2] = {};
-    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH * 2, path);
-    return length > 0 && length < MAX_PATH * 2 ? SystemPath(path, length) : SystemPath(L".");
+    const std::wstring folder = ::CurrentFolder();
+    return folder.empty() ? SystemPath(L".") : folder;
 #else
     char path[4096] = {};
     return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
@@ -422,10 +423,6 @@ SystemPath CurrentFolder()
 }
 
 #ifdef _WIN32
-
-struct LocalFreer {
-    void operator()(void* block) const { ::LocalFree(block); }
-};
 
 std::string SidString(PSID sid)
 {

@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #include "AnsiText.h"
+#include "LocalMemory.h"
 
 #include <shellapi.h>
 
@@ -32,10 +33,6 @@ std::vector<const char*>& GivenArguments()
     static std::vector<const char*> given;
     return given;
 }
-
-struct LocalFreer {
-    void operator()(LPWSTR* block) const { ::LocalFree(block); }
-};
 
 // text in code page `page`, exactly, into out; false when a character has no exact
 // counterpart there. For a --codepage other than the system's own: the ANSI conversion

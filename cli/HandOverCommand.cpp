@@ -16,6 +16,7 @@ const char kHandOverHelp[] =
 #ifdef _WIN32
 
 #include "CommandLine.h"
+#include "CurrentFolder.h"
 #include "HandOver.h"
 #include "Win32.h"
 
@@ -33,15 +34,6 @@ std::string Ansi(const std::wstring& text)
     if (bytes > 0)
         ::WideCharToMultiByte(CP_ACP, 0, text.data(), units, out.data(), bytes, nullptr, nullptr);
     return out;
-}
-
-std::wstring CurrentFolder()
-{
-    const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
-    std::wstring folder(length, L'\0');
-    const DWORD written = length ? ::GetCurrentDirectoryW(length, folder.data()) : 0;
-    folder.resize(written < length ? written : 0);
-    return folder;
 }
 
 int Run(SerialCommand command, const char* serial, bool wait)

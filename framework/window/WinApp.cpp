@@ -1,5 +1,6 @@
 #include "WinApp.h"
 
+#include "CurrentFolder.h"
 #include "RestartCommandLine.h"
 #include "Wnd.h"
 
@@ -60,20 +61,6 @@ std::vector<std::wstring> ProcessArguments()
     for (int i = 0; argv && i < count; ++i)
         arguments.emplace_back(argv.get()[i]);
     return arguments;
-}
-
-// The process's current folder, or "" when it cannot be had.
-std::wstring CurrentFolder()
-{
-    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
-    if (size == 0)
-        return std::wstring();
-    std::wstring folder(size, L'\0');
-    const DWORD length = ::GetCurrentDirectoryW(size, folder.data());
-    if (length == 0 || length >= size)
-        return std::wstring();  // changed in between: no folder to be sure of
-    folder.resize(length);
-    return folder;
 }
 
 }  // namespace

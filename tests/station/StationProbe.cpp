@@ -567,7 +567,7 @@ int main()
         }
         ::ReleaseDC(nullptr, screen);
     } else if (command == "bad-handover") {
-        // The head of app/HandOver.h: size, command, caller, wait, serial units.
+        // The head of framework/station/HandOver.h: size, command, caller, wait, serial units.
         const std::uint32_t good[5] = {20, 1, ::GetCurrentProcessId(), 0, 0};
         struct Bad {
             const char* name;

@@ -24,6 +24,7 @@
 // message goes only to a window of a Tarvik.exe at our integrity level (IsTarvikWindow),
 // whatever the holder field says.
 
+#include "CurrentFolder.h"
 #include "KernelHandle.h"
 #include "StationObjects.h"
 #include "Win32.h"
@@ -88,10 +89,6 @@ private:
 // spellings of one folder give the same key; a folder that cannot be resolved keeps the
 // spelling given, folded alike.
 std::wstring StationFolderKey(const std::wstring& folder);
-
-// The current folder, the one Tarvik runs for, as the system gives it in full; empty
-// where it cannot be had.
-std::wstring CurrentFolder();
 
 // The name of the folder's object of the given kind ("Mutex", "Window") after prefix
 // (CStationNamespace::Prefix): the key with its backslashes written as slashes (no path

@@ -67,17 +67,6 @@ bool IsRoot(const std::wstring& path)
 
 }  // namespace
 
-std::wstring CurrentFolder()
-{
-    const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
-    if (length == 0)
-        return std::wstring();
-    std::wstring folder(length, L'\0');
-    const DWORD written = ::GetCurrentDirectoryW(length, folder.data());
-    folder.resize(written < length ? written : 0);
-    return folder;
-}
-
 std::wstring StationFolderKey(const std::wstring& folder)
 {
     std::wstring path = Resolved(folder, [](const wchar_t* in, wchar_t* out, DWORD size) {

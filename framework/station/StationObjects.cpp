@@ -1,5 +1,7 @@
 #include "StationObjects.h"
 
+#include "LocalMemory.h"
+
 #include <aclapi.h>
 
 #include <memory>
@@ -200,10 +202,6 @@ private:
     SECURITY_DESCRIPTOR m_descriptor{};
     SECURITY_ATTRIBUTES m_attributes{};
     bool m_valid = false;
-};
-
-struct LocalFreer {
-    void operator()(void* block) const { ::LocalFree(block); }
 };
 
 }  // namespace
