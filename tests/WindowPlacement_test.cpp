@@ -101,7 +101,8 @@ TEST(WindowPlacement, TheSecondBenchOpensWhereTheFirstSymbolShowsWhole)
          253 * 385},
     };
     for (const Case& c : cases) {
-        const PlacementPoint p = NewWindowOrigin(c.work, Centred(c.work), kWidth, kHeight, c.symbols);
+        const PlacementPoint p =
+            NewWindowOrigin(c.work, Centred(c.work), kWidth, kHeight, c.symbols);
         EXPECT_EQ(p.x, c.origin.x) << c.what;
         EXPECT_EQ(p.y, c.origin.y) << c.what;
         EXPECT_EQ(HiddenBy(p, c.symbols), c.hidden) << c.what;
