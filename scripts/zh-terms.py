@@ -6,7 +6,9 @@
 # for "flashing script", 台面上的设备 for "the device on the bench"); the readers do not
 # say them. This rewrites them in place, and is safe to run again and again (after a
 # merge brings new sections in): every rule's result holds no old term, so a second run
-# changes nothing.
+# changes nothing. The guide says 设备 for the device, as the station's own messages do,
+# 占位符 for the serial-number token, Web 标记（MOTW） for the mark of the web, and
+# quotes with “” alone.
 #
 #   scripts/zh-terms.py            rewrite DEPLOY.zh-CN.md (or the FILEs given)
 #   scripts/zh-terms.py --check    change nothing; list every old term left and every
@@ -48,12 +50,16 @@ PHRASES = [
 TERMS = [
     (r"载荷", "二维码内容"),
     (r"刷写", "烧录"),
-    (r"台面上的设备", "工位上的待测产品"),
-    (r"被测设备", "待测产品"),
-    (r"序列号标记", "序列号占位字段"),
-    # The token alone; a byte-order mark (字节顺序标记) and a character-set mark
-    # (字符集标记) are other marks.
-    (r"(?<!顺序)(?<!字符集)标记", "占位字段"),
+    (r"台面上的设备", "工位上的设备"),
+    (r"被测设备", "设备"),
+    (r"待测产品", "设备"),
+    # The mark of the web is no token: an earlier rule made it 网络占位字段.
+    (r"网络占位字段", "Web 标记（MOTW）"),
+    (r"序列号标记", "序列号占位符"),
+    (r"占位字段", "占位符"),
+    # One quotation style.
+    (r"「", "“"),
+    (r"」", "”"),
     # What the operator sees; the terminal picture of tarvik-label preview is a preview.
     (r"(?<!终端上的)(?<!终端中的)预览(?!命令)", "二维码显示区"),
 ]
