@@ -88,17 +88,17 @@ TEST(WindowPlacement, TheSecondBenchOpensWhereTheFirstSymbolShowsWhole)
          sxga,
          {SymbolAt(Centred(sxga))},
          {814, 258},
-         13 * 385},
+         13LL * 385},
         {"1024 x 768, the first centred: at the right edge, 141 columns hidden",
          xga,
          {SymbolAt(Centred(xga))},
          {558, 130},
-         141 * 385},
+         141LL * 385},
         {"800 x 600, the first centred: at the right edge, 253 columns hidden",
          svga,
          {SymbolAt(Centred(svga))},
          {334, 46},
-         253 * 385},
+         253LL * 385},
     };
     for (const Case& c : cases) {
         const PlacementPoint p =
