@@ -16,8 +16,9 @@
 #                                  and fail if there is any
 #
 # Only the prose is touched: `code spans`, fenced blocks and indented blocks are commands,
-# paths and the texts Tarvik shows, kept byte for byte. The rules run in order: whole
-# phrases first, where a word for word exchange would read badly, then the single terms.
+# paths and the texts Tarvik shows, kept byte for byte; so are HTML comments. The rules
+# run in order: whole phrases first, where a word for word exchange would read badly,
+# then the single terms.
 import os
 import re
 import sys
@@ -78,9 +79,12 @@ def prose_parts(text):
     previous = ""
     for number, line in enumerate(lines):
         end = "\n" if number < len(lines) - 1 else ""
-        code_line = fenced or line.startswith("```") or (
+        # An HTML comment is a marker for the tests (the roll-out's lines follow one).
+        comment = line.lstrip().startswith("<!--")
+        code_line = fenced or comment or line.startswith("```") or (
             line.startswith("    ") and not line.lstrip().startswith(("-", "|", "*")) and
-            (previous.strip() == "" or previous.startswith("    ")))
+            (previous.strip() == "" or previous.startswith("    ") or
+             previous.lstrip().startswith("<!--")))
         if line.startswith("```"):
             fenced = not fenced
         previous = line
