@@ -47,6 +47,8 @@ PHRASES = [
     (r"在不加引号使用时会起作用", "不加引号使用时会被 cmd 解释执行"),
     # The operator's part of the window.
     (r"空白预览", "空白的二维码显示区"),
+    # Latin letters after a Chinese character take a space.
+    (r"(?<=[\u4e00-\u9fff])网络占位字段", " Web 标记（MOTW）"),
 ]
 TERMS = [
     (r"载荷", "二维码内容"),
