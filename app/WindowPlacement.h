@@ -2,12 +2,13 @@
 // Where a Tarvik's window opens when other Tarviks (other benches' folders) already show
 // theirs: pure arithmetic, no window.
 //
-// Every Tarvik opens at the same spot by its template, so the second bench's window
-// would lie exactly over the first one's symbol, and the operator (or a scanner aimed at
-// the spot) reads the wrong device. The new window keeps its spot when that covers no
-// other symbol entirely; else it goes beside a symbol, or below it, or is stepped down and
-// right, whichever first fits the work area and leaves every other symbol at least partly
-// in view.
+// Every Tarvik opens centred by its template, so the second bench's window would lie
+// exactly over the first one's symbol, and a scanner aimed there reads the wrong device
+// or none: a symbol is read only when it shows whole. The new window keeps its spot when
+// it hides no other symbol; else it goes right of, left of, below or above a symbol,
+// whichever first lies in the work area and hides none. Where the screen holds no such
+// place (an 800 × 600 or 1024 × 768 screen for two centred windows), it opens where it
+// hides the least of them, and the guide says what the screen must hold.
 //
 // Units: screen pixels; a rectangle's right and bottom are one past its last pixel, as in
 // Win32's RECT.
@@ -27,51 +28,65 @@ struct PlacementPoint {
     long y = 0;
 };
 
-// True when inner lies wholly inside outer (an empty inner counts as covered nowhere).
-constexpr bool CoversEntirely(const PlacementRect& outer, const PlacementRect& inner)
+// The pixels of b that a lies over (0 when they do not meet). In long long: a 32-bit long
+// holds no product of two screen coordinates past 46,340.
+constexpr long long HiddenArea(const PlacementRect& a, const PlacementRect& b)
 {
-    return inner.right > inner.left && inner.bottom > inner.top && inner.left >= outer.left &&
-           inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+    const long long width = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const long long height = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return width > 0 && height > 0 ? width * height : 0;
 }
 
 // The top-left corner for a window width × height (both > 0) that would open at preferred,
-// given the work area and the screen rectangles of the other windows' symbols. The first
-// candidate that lies in the work area and covers no symbol entirely: preferred; for each
-// symbol in turn, just right of it at preferred's height, then just below it at preferred's
-// left; then preferred stepped by a quarter of the window's size, down and right, as far as
-// the work area allows. Where no candidate does (a work area too small for any), preferred.
+// given the work area and the screen rectangles of the other windows' symbols. Preferred
+// when the window there hides no symbol. Else, for each symbol in turn, the window just
+// right of it, just left, just below, just above, keeping preferred's other coordinate as
+// far as the work area allows: the first that lies in the work area and hides no symbol.
+// Where none does, the one of preferred and these that hides the fewest pixels of the
+// symbols once moved into the work area (as far as the window fits); the first on a tie.
 inline PlacementPoint NewWindowOrigin(const PlacementRect& workArea, PlacementPoint preferred,
                                       long width, long height,
                                       const std::vector<PlacementRect>& symbols)
 {
+    const auto hidden = [&](PlacementPoint p) {
+        const PlacementRect window{p.x, p.y, p.x + width, p.y + height};
+        long long sum = 0;
+        for (const PlacementRect& symbol : symbols)
+            sum += HiddenArea(window, symbol);
+        return sum;
+    };
     const auto fits = [&](PlacementPoint p) {
         return p.x >= workArea.left && p.y >= workArea.top && p.x + width <= workArea.right &&
                p.y + height <= workArea.bottom;
     };
-    const auto coversNone = [&](PlacementPoint p) {
-        const PlacementRect window{p.x, p.y, p.x + width, p.y + height};
-        return std::none_of(symbols.begin(), symbols.end(), [&](const PlacementRect& symbol) {
-            return CoversEntirely(window, symbol);
-        });
+    // Into the work area along one axis; a window larger than the area starts at its start.
+    const auto inside = [](long start, long size, long low, long high) {
+        return std::max(low, std::min(start, high - size));
     };
-    const auto good = [&](PlacementPoint p) { return fits(p) && coversNone(p); };
 
-    if (coversNone(preferred))
+    if (hidden(preferred) == 0)
         return preferred;
+    const long x = inside(preferred.x, width, workArea.left, workArea.right);
+    const long y = inside(preferred.y, height, workArea.top, workArea.bottom);
+    std::vector<PlacementPoint> candidates{preferred};
     for (const PlacementRect& symbol : symbols) {
-        const PlacementPoint right{symbol.right, preferred.y};
-        if (good(right))
-            return right;
-        const PlacementPoint below{preferred.x, symbol.bottom};
-        if (good(below))
-            return below;
+        candidates.push_back({symbol.right, y});
+        candidates.push_back({symbol.left - width, y});
+        candidates.push_back({x, symbol.bottom});
+        candidates.push_back({x, symbol.top - height});
     }
-    const long stepX = width / 4 > 0 ? width / 4 : 1;
-    const long stepY = height / 4 > 0 ? height / 4 : 1;
-    for (PlacementPoint p{preferred.x + stepX, preferred.y + stepY};
-         p.x + width <= workArea.right && p.y + height <= workArea.bottom;
-         p.x += stepX, p.y += stepY)
-        if (good(p))
+    for (const PlacementPoint& p : candidates)
+        if (fits(p) && hidden(p) == 0)
             return p;
-    return preferred;
+    PlacementPoint best{};
+    long long least = -1;
+    for (PlacementPoint p : candidates) {
+        p = {inside(p.x, width, workArea.left, workArea.right),
+             inside(p.y, height, workArea.top, workArea.bottom)};
+        if (const long long h = hidden(p); least < 0 || h < least) {
+            best = p;
+            least = h;
+        }
+    }
+    return best;
 }

@@ -6,7 +6,9 @@
 # for "flashing script", 台面上的设备 for "the device on the bench"); the readers do not
 # say them. This rewrites them in place, and is safe to run again and again (after a
 # merge brings new sections in): every rule's result holds no old term, so a second run
-# changes nothing.
+# changes nothing. The guide says 设备 for the device, as the station's own messages do,
+# 占位符 for the serial-number token, Web 标记（MOTW） for the mark of the web, and
+# quotes with “” alone.
 #
 #   scripts/zh-terms.py            rewrite DEPLOY.zh-CN.md (or the FILEs given)
 #   scripts/zh-terms.py --check    change nothing; list every old term left and every
@@ -14,8 +16,9 @@
 #                                  and fail if there is any
 #
 # Only the prose is touched: `code spans`, fenced blocks and indented blocks are commands,
-# paths and the texts Tarvik shows, kept byte for byte. The rules run in order: whole
-# phrases first, where a word for word exchange would read badly, then the single terms.
+# paths and the texts Tarvik shows, kept byte for byte; so are HTML comments. The rules
+# run in order: whole phrases first, where a word for word exchange would read badly,
+# then the single terms.
 import os
 import re
 import sys
@@ -44,16 +47,22 @@ PHRASES = [
     (r"在不加引号使用时会起作用", "不加引号使用时会被 cmd 解释执行"),
     # The operator's part of the window.
     (r"空白预览", "空白的二维码显示区"),
+    # Latin letters after a Chinese character take a space.
+    (r"(?<=[\u4e00-\u9fff])网络占位字段", " Web 标记（MOTW）"),
 ]
 TERMS = [
     (r"载荷", "二维码内容"),
     (r"刷写", "烧录"),
-    (r"台面上的设备", "工位上的待测产品"),
-    (r"被测设备", "待测产品"),
-    (r"序列号标记", "序列号占位字段"),
-    # The token alone; a byte-order mark (字节顺序标记) and a character-set mark
-    # (字符集标记) are other marks.
-    (r"(?<!顺序)(?<!字符集)标记", "占位字段"),
+    (r"台面上的设备", "工位上的设备"),
+    (r"被测设备", "设备"),
+    (r"待测产品", "设备"),
+    # The mark of the web is no token: an earlier rule made it 网络占位字段.
+    (r"网络占位字段", "Web 标记（MOTW）"),
+    (r"序列号标记", "序列号占位符"),
+    (r"占位字段", "占位符"),
+    # One quotation style.
+    (r"「", "“"),
+    (r"」", "”"),
     # What the operator sees; the terminal picture of tarvik-label preview is a preview.
     (r"(?<!终端上的)(?<!终端中的)预览(?!命令)", "二维码显示区"),
 ]
@@ -72,9 +81,12 @@ def prose_parts(text):
     previous = ""
     for number, line in enumerate(lines):
         end = "\n" if number < len(lines) - 1 else ""
-        code_line = fenced or line.startswith("```") or (
+        # An HTML comment is a marker for the tests (the roll-out's lines follow one).
+        comment = line.lstrip().startswith("<!--")
+        code_line = fenced or comment or line.startswith("```") or (
             line.startswith("    ") and not line.lstrip().startswith(("-", "|", "*")) and
-            (previous.strip() == "" or previous.startswith("    ")))
+            (previous.strip() == "" or previous.startswith("    ") or
+             previous.lstrip().startswith("<!--")))
         if line.startswith("```"):
             fenced = not fenced
         previous = line
