@@ -63,6 +63,11 @@ TEST_F(CliTerminalTest, EndlessStandardInputIsNotReadForEver)
         {"text without a payload", "yes | LINE payload -i -", 1, "", tooMuch},
         {"lines that make no payload, preview", "yes MACAddress=1 | LINE preview -i -", 1, "",
          "tarvik-label: cannot read standard input: more than 67108864 bytes of text"},
+        // "k=v" LF and empty lines: 64 MiB exactly is read, one byte more is not.
+        {"64 MiB exactly", "{ echo k=v; yes '' | head -c 67108860; } | LINE payload -i -", 0,
+         "k/v\n\r", ""},
+        {"one byte past 64 MiB", "{ echo k=v; yes '' | head -c 67108861; } | LINE payload -i -", 1,
+         "", tooMuch},
         {"the longest payload a symbol may hold", "LINE payload -i - <longest.txt", 0,
          "k/" + digits + "\n\r", ""},
         {"one byte more: printed, as a file's", "LINE payload -i - <longer.txt", 0,
