@@ -54,12 +54,12 @@ int ReadInfoPayloadFrom(const char* name, CString& payload)
 {
     const bool standardInput = IsStandardStream(name);
     const std::string shownName = standardInput ? "standard input" : name;
+    // The station's own file: its messages come first, as the window shows them.
+    const bool stationFile = !standardInput && std::strcmp(name, kInfoFileName) == 0;
     try {
         const bool any =
             standardInput ? ReadStandardInputPayload(payload) : ReadInfoPayload(name, payload);
         if (!any) {
-            // Info.txt: the station's own message first, as the window shows it.
-            const bool stationFile = !standardInput && std::strcmp(name, kInfoFileName) == 0;
             Report((stationFile ? SystemText(kInfoEmptyText) + " " : std::string()) + shownName +
                    " is empty: there is no payload");
             return kExitFailed;
@@ -68,19 +68,16 @@ int ReadInfoPayloadFrom(const char* name, CString& payload)
     } catch (const CInfoTextException& e) {
         // Info.txt: the station's own message, as the window shows it; another file: the
         // same in English after its name.
-        if (!standardInput && std::strcmp(name, kInfoFileName) == 0)
+        if (stationFile)
             Report(std::string(kInfoFileName) + " " + SystemText(e.StationText().GetString()));
         else
             Report(shownName + ": " + e.GetErrorMessage().GetString());
     } catch (const CFileException& e) {
         // The station's own message for its own file, then what the system said.
-        const bool stationFile = !standardInput && std::strcmp(name, kInfoFileName) == 0;
         Report((stationFile ? SystemText(kInfoReadFailedText) + " " : std::string()) +
                e.GetErrorMessage().GetString());
     } catch (const CInfoTooLargeException& e) {
-        // Its size and the bound; for Info.txt after the station's own message, as the
-        // window shows that.
-        const bool stationFile = !standardInput && std::strcmp(name, kInfoFileName) == 0;
+        // Its size and the bound; for Info.txt after the station's own message.
         Report((stationFile ? SystemText(kInfoReadFailedText) + " " : std::string()) + shownName +
                ": " + e.GetErrorMessage().GetString());
     } catch (const CException& e) {
