@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Times tarvik-label against the everyday tools it must beat:
-#   payload on a 64 MiB Info.txt   vs  grep -a -v MACAddress (both writing to a file)
-#   payload on 64 MiB of short lines, a third of the bytes double-byte characters of
+#   payload on a 32 MiB Info.txt   vs  grep -a -v MACAddress (both writing to a file)
+#   payload on 32 MiB of short lines, a third of the bytes double-byte characters of
 #     code page 936, values full of U, S and M   vs  grep -a -v MACAddress
 #   show on the demo station's Info.txt  vs  qrencode -l H -s 8 -m 0 -o x.png
 #   show for a version-40 symbol   vs  qrencode -l H -s 8 -m 0 -o x.png
+# and the peak memory of payload on a 60 MiB Info.txt (/usr/bin/time -v), near the
+# 64 MiB that tarvik-label reads at most.
 # Usage: bench/compare-tools.sh [BUILD_DIR]   (default build/linux)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,18 +26,26 @@ if ! command -v hyperfine >/dev/null; then
   $sudo apt-get install -y -qq --no-install-recommends hyperfine >/dev/null
 fi
 
-python3 - "$work/big/Info.txt" <<'PY'
+# Lines of 40 to 50 bytes, every eighth a MAC, up to $2 mebibytes.
+big_info() {
+  python3 - "$1" "$2" <<'PY'
 import sys, os
 os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)
+limit = int(sys.argv[2]) << 20
 with open(sys.argv[1], 'wb') as f:
     size, i = 0, 0
-    while size < 64 << 20:
+    while True:
         if i % 8 == 7:
             line = b'MACAddress=00-1A-2B-3C-%02X-%02X\r\n' % (i & 255, (i >> 8) & 255)
         else:
             line = b'Key%07u=Device information UUID-%08X value\r\n' % (i, (i * 2654435761) & 0xFFFFFFFF)
+        if size + len(line) > limit:
+            break
         f.write(line); size += len(line); i += 1
 PY
+}
+big_info "$work/big/Info.txt" 32
+big_info "$work/big60/Info.txt" 60
 # Short lines (20 to 30 bytes) as a Chinese station's read script might write them:
 # a third of the bytes are GBK characters, the values hold many U, S and M letters
 # (each a possible start of UUID, SerialNumber or MACAddress), every tenth line a MAC.
@@ -48,7 +58,7 @@ letters = b'UUSSMMUSMUSM012'
 keys = [b'UUID', b'SN', b'Model', b'SMU', b'Name', b'MUS']
 out = bytearray()
 i = 0
-while len(out) < 64 << 20:
+while len(out) < 32 << 20:
     if i % 10 == 9:
         line = b'MACAddress=00-1A-%02X-%02X\r\n' % (i & 255, (i >> 8) & 255)
     else:
@@ -58,7 +68,7 @@ while len(out) < 64 << 20:
         line = key + b'=' + body + bytes(rng.choice(letters) for _ in range(max(rest, 1))) + b'\r\n'
     out += line
     i += 1
-del out[out.rfind(b'\n', 0, 64 << 20) + 1:]
+del out[out.rfind(b'\n', 0, 32 << 20) + 1:]
 open(sys.argv[1], 'wb').write(out)
 PY
 # The demo station's Info.txt, as station/demo/ReadSN.cmd writes it (echo ends lines
@@ -93,6 +103,8 @@ hyperfine --warmup 3 --runs 100 --export-json "$work/show.json" \
   "$bin -C $work/v40 show 2>/dev/null" \
   "qrencode -l H -s 8 -m 0 -o $work/x.png < $work/v40/payload.bin"
 
+/usr/bin/time -v "$bin" -C "$work/big60" --codepage 1252 payload 2>"$work/time60.txt" >/dev/null
+
 echo "Medians:"
 python3 - "$work/payload.json" "$work/payload-cjk.json" "$work/show-demo.json" "$work/show.json" <<'PY'
 import json, statistics, sys
@@ -100,3 +112,5 @@ for path in sys.argv[1:]:
     for result in json.load(open(path))['results']:
         print('  %8.2f ms  %s' % (statistics.median(result['times']) * 1e3, result['command']))
 PY
+echo "Peak memory of payload on a 60 MiB Info.txt:"
+sed -n 's/^\tMaximum resident set size (kbytes): /  KiB: /p' "$work/time60.txt"

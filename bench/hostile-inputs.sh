@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Peak memory and time of tarvik-label on the largest hostile inputs: a 1 GiB Info.txt
-# in one line, a named 400 MB one without a line end, a 1 GiB Info.txt that is one line
-# and then a hole of NULs, a million
+# Peak memory and time of tarvik-label on the largest hostile inputs: a 60 MiB Info.txt
+# in one line (read whole: the most is 64 MiB), a 1 GiB one and a named 400 MB one
+# without a line end (refused from their size), a 1 GiB Info.txt that is one line
+# and then a hole of NULs (refused too), a million
 # empty or reportable lines, an 8 MiB flashing script with its token at the very end,
 # a script of 20,000 tokens and a serial number of 100 KiB; for decode, strips of
 # 100,000 x 1 and 1 x 100,000 pixels, the largest picture it takes and one full of
@@ -27,6 +28,8 @@ repeat() { awk -v text="$1" -v count="$2" 'BEGIN { for (i = 0; i < count; i++) p
 # Each case gets a folder of its own: CASE_NAME/ with Info.txt or FlashSerialNumber.cmd.
 make_case() { mkdir -p "$work/$1"; echo "$work/$1"; }
 
+d=$(make_case line-60m)
+{ printf 'k='; head -c $(( (60 << 20) - 2 )) /dev/zero | tr '\0' 'a'; } > "$d/Info.txt"
 d=$(make_case line-1g)
 { printf 'k='; head -c $(( (1 << 30) - 2 )) /dev/zero | tr '\0' 'a'; } > "$d/Info.txt"
 d=$(make_case line-400m-named)
@@ -79,11 +82,12 @@ measure() {
   printf '%-40s %6s %9s %12s\n' "$name" "$status" "$seconds" "$(( rss / 1024 ))"
 }
 
-measure "payload, 1 GiB in one line" "$bin" -C "$work/line-1g" --codepage 936 payload
-measure "show, 1 GiB in one line (too long)" "$bin" -C "$work/line-1g" --codepage 936 show
-measure "payload --info, 400 MB in one line" "$bin" -C "$work/line-400m-named" payload -i long.txt
-measure "preview --info, 400 MB in one line" "$bin" -C "$work/line-400m-named" preview -i long.txt
-measure "payload, 1 GiB sparse after one line" "$bin" -C "$work/sparse-1g" --codepage 936 payload
+measure "payload, 60 MiB in one line" "$bin" -C "$work/line-60m" --codepage 936 payload
+measure "show, 60 MiB in one line (too long)" "$bin" -C "$work/line-60m" --codepage 936 show
+measure "payload, 1 GiB in one line (refused)" "$bin" -C "$work/line-1g" --codepage 936 payload
+measure "payload --info, 400 MB in one line (refused)" "$bin" -C "$work/line-400m-named" payload -i long.txt
+measure "preview --info, 400 MB in one line (refused)" "$bin" -C "$work/line-400m-named" preview -i long.txt
+measure "payload, 1 GiB sparse after one line (refused)" "$bin" -C "$work/sparse-1g" --codepage 936 payload
 measure "payload, a million empty lines" "$bin" -C "$work/empty-lines-1m" --codepage 936 payload
 measure "payload, a million reportable lines" "$bin" -C "$work/lines-1m" --codepage 936 payload
 measure "patch, 8 MiB script, token at the end" "$bin" -C "$work/script-8m" --codepage 936 patch 4567

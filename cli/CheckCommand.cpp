@@ -274,38 +274,6 @@ void CheckReadScript(Findings& findings)
                      kCheckInfoUnseenEnglish);
 }
 
-// Bytes already read, as a payload's source.
-class BytesSource final : public IPayloadSource {
-public:
-    explicit BytesSource(const std::string& bytes) : m_bytes(bytes) {}
-    std::size_t Read(char* buffer, std::size_t count) override
-    {
-        const std::size_t take = std::min(count, m_bytes.size() - m_at);
-        std::memcpy(buffer, m_bytes.data() + m_at, take);
-        m_at += take;
-        return take;
-    }
-    std::uint64_t Left() const override { return m_bytes.size() - m_at; }
-
-private:
-    const std::string& m_bytes;
-    std::size_t m_at = 0;  // bytes handed on
-};
-
-// The payload's first bytes and its length, as the station builds it.
-class CountingSink final : public IPayloadSink {
-public:
-    void Write(const char* bytes, std::size_t count) override
-    {
-        if (m_kept.size() < kKept)
-            m_kept.append(bytes, std::min(count, kKept - m_kept.size()));
-        m_length += count;
-    }
-    static constexpr std::size_t kKept = 4096;  // more than any symbol holds
-    std::string m_kept;
-    std::uint64_t m_length = 0;
-};
-
 void CheckInfo(Findings& findings)
 {
     if (!IsPresent(ToSystem(kInfoFileName))) {
@@ -324,11 +292,10 @@ void CheckInfo(Findings& findings)
     }
     // The payload of the bytes read, by the station's rules: not through another open,
     // which would be without sharing, as the station's own.
-    CountingSink sink;
+    CString payload;
     try {
-        BytesSource raw(bytes);
-        InfoTextSource text(raw);
-        static_cast<void>(WritePayload(text, sink));
+        MemorySource raw(bytes.data(), bytes.size());
+        payload = MakeInfoPayload(raw);
     } catch (const CInfoTextException& e) {
         findings.AddFilled(Status::failed, "info",
                            std::string(kInfoFileName) + " " + e.StationText().GetString(),
@@ -345,16 +312,15 @@ void CheckInfo(Findings& findings)
     if (encoding == InfoEncoding::ansi && CCodePage::Ansi().Number() != 65001 &&
         LooksLikeUtf8PastAscii(bytes.substr(0, bytes.find('\0'))))
         findings.Add(Status::warning, "info", kCheckInfoUtf8Chinese, kCheckInfoUtf8English, {page});
-    if (sink.m_length == static_cast<std::uint64_t>(kNoLinePayloadLength)) {
+    if (payload.GetLength() == kNoLinePayloadLength) {
         findings.AddFilled(Status::warning, "info", kNoDeviceInformationText,
                            kNoDeviceInformationEnglish);
         return;
     }
-    const SymbolPtr symbol =
-        sink.m_length <= sink.m_kept.size() ? EncodeSymbol(sink.m_kept.c_str()) : nullptr;
+    const SymbolPtr symbol = EncodeSymbol(payload.GetString());
     if (!symbol) {
         findings.Add(Status::warning, "info", kCheckInfoTooLongChinese, kCheckInfoTooLongEnglish,
-                     {std::to_string(sink.m_length)});
+                     {std::to_string(payload.GetLength())});
         return;
     }
     // "无字节顺序标记，代码页 %1", "UTF-16LE，带字节顺序标记", "UTF-8，带字节顺序标记"
@@ -370,7 +336,7 @@ void CheckInfo(Findings& findings)
         encoding == InfoEncoding::utf16le ? "UTF-16LE with a byte-order mark"
         : encoding == InfoEncoding::utf8  ? "UTF-8 with a byte-order mark"
                                           : "no byte-order mark, code page " + page;
-    const std::string length = std::to_string(sink.m_length);
+    const std::string length = std::to_string(payload.GetLength());
     const std::string version = std::to_string(symbol->version);
     findings.AddFilled(Status::ok, "info",
                        Fill(kCheckInfoReadableChinese, {chineseEncoding, length, version}),

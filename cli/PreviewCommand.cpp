@@ -2,23 +2,16 @@
 
 #include "ConsoleText.h"
 #include "Exceptions.h"
-#include "InfoText.h"
+#include "InfoInput.h"
 #include "Payload.h"
 #include "QrSymbol.h"
 #include "Terminal.h"
 #include "TerminalSymbol.h"
-#include "file/CFile.h"
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace {
 
@@ -43,83 +36,14 @@ private:
     bool m_shown = false;
 };
 
-// A named file, or standard input, as the payload's text.
-class FileTextSource final : public IPayloadSource {
-public:
-    explicit FileTextSource(CFile& file) : m_file(&file), m_left(file.GetLength()) {}
-    explicit FileTextSource(std::FILE* stream) : m_stream(stream) {}
-    std::size_t Read(char* buffer, std::size_t count) override
-    {
-        std::size_t got = 0;
-        if (m_file) {
-            // From its own place: the text's second reading reads the same file.
-            const std::size_t want = m_left < count ? static_cast<std::size_t>(m_left) : count;
-            if (want > 0)
-                m_file->Seek(static_cast<std::int64_t>(m_read), CFile::begin);
-            got = want ? m_file->Read(buffer, want) : 0;
-            m_left = got < want ? 0 : m_left - got;  // a file that shrank ends there
-        } else {
-            got = std::fread(buffer, 1, count, m_stream);
-            if (got < count && std::ferror(m_stream))
-                throw CFileException(CFileException::CauseFromOsError(errno), errno,
-                                     "standard input");
-        }
-        m_read += got;
-        return got;
-    }
-    std::uint64_t Left() const override { return m_file ? m_left : UINT64_MAX; }
-    std::uint64_t BytesRead() const { return m_read; }
-
-private:
-    CFile* m_file = nullptr;
-    std::FILE* m_stream = nullptr;
-    std::uint64_t m_left = 0;  // bytes of the file still to read
-    std::uint64_t m_read = 0;
-};
-
-// Keeps the start of the payload, as much as any symbol could hold and one byte more,
-// and counts the rest: a payload too long for a symbol is only measured.
-class SymbolPayloadSink : public IPayloadSink {
-public:
-    void Write(const char* bytes, std::size_t count) override
-    {
-        const std::size_t room = kKept - m_bytes.size();
-        m_bytes.append(bytes, count < room ? count : room);
-        m_length += count;
-    }
-    static constexpr std::size_t kKept = 4096;
-    std::string m_bytes;
-    std::uint64_t m_length = 0;  // the whole payload's, in bytes
-};
-
 // The payload from a named file or standard input. Returns false after saying why.
-bool PayloadFrom(const char* infoPath, SymbolPayloadSink& sink)
+bool PayloadFrom(const char* infoPath, CString& payload)
 {
     const bool standardInput = std::strcmp(infoPath, "-") == 0;
     const char* name = standardInput ? "standard input" : infoPath;
     try {
-        std::unique_ptr<CFile> file;
-        std::unique_ptr<FileTextSource> source;
-        if (standardInput) {
-#ifdef _WIN32
-            _setmode(_fileno(stdin), _O_BINARY);  // CR LF stays as it is, as in a file
-#endif
-            source = std::make_unique<FileTextSource>(stdin);
-        } else {
-            file = std::make_unique<CFile>(infoPath, CFile::modeRead);
-            source = std::make_unique<FileTextSource>(*file);
-        }
-        InfoTextSource text(*source);  // a marked file converted, as the station does
-        // A named file is read a second time for a line too long to hold, so that the
-        // memory stays bounded (WritePayload); standard input is read once.
-        std::unique_ptr<FileTextSource> sourceAgain;
-        std::unique_ptr<InfoTextSource> textAgain;
-        if (file) {
-            sourceAgain = std::make_unique<FileTextSource>(*file);
-            textAgain = std::make_unique<InfoTextSource>(*sourceAgain);
-        }
-        WritePayload(text, sink, kPayloadChunkBytes, textAgain.get());
-        if (source->BytesRead() == 0) {
+        if (!(standardInput ? ReadStandardInputPayload(payload)
+                            : ReadInfoPayload(infoPath, payload))) {
             Report(std::string(name) + " is empty: there is no payload to draw");
             return false;
         }
@@ -146,7 +70,6 @@ const char kPreviewHelp[] =
 int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner* owner)
 {
     std::string payload;
-    std::uint64_t length = 0;
     if (!infoPath) {
         // As the station's Show action does it: the length first, then the payload into
         // a buffer of that length and its NUL.
@@ -167,15 +90,14 @@ int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner*
             return 1;
         }
         payload.resize(static_cast<std::size_t>(size));
-        length = payload.size();
     } else {
-        SymbolPayloadSink sink;
-        if (!PayloadFrom(infoPath, sink))
+        CString read;
+        if (!PayloadFrom(infoPath, read))
             return 1;
-        payload = sink.m_bytes;
-        length = sink.m_length;
+        payload.assign(read.GetString(), static_cast<std::size_t>(read.GetLength()));
     }
 
+    const std::uint64_t length = payload.size();
     if (length == kNoLinePayloadLength) {
         // LF CR alone identifies no device: the station shows no symbol of it.
         Report(std::string(infoPath && std::strcmp(infoPath, "-") == 0 ? "standard input"
@@ -186,9 +108,8 @@ int RunPreview(const char* infoPath, bool invert, std::FILE* out, IMessageOwner*
         return 1;
     }
 
-    // A payload longer than what the sink kept cannot fit: it is not encoded cut short.
     errno = 0;
-    const SymbolPtr symbol = length == payload.size() ? EncodeSymbol(payload.c_str()) : nullptr;
+    const SymbolPtr symbol = EncodeSymbol(payload.c_str());
     if (!symbol) {
         if (errno == ENOMEM)
             static_cast<void>(std::fprintf(

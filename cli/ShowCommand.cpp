@@ -18,24 +18,6 @@
 
 namespace {
 
-// Keeps the payload up to one byte more than any symbol holds, and counts the rest:
-// a longer payload is refused with its length, without holding it.
-class SymbolPayloadSink : public IPayloadSink {
-public:
-    void Write(const char* bytes, std::size_t count) override
-    {
-        const std::size_t room = kMostCharactersInASymbol + 1 - m_bytes.size();
-        m_bytes.append(bytes, count < room ? count : room);
-        m_length += count;
-    }
-    const char* Payload() const { return m_bytes.c_str(); }
-    std::uint64_t Length() const { return m_length; }  // bytes, the whole payload's
-
-private:
-    std::string m_bytes;         // the payload's start, NUL-terminated
-    std::uint64_t m_length = 0;  // bytes
-};
-
 class StandardOutputBitmapSink : public ISymbolBitmapSink {
 public:
     void Write(const void* bytes, std::size_t count) override
@@ -64,14 +46,14 @@ private:
 int RunShowCommand(const Options& options)
 {
     // The file is read once; the payload is the one the station's two reads give.
-    SymbolPayloadSink payload;
-    const int status = WriteInfoPayloadFrom(options.info, payload);
+    CString payload;
+    const int status = ReadInfoPayloadFrom(options.info, payload);
     if (status != kExitDone)
         return status;
 
     const bool toStandardOutput = IsStandardStream(options.output);
     const std::string shownName = toStandardOutput ? "standard output" : options.output;
-    if (payload.Length() == kNoLinePayloadLength) {
+    if (payload.GetLength() == kNoLinePayloadLength) {
         // LF CR alone identifies no device: no symbol of it, as the station shows none.
         const bool stationFile = std::strcmp(options.info, kInfoFileName) == 0;
         const std::string info = IsStandardStream(options.info) ? "standard input" : options.info;
@@ -88,7 +70,7 @@ int RunShowCommand(const Options& options)
         _setmode(_fileno(stdout), _O_BINARY);
 #endif
         StandardOutputBitmapSink sink;
-        written = WriteSymbolBitmapTo(payload.Payload(), sink, &info);
+        written = WriteSymbolBitmapTo(payload.GetString(), sink, &info);
         if (written) {
             try {
                 sink.Finish();
@@ -100,18 +82,18 @@ int RunShowCommand(const Options& options)
             }
         }
     } else {
-        written = WriteSymbolBitmap(payload.Payload(), &info, options.output);
+        written = WriteSymbolBitmap(payload.GetString(), &info, options.output);
     }
     // The station's own QR.bmp: written by hand into a station folder, noted in its
     // journal as the window notes the symbols it shows.
     const bool stationSymbol = std::strcmp(options.output, kSymbolBitmapFileName) == 0;
     if (written) {
         if (stationSymbol)
-            Journal(
-                JournalLine("symbol")
-                    .Utf8("by", "tarvik-label")
-                    .Text("payload", payload.Payload(), static_cast<std::size_t>(payload.Length()))
-                    .Number("version", info.version));
+            Journal(JournalLine("symbol")
+                        .Utf8("by", "tarvik-label")
+                        .Text("payload", payload.GetString(),
+                              static_cast<std::size_t>(payload.GetLength()))
+                        .Number("version", info.version));
         WriteText(stderr, shownName + ": version " + std::to_string(info.version) + ", " +
                               std::to_string(info.modules) + " modules a side, " +
                               std::to_string(info.fileBytes) + " bytes written\n");
@@ -121,7 +103,7 @@ int RunShowCommand(const Options& options)
     case SymbolFailure::tooLong:
         // The station's own message first for its own files, as the window shows it.
         Report((stationSymbol ? SystemText(kPayloadTooLongText) + " " : std::string()) + shownName +
-               " not written: the payload of " + std::to_string(payload.Length()) +
+               " not written: the payload of " + std::to_string(payload.GetLength()) +
                " bytes does not fit a QR symbol; a level-H symbol holds at most " +
                std::to_string(kMostCharactersInASymbol) +
                " characters (digits only), "

@@ -40,11 +40,12 @@ protected:
     }
 };
 
-// Standard input from a generator: read up to the first NUL, and no further than the
-// payload a symbol can hold or 64 MiB of text. timeout ends a run that would not stop.
+// Standard input from a generator: read up to the first NUL, and no further than 64 MiB,
+// as a named file; a payload past what a symbol holds is judged once it is read, as a
+// file's is. timeout ends a run that would not stop.
 TEST_F(CliTerminalTest, EndlessStandardInputIsNotReadForEver)
 {
-    const std::string tooLong = "tarvik-label: standard input: the payload passed 3057 bytes";
+    const std::string tooMuch = "tarvik-label: standard input: more than 67108864 bytes of text";
     const std::string digits(3053, '7');  // "k/" + 3053 digits + LF CR: 3057 bytes
     WriteFileBytes("longest.txt", "k=" + digits);
     WriteFileBytes("longer.txt", "k=" + digits + "7");
@@ -57,13 +58,22 @@ TEST_F(CliTerminalTest, EndlessStandardInputIsNotReadForEver)
     };
     const std::vector<Case> cases = {
         {"NULs: the text ends at the first", "LINE payload -i - </dev/zero", 0, "\n\r", ""},
-        {"a payload that grows", "yes UUID=1 | LINE payload -i -", 1, "", tooLong},
-        {"a payload that grows, show", "yes UUID=1 | LINE show -i -", 1, "", tooLong},
-        {"text without a payload", "yes | LINE payload -i -", 1, "",
-         "tarvik-label: standard input: more than 67108864 bytes of text"},
+        {"a payload that grows", "yes UUID=1 | LINE payload -i -", 1, "", tooMuch},
+        {"a payload that grows, show", "yes UUID=1 | LINE show -i -", 1, "", tooMuch},
+        {"text without a payload", "yes | LINE payload -i -", 1, "", tooMuch},
+        {"lines that make no payload, preview", "yes MACAddress=1 | LINE preview -i -", 1, "",
+         "tarvik-label: cannot read standard input: more than 67108864 bytes of text"},
+        // "k=v" LF and empty lines: 64 MiB exactly is read, one byte more is not.
+        {"64 MiB exactly", "{ echo k=v; yes '' | head -c 67108860; } | LINE payload -i -", 0,
+         "k/v\n\r", ""},
+        {"one byte past 64 MiB", "{ echo k=v; yes '' | head -c 67108861; } | LINE payload -i -", 1,
+         "", tooMuch},
         {"the longest payload a symbol may hold", "LINE payload -i - <longest.txt", 0,
          "k/" + digits + "\n\r", ""},
-        {"one byte more", "LINE payload -i - <longer.txt", 1, "", tooLong},
+        {"one byte more: printed, as a file's", "LINE payload -i - <longer.txt", 0,
+         "k/" + digits + "7\n\r", ""},
+        {"one byte more: no symbol", "LINE preview -i - <longer.txt", 1, "",
+         "tarvik-label: the payload of 3058 bytes does not fit a QR symbol"},
     };
     for (const Case& c : cases) {
         std::string line = c.line;

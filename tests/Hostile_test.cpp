@@ -1,8 +1,7 @@
 // Files that no station script should write, but that the tool must survive with a
 // clear result: empty, huge, all NULs, a million lines, broken double-byte text, a
 // flashing script of megabytes with its token at the very end or thousands of tokens.
-// How much memory and time the largest take is measured by bench/hostile-inputs.sh;
-// the 1 GiB line runs here only when TARVIK_HEAVY_TESTS is set.
+// How much memory and time the largest take is measured by bench/hostile-inputs.sh.
 
 #include "Exceptions.h"
 #include "Messages.h"
@@ -12,12 +11,10 @@
 #include "TestSupport.h"
 #include "file/CFile.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -122,79 +119,31 @@ TEST_F(HostileInfoTest, StrangeFilesGiveAClearResult)
     }
 }
 
-// 1 GiB in one line: read, scanned and handed over whole. Heavy (a gigabyte on disk
-// and in memory, twice over), so only on request: TARVIK_HEAVY_TESTS=1.
-TEST_F(HostileInfoTest, OneGibibyteLine)
+// Files past 64 MiB, also past 32 bits, are refused from their size, before they are
+// read: the message, 0, and length untouched. (Sparse files, so nothing heavy.)
+TEST_F(HostileInfoTest, FilesPastTheBoundAreRefusedUnread)
 {
-    if (!std::getenv("TARVIK_HEAVY_TESTS")) {
-        GTEST_SKIP() << "set TARVIK_HEAVY_TESTS=1 to read a 1 GiB Info.txt";
+    for (const std::uint64_t size : {std::uint64_t(1) << 30, (std::uint64_t(4) << 30) + 5}) {
+        SCOPED_TRACE(size);
+        WriteFileBytes("Info.txt", "UUID=1\n");
+        std::filesystem::resize_file("Info.txt", size);
+        RecordingOwner owner;
+        std::int32_t length = 77;
+        EXPECT_EQ(BuildPayload(&owner, nullptr, length), 0);
+        EXPECT_EQ(length, 77);
+        ASSERT_EQ(owner.messages.size(), 1u);
+        EXPECT_EQ(owner.messages[0].text, kInfoReadFailedText);
     }
-    const std::size_t size = std::size_t(1) << 30;
-    {
-        FILE* file = std::fopen("Info.txt", "wb");
-        ASSERT_NE(file, nullptr);
-        const std::string chunk(1 << 20, 'a');
-        ASSERT_GE(std::fputs("k=", file), 0);
-        for (std::size_t written = 2; written < size; written += chunk.size()) {
-            const std::size_t n = std::min(chunk.size(), size - written);
-            ASSERT_EQ(std::fwrite(chunk.data(), 1, n, file), n);
-        }
-        ASSERT_EQ(std::fclose(file), 0);
-    }
-    RecordingOwner owner;
-    std::int32_t length = 0;
-    ASSERT_EQ(BuildPayload(&owner, nullptr, length), 1);
-    EXPECT_EQ(static_cast<std::size_t>(length), size + 2);  // "=" became "/", LF CR added
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\x55');
-    ASSERT_EQ(BuildPayload(&owner, buffer.data(), length), 1);
-    EXPECT_EQ(std::string(buffer.data(), 4), "k/aa");
-    EXPECT_EQ(std::string(buffer.data() + length - 3, 4), std::string("a\n\r\0", 4));
-    EXPECT_TRUE(owner.messages.empty());
-}
-
-// A payload one byte past the longest a signed 32-bit length can count: the message,
-// 0, and length untouched. 2 GiB on disk, so only on request: TARVIK_HEAVY_TESTS=1.
-TEST_F(HostileInfoTest, PayloadPastTheLongestLengthIsRefused)
-{
-    if (!std::getenv("TARVIK_HEAVY_TESTS")) {
-        GTEST_SKIP() << "set TARVIK_HEAVY_TESTS=1 to read a 2 GiB Info.txt";
-    }
-    // Lines "k=aaa…a\n" of 1 MiB each give "k/aaa…a" joined by "#": exactly one byte a
-    // byte of text, plus the closing LF CR. Text of INT32_MAX - 1 bytes makes a payload
-    // of INT32_MAX + 1.
-    const std::uint64_t size = std::uint64_t(INT32_MAX) - 1;
-    {
-        FILE* file = std::fopen("Info.txt", "wb");
-        ASSERT_NE(file, nullptr);
-        std::string line(1 << 20, 'a');
-        line[0] = 'k';
-        line[1] = '=';
-        line.back() = '\n';
-        std::uint64_t written = 0;
-        for (; written + line.size() <= size; written += line.size())
-            ASSERT_EQ(std::fwrite(line.data(), 1, line.size(), file), line.size());
-        const std::string last =
-            "k=" + std::string(static_cast<std::size_t>(size - written - 2), 'a');
-        ASSERT_EQ(std::fwrite(last.data(), 1, last.size(), file), last.size());
-        ASSERT_EQ(std::fclose(file), 0);
-    }
-    RecordingOwner owner;
-    std::int32_t length = 77;
-    EXPECT_EQ(BuildPayload(&owner, nullptr, length), 0);
-    EXPECT_EQ(length, 77);
-    ASSERT_EQ(owner.messages.size(), 1u);
-    EXPECT_EQ(owner.messages[0].text, kInfoReadFailedText);
 }
 
 #ifndef _WIN32
 
-// A named Info.txt of one line without an end, 48 MiB, is read in bounded memory: the
-// line is judged in a second reading and passed through in pieces, never held whole
-// (held whole it took twice its size). The same for a line that MACAddress drops at its
-// very end, for a UTF-16 file, for show (which refuses the payload) and for preview.
-// The tool's peak resident memory stays a small part of the file. (bench/hostile-inputs.sh
-// measures 400 MB.)
-TEST_F(HostileInfoTest, NamedInfoFileOfOneHugeLineIsReadInBoundedMemory)
+// A named Info.txt of one line without an end, 48 MiB, is read whole: the text and its
+// payload are each held once, so the tool's peak stays under two and a half times the
+// file. The same for a line that MACAddress drops at its very end, for a UTF-16 file, for
+// show (which refuses the payload) and for preview. A file one byte past 64 MiB is
+// refused with its size and the bound. (bench/hostile-inputs.sh measures more.)
+TEST_F(HostileInfoTest, NamedInfoFileOfOneHugeLineIsHeldOnce)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: the peak is its own";
@@ -236,13 +185,19 @@ TEST_F(HostileInfoTest, NamedInfoFileOfOneHugeLineIsReadInBoundedMemory)
             tool + " " + c.command + " >" + ShellQuote(Folder() + "/out.bin"), status);
         EXPECT_EQ(status, c.status);
         EXPECT_GT(peak, 0);
-        EXPECT_LT(peak, 24 * 1024) << "kilobytes at the peak, for a file of 48 MiB";
+        EXPECT_LT(peak, 120 * 1024) << "kilobytes at the peak, for a file of 48 MiB";
         const std::string out = ReadFileBytes("out.bin");
         EXPECT_EQ(out.size(), c.outBytes);
         if (out.size() >= c.outEnd.size()) {
             EXPECT_EQ(out.substr(out.size() - c.outEnd.size()), c.outEnd);
         }
     }
+    WriteFileBytes("over.txt", "k=v\n");
+    std::filesystem::resize_file(Folder() + "/over.txt", kMostInfoBytes + 1);
+    EXPECT_EQ(RunCommand(tool + " payload -i over.txt 2>" + ShellQuote(Folder() + "/err.txt")), 1);
+    EXPECT_EQ(ReadFileBytes("err.txt"),
+              "tarvik-label: over.txt: 67108865 bytes, more than the 67108864 bytes (64 MiB) of a "
+              "device-information file that are read\n");
 }
 
 #endif

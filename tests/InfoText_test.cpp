@@ -34,37 +34,12 @@ std::string Utf16(const std::u32string& text, bool mark = true)
 // NOLINTNEXTLINE(cert-err58-cpp): a test program that cannot allocate this has nothing to run.
 const std::string kUtf8Mark = "\xEF\xBB\xBF";
 
-class StringSource : public IPayloadSource {
-public:
-    explicit StringSource(std::string bytes) : m_bytes(std::move(bytes)) {}
-    std::size_t Read(char* buffer, std::size_t count) override
-    {
-        const std::size_t n = std::min(count, m_bytes.size() - m_at);
-        std::memcpy(buffer, m_bytes.data() + m_at, n);
-        m_at += n;
-        return n;
-    }
-    std::uint64_t Left() const override { return m_bytes.size() - m_at; }
-
-private:
-    std::string m_bytes;
-    std::size_t m_at = 0;
-};
-
-class StringSink : public IPayloadSink {
-public:
-    void Write(const char* bytes, std::size_t count) override { text.append(bytes, count); }
-    std::string text;
-};
-
-// The payload of raw as Info.txt is read, in chunks of chunkBytes.
-std::string PayloadOfFile(const std::string& raw, std::size_t chunkBytes = kPayloadChunkBytes)
+// The payload of raw as Info.txt is read.
+std::string PayloadOfFile(const std::string& raw)
 {
-    StringSource bytes(raw);
-    InfoTextSource text(bytes);
-    StringSink sink;
-    WritePayload(text, sink, chunkBytes);
-    return sink.text;
+    MemorySource bytes(raw.data(), raw.size());
+    const CString payload = MakeInfoPayload(bytes);
+    return std::string(payload.GetString(), static_cast<std::size_t>(payload.GetLength()));
 }
 
 // "测试型号", a model name, in code page 936.
@@ -120,7 +95,6 @@ TEST(InfoText, MarkedTextsBecomeTheBytesOfTheCodePage)
     for (const Case& c : cases) {
         CodePageScope page(c.page);
         EXPECT_EQ(PayloadOfFile(c.raw), c.payload) << c.what;
-        EXPECT_EQ(PayloadOfFile(c.raw, 5), c.payload) << c.what << ", in chunks of 5";
     }
 }
 
@@ -229,8 +203,8 @@ TEST_F(InfoTextFileTest, TheStationsReadsConvertAndSayWhereTheyCannot)
     length = 77;
     EXPECT_EQ(BuildPayload(&owner, nullptr, length), 0);
     EXPECT_EQ(length, 77);
-    StringSink sink;
-    EXPECT_EQ(StreamPayload(&owner, sink), 0);
+    std::string unused(78, '\x55');
+    EXPECT_EQ(BuildPayload(&owner, unused.data(), length), 0);
     ASSERT_EQ(owner.messages.size(), 2u);
     for (const auto& message : owner.messages) {
         // "Info.txt 第 2 行第 7 个字符（U+D55C）无法用本机字符集表示！"

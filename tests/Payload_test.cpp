@@ -3,8 +3,7 @@
 #include "TestSupport.h"
 #include "file/CFile.h"
 
-#include <algorithm>
-#include <climits>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -98,63 +97,6 @@ TEST(Payload, LinesAreSplitAndTestedAsBuilt)
     EXPECT_FALSE(IsReportableLine("xMACAddressx=1"));
 }
 
-// What WritePayload hands on, piece by piece, joined. Every piece holds bytes, and
-// only the last one ends the payload.
-class CollectingSink : public IPayloadSink {
-public:
-    void Write(const char* bytes, std::size_t count) override
-    {
-        EXPECT_GT(count, 0u);
-        EXPECT_FALSE(ended) << "a piece after the one with LF CR";
-        payload.append(bytes, count);
-        ++pieces;
-        ended = payload.size() >= 2 && payload.compare(payload.size() - 2, 2, "\n\r") == 0;
-    }
-    std::string payload;
-    int pieces = 0;
-    bool ended = false;
-};
-
-class StringSource : public IPayloadSource {
-public:
-    explicit StringSource(const std::string& text) : m_text(text) {}
-    std::size_t Read(char* buffer, std::size_t count) override
-    {
-        const std::size_t n = std::min(count, m_text.size() - m_done);
-        m_text.copy(buffer, n, m_done);
-        m_done += n;
-        return n;
-    }
-
-private:
-    const std::string& m_text;
-    std::size_t m_done = 0;
-};
-
-std::string PayloadInChunks(const std::string& text, std::size_t chunkBytes)
-{
-    StringSource source(text);
-    CollectingSink sink;
-    const std::uint64_t length = WritePayload(source, sink, chunkBytes);
-    EXPECT_EQ(length, sink.payload.size());
-    EXPECT_TRUE(sink.ended);
-    return sink.payload;
-}
-
-// The same with the text's second reading: every line longer than mostHeldBytes is
-// judged in the second reading and passed through in pieces, never held whole.
-std::string PayloadWithLongLines(const std::string& text, std::size_t chunkBytes,
-                                 std::size_t mostHeldBytes)
-{
-    StringSource source(text);
-    StringSource again(text);
-    CollectingSink sink;
-    const std::uint64_t length = WritePayload(source, sink, chunkBytes, &again, mostHeldBytes);
-    EXPECT_EQ(length, sink.payload.size());
-    EXPECT_TRUE(sink.ended);
-    return sink.payload;
-}
-
 // The payload exactly as its definition builds it, one whole-string step after another,
 // with the framework's string operations.
 std::string PayloadByDefinition(const std::string& bytes)
@@ -188,8 +130,7 @@ std::string PayloadByDefinition(const std::string& bytes)
     return std::string(joined.GetString(), static_cast<std::size_t>(joined.GetLength()));
 }
 
-// Random texts rich in the bytes that matter, long enough to cross the 16-byte runs of
-// the scan, in a single-byte and a double-byte page.
+// Random texts rich in the bytes that matter, in a single-byte and a double-byte page.
 TEST(Payload, MatchesTheStepByStepDefinitionOnRandomTexts)
 {
     const char* pieces[] = {"UUID",
@@ -231,21 +172,13 @@ TEST(Payload, MatchesTheStepByStepDefinitionOnRandomTexts)
             }
             const std::string expected = PayloadByDefinition(text);
             ASSERT_EQ(PayloadOf(text), expected) << "page " << page << ", text: " << text;
-            const std::size_t chunk = 1 + static_cast<std::size_t>(round % 37);
-            ASSERT_EQ(PayloadInChunks(text, chunk), expected)
-                << "page " << page << ", chunks of " << chunk << ", text: " << text;
-            const std::size_t held = 1 + static_cast<std::size_t>(round % 13);
-            ASSERT_EQ(PayloadWithLongLines(text, chunk, held), expected)
-                << "page " << page << ", chunks of " << chunk << ", lines held up to " << held
-                << ", text: " << text;
         }
     }
 }
 
-// Wherever a chunk of the text ends (inside a word, between a lead byte and the byte
-// after it, between CR and LF, right after an LF, inside a run of lead bytes longer
-// than a 64-byte block), the payload is the same: only whole lines are scanned.
-TEST(Payload, ChunkBordersChangeNothing)
+// Texts at the edges of the rules (words cut by a CR, a NUL, lines of 150 bytes, runs of
+// lead bytes), by the definition, and read as a text without a mark is read.
+TEST(Payload, MatchesTheDefinitionAtTheEdges)
 {
     struct Case {
         unsigned page;
@@ -265,15 +198,12 @@ TEST(Payload, ChunkBordersChangeNothing)
     for (const Case& c : cases) {
         CodePageScope scope(c.page);
         const std::string expected = PayloadByDefinition(c.text);
-        ASSERT_EQ(PayloadOf(c.text), expected) << "page " << c.page << ", text: " << c.text;
-        for (std::size_t chunk = 1; chunk <= 80; ++chunk) {
-            EXPECT_EQ(PayloadInChunks(c.text, chunk), expected)
-                << "page " << c.page << ", chunks of " << chunk << ", text: " << c.text;
-            for (std::size_t held : {std::size_t(1), std::size_t(2), std::size_t(5), chunk})
-                EXPECT_EQ(PayloadWithLongLines(c.text, chunk, held), expected)
-                    << "page " << c.page << ", chunks of " << chunk << ", lines held up to " << held
-                    << ", text: " << c.text;
-        }
+        EXPECT_EQ(PayloadOf(c.text), expected) << "page " << c.page << ", text: " << c.text;
+        MemorySource source(c.text.data(), c.text.size());
+        const CString read = MakeInfoPayload(source);
+        EXPECT_EQ(std::string(read.GetString(), static_cast<std::size_t>(read.GetLength())),
+                  expected)
+            << "page " << c.page << ", text: " << c.text;
     }
 }
 
@@ -349,12 +279,12 @@ TEST_F(BuildPayloadTest, TheSecondCallNeverWritesPastTheBuffer)
     EXPECT_EQ(buffer.substr(0, 3), std::string("\n\r\0", 3));
 }
 
-// A payload longer than a chunk comes in pieces; one that grew past the buffer between
-// the calls is refused, and nothing is written past the buffer's capacity.
-TEST_F(BuildPayloadTest, APayloadOfManyChunks)
+// A payload of many lines, as long as the text nearly: the same from both calls, and
+// refused whole when it grew past the buffer between them.
+TEST_F(BuildPayloadTest, ALongPayload)
 {
     std::string text;
-    for (int i = 0; text.size() < 3 * kPayloadChunkBytes; ++i)
+    for (int i = 0; text.size() < 1000000; ++i)
         text += "UUID=" + std::to_string(i) + "\r\nMACAddress=" + std::to_string(i) + "\n";
     WriteFileBytes("Info.txt", text);
     const std::string expected = PayloadOf(text);
@@ -366,42 +296,47 @@ TEST_F(BuildPayloadTest, APayloadOfManyChunks)
     ASSERT_EQ(BuildPayload(&owner, buffer.data(), length), 1);
     EXPECT_TRUE(buffer.compare(0, expected.size() + 1, expected + '\0') == 0);
 
-    CollectingSink sink;
-    ASSERT_EQ(StreamPayload(&owner, sink), 1);
-    EXPECT_GT(sink.pieces, 1);
-    EXPECT_TRUE(sink.payload == expected);
-
     WriteFileBytes("Info.txt", text + "k=1");  // grew at its very end
     buffer.assign(expected.size() + 1 + 8, '\x55');
     EXPECT_EQ(BuildPayload(&owner, buffer.data(), length), 0);
     EXPECT_EQ(static_cast<std::size_t>(length), expected.size());
-    EXPECT_EQ(buffer.substr(expected.size()), std::string(9, '\x55'));
-    EXPECT_EQ(owner.messages.size(), 1u);
-}
-
-TEST_F(BuildPayloadTest, StreamedOnceLikeTheTwoCalls)
-{
-    WriteFileBytes("Info.txt", kWorkedExample);
-    CollectingSink sink;
-    ASSERT_EQ(StreamPayload(&owner, sink), 1);
-    EXPECT_EQ(sink.payload, kWorkedPayload);
-    EXPECT_EQ(sink.pieces, 1);
-
-    WriteFileBytes("Info.txt", "");
-    CollectingSink empty;
-    EXPECT_EQ(StreamPayload(&owner, empty), 0);
-    EXPECT_EQ(empty.pieces, 0);
-    ASSERT_EQ(owner.messages.size(), 1u);
-    EXPECT_EQ(owner.messages[0].text, kInfoEmptyText);
-    owner.messages.clear();
-
-    {
-        CFile holder("Info.txt", CFile::modeRead);  // held open by someone else
-        EXPECT_EQ(StreamPayload(&owner, empty), 0);
-    }
-    EXPECT_EQ(empty.pieces, 0);
+    EXPECT_TRUE(buffer == std::string(expected.size() + 1 + 8, '\x55'));
     ASSERT_EQ(owner.messages.size(), 1u);
     EXPECT_EQ(owner.messages[0].text, kInfoReadFailedText);
+}
+
+// Info.txt is read whole up to 64 MiB; one byte more is refused, before it is read, with
+// the message of a file that cannot be read. (The files are filled with NULs: the text
+// ends at the first, so only the first line counts.)
+TEST_F(BuildPayloadTest, ReadWholeUpToTheBound)
+{
+    for (const std::uint64_t size : {kMostInfoBytes, kMostInfoBytes + 1}) {
+        WriteFileBytes("Info.txt", "UUID=1\r\n");
+        std::filesystem::resize_file("Info.txt", size);
+        owner.messages.clear();
+        std::int32_t length = 77;
+        const int result = BuildPayload(&owner, nullptr, length);
+        if (size == kMostInfoBytes) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(length, 5);  // "U/1" LF CR
+            EXPECT_TRUE(owner.messages.empty());
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(length, 77);
+            ASSERT_EQ(owner.messages.size(), 1u);
+            EXPECT_EQ(owner.messages[0].text, kInfoReadFailedText);
+        }
+    }
+    CString payload("kept");
+    EXPECT_THROW(ReadInfoPayload(kInfoFileName, payload), CInfoTooLargeException);
+    EXPECT_STREQ(payload.GetString(), "kept");
+    try {
+        ReadInfoPayload(kInfoFileName, payload);
+    } catch (const CInfoTooLargeException& e) {
+        EXPECT_STREQ(e.GetErrorMessage().GetString(),
+                     "67108865 bytes, more than the 67108864 bytes (64 MiB) of a "
+                     "device-information file that are read");
+    }
 }
 
 }  // namespace
