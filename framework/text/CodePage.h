@@ -17,10 +17,10 @@ constexpr bool IsBidirectionalControl(char32_t codePoint)
 }
 
 // True for a character that shows as nothing or moves the text around it: the
-// bidirectional controls and marks (U+061C, U+200E, U+200F), the zero-width characters
-// (U+200B to U+200D, U+2060 to U+2064, U+FEFF), the line and paragraph separators
-// (U+2028, U+2029), the soft hyphen (U+00AD) and U+2065. Two strings that hold one look
-// the same on a screen, in an editor and on a label, and are not.
+// bidirectional controls above, the directional marks (U+061C, U+200E, U+200F), the
+// zero-width characters (U+200B to U+200D, U+2060 to U+2064, U+FEFF), the line and
+// paragraph separators (U+2028, U+2029), the soft hyphen (U+00AD) and U+2065. A text
+// holding one looks like another text on a screen, in an editor and on a label.
 constexpr bool IsInvisibleOrReordering(char32_t codePoint)
 {
     return codePoint == 0x00AD || codePoint == 0x061C || codePoint == 0xFEFF ||
