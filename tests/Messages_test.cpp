@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -16,11 +15,12 @@ namespace {
 
 std::string Hex(const char* bytes)
 {
+    static const char kDigits[] = "0123456789ABCDEF";
     std::string hex;
     for (const char* b = bytes; *b; ++b) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(*b));
-        hex += pair;
+        const auto byte = static_cast<unsigned char>(*b);
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0xF];
     }
     return hex;
 }
