@@ -1,6 +1,5 @@
 #include "CheckCommand.h"
 
-#include "CheckTexts.h"
 #include "Exceptions.h"
 #include "InfoText.h"
 #include "MessageLanguage.h"
@@ -81,7 +80,7 @@ std::string Fill(const char* pattern, const std::vector<std::string>& values)
 
 class Findings {
 public:
-    // A finding from a text pair (CheckTexts.h), filled in alike.
+    // A finding from a text pair (Messages.h), filled in alike.
     Finding& Add(Status status, const char* check, const char* chinese, const char* english,
                  const std::vector<std::string>& values = {})
     {
@@ -323,19 +322,14 @@ void CheckInfo(Findings& findings)
                      {std::to_string(payload.GetLength())});
         return;
     }
-    // "无字节顺序标记，代码页 %1", "UTF-16LE，带字节顺序标记", "UTF-8，带字节顺序标记"
     const std::string chineseEncoding =
-        encoding == InfoEncoding::utf16le
-            ? "UTF-16LE\xA3\xAC\xB4\xF8\xD7\xD6\xBD\xDA\xCB\xB3\xD0\xF2\xB1\xEA\xBC\xC7"
-        : encoding == InfoEncoding::utf8
-            ? "UTF-8\xA3\xAC\xB4\xF8\xD7\xD6\xBD\xDA\xCB\xB3\xD0\xF2\xB1\xEA\xBC\xC7"
-            : "\xCE\xDE\xD7\xD6\xBD\xDA\xCB\xB3\xD0\xF2\xB1\xEA\xBC\xC7\xA3\xAC\xB4\xFA\xC2\xEB\xD2"
-              "\xB3 " +
-                  page;
+        encoding == InfoEncoding::utf16le ? kCheckInfoUtf16MarkedChinese
+        : encoding == InfoEncoding::utf8  ? kCheckInfoUtf8MarkedChinese
+                                          : Fill(kCheckInfoUnmarkedChinese, {page});
     const std::string englishEncoding =
-        encoding == InfoEncoding::utf16le ? "UTF-16LE with a byte-order mark"
-        : encoding == InfoEncoding::utf8  ? "UTF-8 with a byte-order mark"
-                                          : "no byte-order mark, code page " + page;
+        encoding == InfoEncoding::utf16le ? kCheckInfoUtf16MarkedEnglish
+        : encoding == InfoEncoding::utf8  ? kCheckInfoUtf8MarkedEnglish
+                                          : Fill(kCheckInfoUnmarkedEnglish, {page});
     const std::string length = std::to_string(payload.GetLength());
     const std::string version = std::to_string(symbol->version);
     findings.AddFilled(Status::ok, "info",

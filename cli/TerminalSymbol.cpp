@@ -4,10 +4,11 @@
 
 namespace {
 
-// U+2588 FULL BLOCK, U+2580 UPPER HALF BLOCK, U+2584 LOWER HALF BLOCK in UTF-8.
-const char kFull[] = "\xE2\x96\x88";
-const char kUpperHalf[] = "\xE2\x96\x80";
-const char kLowerHalf[] = "\xE2\x96\x84";
+// U+2588 FULL BLOCK, U+2580 UPPER HALF BLOCK, U+2584 LOWER HALF BLOCK, in UTF-8 as the
+// source is written and both compilers keep it.
+const char kFull[] = "█";
+const char kUpperHalf[] = "▀";
+const char kLowerHalf[] = "▄";
 const char kEmpty[] = " ";
 
 // count copies of cell, one after another.

@@ -113,9 +113,11 @@ bool IsAcceptableSerialNumber(const std::string& serialNumber, unsigned page)
             characters.push_back(c);
         }
     }
+    // The C1 controls, then the invisible and reordering characters in code point order.
     return std::none_of(characters.begin(), characters.end(), [](char32_t c) {
-        return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
-               (c >= 0x2066 && c <= 0x2069);
+        return (c >= 0x80 && c <= 0x9F) || c == 0xAD || c == 0x61C ||
+               (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+               (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
     });
 }
 

@@ -21,7 +21,8 @@ std::string PatchScriptText(const std::string& script, const std::string& serial
 // wherever it stands; every character, found by stepping through the page's lead bytes,
 // a character of the page (UTF-8 by a strict decoder of its own, every other page one
 // character at a time through iconv); no C1 control character (U+0080 to U+009F) and no
-// bidirectional control (U+202A to U+202E, U+2066 to U+2069).
+// invisible or reordering character (U+00AD, U+061C, U+200B to U+200F, U+2028 to U+202E,
+// U+2060 to U+2069, U+FEFF).
 bool IsAcceptableSerialNumber(const std::string& serialNumber, unsigned page);
 
 }  // namespace oracle

@@ -56,10 +56,11 @@ bool IsAcceptableSerialNumber(const CString& serialNumber)
     if (!CCodePage::Ansi().ToUtf16Exactly(bytes, length, text))
         return false;
     // Nor a C1 control character: Windows gives the bytes that 1252 leaves undefined
-    // (0x81, 0x8D, 0x8F, 0x90, 0x9D) as these, where iconv refuses them. Nor a
-    // bidirectional control, which reorders what an editor or a terminal shows.
+    // (0x81, 0x8D, 0x8F, 0x90, 0x9D) as these, where iconv refuses them. Nor a character
+    // that is invisible or reorders what an editor, a terminal or a label shows: a serial
+    // number holding one reads as another. Each is a single UTF-16 unit.
     return std::none_of(text.begin(), text.end(), [](char16_t unit) {
-        return (unit >= 0x80 && unit <= 0x9F) || IsBidirectionalControl(unit);
+        return (unit >= 0x80 && unit <= 0x9F) || IsInvisibleOrReordering(unit);
     });
 }
 

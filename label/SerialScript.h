@@ -24,10 +24,12 @@ inline constexpr char kRefusedSerialBytes[] = "\"%!&|<>^()";
 // kRefusedSerialBytes or a control byte (below 0x20, or 0x7F) anywhere, also as the
 // second byte of a double-byte character; bytes that are not text of the ANSI code page
 // (CCodePage::ToUtf16Exactly: a byte the page leaves undefined, a lead byte without its
-// second byte, overlong UTF-8); C1 control characters; and the bidirectional controls
-// U+202A to U+202E and U+2066 to U+2069 (a UTF-8 page holds them), which make a script
-// or a log show the serial number other than it is. Every other character is fine:
-// letters, digits, spaces, # + * ? , ; = @ / . _ - and the characters of the page.
+// second byte, overlong UTF-8); C1 control characters; and the invisible and reordering
+// characters of IsInvisibleOrReordering (UTF-8 holds them all; 1255 and 1256 the
+// directional marks, 1256 the zero-width joiners, 949 and the single-byte pages the soft
+// hyphen), which make a script, a log or a label show the serial number other than it
+// is. Every other character is fine: letters, digits, spaces, # + * ? , ; = @ / . _ -
+// and the characters of the page.
 bool IsAcceptableSerialNumber(const CString& serialNumber);
 
 // The new token for serialNumber: the marker, a space, the serial number, a double quote.

@@ -51,6 +51,15 @@ const ConversionCase kConversionCases[] = {
     {950, "Big5", U"\u4E2D", true, "\xA4\xA4", 0},
     {1252, "the euro sign and an accented letter", U"\u20AC\u00E9\u00A5", true, "\x80\xE9\xA5", 0},
     {1252, "a Chinese character", U"ab\u4E2D", false, "ab", 2},
+    // The invisible characters that pages other than UTF-8 hold; 936 holds none.
+    {1255, "the directional marks", U"\u200E\u200F", true, "\xFD\xFE", 0},
+    {1256, "the zero-width joiners and the directional marks", U"\u200C\u200D\u200E\u200F", true,
+     "\x9D\x9E\xFD\xFE", 0},
+    {1252, "the soft hyphen", U"\u00AD", true, "\xAD", 0},
+    {949, "the soft hyphen", U"\u00AD", true, "\xA1\xA9", 0},
+    {936, "the soft hyphen", U"a\u00AD", false, "a", 1},
+    {936, "a zero-width space", U"\u200B", false, "", 0},
+    {936, "a right-to-left mark", U"\u200F", false, "", 0},
 };
 
 TEST(AnsiConversion, WritesWhatWindowsWritesWithoutBestFit)

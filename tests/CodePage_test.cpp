@@ -1,7 +1,10 @@
-// The ANSI code page a POSIX system gets from its locale, and the pages accepted.
+// The ANSI code page a POSIX system gets from its locale, the pages accepted, and the
+// invisible characters each page holds.
 #include "text/CodePage.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -61,6 +64,34 @@ TEST(CodePage, SupportedPagesAreWindowsAnsiPages)
         EXPECT_TRUE(CCodePage::IsSupported(number)) << number;
     for (unsigned number : {0u, 437u, 1249u, 1259u, 12345u, 54936u})
         EXPECT_FALSE(CCodePage::IsSupported(number)) << number;
+}
+
+// The pages besides UTF-8 that hold an invisible or reordering character, read by the
+// system's own conversion (iconv here, MultiByteToWideChar under Wine): the bytes a
+// serial number must not hold there.
+TEST(CodePage, InvisibleCharactersOfEachPageReadAsThemselves)
+{
+    const struct {
+        unsigned page;
+        const char* bytes;
+        char16_t codePoint;
+    } cases[] = {
+        {1255, "\xFD", 0x200E},          {1255, "\xFE", 0x200F},
+        {1256, "\x9D", 0x200C},          {1256, "\x9E", 0x200D},
+        {1256, "\xFD", 0x200E},          {1256, "\xFE", 0x200F},
+        {1250, "\xAD", 0x00AD},          {1252, "\xAD", 0x00AD},
+        {1258, "\xAD", 0x00AD},          {949, "\xA1\xA9", 0x00AD},
+        {65001, "\xEF\xBB\xBF", 0xFEFF}, {65001, "\xD8\x9C", 0x061C},
+        {65001, "\xE2\x81\xA5", 0x2065},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = c.bytes;
+        std::u16string text;
+        ASSERT_TRUE(CCodePage(c.page).ToUtf16Exactly(bytes.data(), bytes.size(), text))
+            << c.page << " " << bytes;
+        EXPECT_EQ(text, std::u16string(1, c.codePoint)) << c.page << " " << bytes;
+        EXPECT_TRUE(IsInvisibleOrReordering(c.codePoint)) << c.page << " " << bytes;
+    }
 }
 
 }  // namespace

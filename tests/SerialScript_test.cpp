@@ -269,9 +269,10 @@ TEST(SerialNumber, AcceptsTextOfTheCodePageWithoutBytesCmdActsOn)
          "SN\xC2\x85"
          "01",
          false},
-        // The bidirectional controls, first and last of each range, and their neighbours,
-        // which stay allowed (U+2029 the paragraph separator, U+202F a narrow space,
-        // U+2065 unassigned but not a control, U+206A a deprecated format character).
+        // The invisible and reordering characters, first and last of each range, and
+        // their neighbours, which stay allowed (U+200A a hair space, U+2027 a hyphenation
+        // point, U+202F a narrow space, U+205F a medium space, U+206A a deprecated format
+        // character, U+061B the Arabic semicolon, U+00AC and U+00AE, U+FEFE).
         {65001, "U+202A left-to-right embedding",
          "SN\xE2\x80\xAA"
          "01",
@@ -292,14 +293,49 @@ TEST(SerialNumber, AcceptsTextOfTheCodePageWithoutBytesCmdActsOn)
          "SN\xE2\x80\xAF"
          "01",
          true},
-        {65001, "U+2065, next to the isolates",
+        {65001, "U+2065, between the invisible operators and the isolates",
          "SN\xE2\x81\xA5"
          "01",
-         true},
+         false},
         {65001, "U+206A, after the isolates",
          "SN\xE2\x81\xAA"
          "01",
          true},
+        {65001, "U+009F, the last C1 control", "SN\xC2\x9F", false},
+        {65001, "U+00A0, after the C1 controls", "SN\xC2\xA0", true},
+        {65001, "U+00AD soft hyphen", "SN\xC2\xAD", false},
+        {65001, "U+00AC, before the soft hyphen", "SN\xC2\xAC", true},
+        {65001, "U+00AE, after the soft hyphen", "SN\xC2\xAE", true},
+        {65001, "U+061C Arabic letter mark", "SN\xD8\x9C", false},
+        {65001, "U+061B, before the Arabic letter mark", "SN\xD8\x9B", true},
+        {65001, "U+200A hair space, before the zero-width space", "SN\xE2\x80\x8A", true},
+        {65001, "U+200B zero-width space", "SN\xE2\x80\x8B", false},
+        {65001, "U+200C zero-width non-joiner", "SN\xE2\x80\x8C", false},
+        {65001, "U+200E left-to-right mark", "SN\xE2\x80\x8E", false},
+        {65001, "U+200F right-to-left mark", "SN\xE2\x80\x8F", false},
+        {65001, "U+2010 hyphen, after the marks", "SN\xE2\x80\x90", true},
+        {65001, "U+2027 hyphenation point, before the separators", "SN\xE2\x80\xA7", true},
+        {65001, "U+2028 line separator", "SN\xE2\x80\xA8", false},
+        {65001, "U+2029 paragraph separator", "SN\xE2\x80\xA9", false},
+        {65001, "U+205F medium space, before the word joiner", "SN\xE2\x81\x9F", true},
+        {65001, "U+2060 word joiner", "SN\xE2\x81\xA0", false},
+        {65001, "U+2064 invisible plus", "SN\xE2\x81\xA4", false},
+        {65001, "U+FEFF zero-width no-break space", "SN\xEF\xBB\xBF", false},
+        {65001, "U+FEFE, before it", "SN\xEF\xBB\xBE", true},
+        {65001, "U+FEFF first, as a byte-order mark", "\xEF\xBB\xBFSN", false},
+        // The pages other than UTF-8 that hold some of them.
+        {1255, "Hebrew letters", "\xF9\xE0-01", true},
+        {1255, "U+200E left-to-right mark (0xFD)", "SN\xFD", false},
+        {1255, "U+200F right-to-left mark (0xFE)", "SN\xFE", false},
+        {1256, "Arabic letters", "\xC7\xE1-01", true},
+        {1256, "U+200C zero-width non-joiner (0x9D)", "SN\x9D", false},
+        {1256, "U+200D zero-width joiner (0x9E)", "SN\x9E", false},
+        {1256, "U+200E left-to-right mark (0xFD)", "SN\xFD", false},
+        {1256, "U+200F right-to-left mark (0xFE)", "SN\xFE", false},
+        {1252, "U+00AD soft hyphen (0xAD)", "SN\xAD", false},
+        {1252, "U+00AC and U+00AE, beside it", "SN\xAC\xAE", true},
+        {949, "U+00AD soft hyphen (0xA1A9)", "SN\xA1\xA9", false},
+        {949, "U+00B4 acute accent, beside it (0xA2A5)", "SN\xA2\xA5", true},
         // ( and ) are no second byte in any of these pages; wherever they stand they are
         // refused.
         {936, "a lead byte before (", "SN\xD0(01", false},
@@ -684,6 +720,18 @@ TEST_F(SerialScriptTest, CommandLineConvertsTheSerialNumberFromTheLocalesCharset
          "\xC4\x80"
          "01"},  // Ā in UTF-8
         {"zh_CN.UTF-8", "1252", "Caf\xC3\xA9", "Caf\xE9"},
+        {"zh_CN.UTF-8", "65001",
+         "SN\xE2\x80\x8B"
+         "01",
+         nullptr},  // a zero-width space
+        {"zh_CN.UTF-8", "1255",
+         "SN\xE2\x80\x8F"
+         "01",
+         nullptr},  // a right-to-left mark
+        {"zh_CN.UTF-8", "1252",
+         "SN\xC2\xAD"
+         "01",
+         nullptr},  // a soft hyphen
         {"C", "936", "SN-01", "SN-01"},
         {"C", "936",
          "\xE5\xBA\x8F"

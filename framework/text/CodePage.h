@@ -16,6 +16,19 @@ constexpr bool IsBidirectionalControl(char32_t codePoint)
            (codePoint >= 0x2066 && codePoint <= 0x2069);
 }
 
+// True for a character that shows as nothing or moves the text around it: the
+// bidirectional controls above, the directional marks (U+061C, U+200E, U+200F), the
+// zero-width characters (U+200B to U+200D, U+2060 to U+2064, U+FEFF), the line and
+// paragraph separators (U+2028, U+2029), the soft hyphen (U+00AD) and U+2065. A text
+// holding one looks like another text on a screen, in an editor and on a label.
+constexpr bool IsInvisibleOrReordering(char32_t codePoint)
+{
+    return codePoint == 0x00AD || codePoint == 0x061C || codePoint == 0xFEFF ||
+           (codePoint >= 0x200B && codePoint <= 0x200F) ||
+           (codePoint >= 0x2028 && codePoint <= 0x202E) ||
+           (codePoint >= 0x2060 && codePoint <= 0x2069);
+}
+
 // True for a character that Windows writes in code page `page` only by best fit, as a
 // look-alike that reads back as another character, and so refuses under
 // WC_NO_BEST_FIT_CHARS, where glibc's converter for the page writes it all the same:
