@@ -140,8 +140,8 @@ TEST_F(ReplacedFileTest, ATemporaryFileSwappedForAnotherIsNotMovedIntoPlace)
          [](const char* temporary) {
              return ::CreateHardLinkA(temporary, "secret", nullptr) != FALSE;
          }},
-        // Made before the temporary file is deleted: a file made after it could get its
-        // freed number back under Wine, which takes a file's id from its inode.
+        // Made before the temporary file is deleted: file ids may be reused (Wine's are
+        // inode numbers), so a file made after it can pass for it.
         {"a plain file of another's, renamed in",
          [](const char* temporary) { return ::MoveFileA("planted", temporary) != FALSE; }},
     };
