@@ -369,16 +369,27 @@ bool Fails(const std::string& call)
     return true;
 }
 
-const CommitCalls kLoggedCalls = {
-    [](int fd, uid_t owner, gid_t group) {
-        return Fails("fchown") ? -1 : ::fchown(fd, owner, group);
-    },
-    [](int fd, mode_t mode) { return Fails("fchmod") ? -1 : ::fchmod(fd, mode); },
-    [](int fd) { return Fails(FsyncName(fd)) ? -1 : ::fsync(fd); },
-    [](int fromFolder, const char* from, int toFolder, const char* to) {
-        return Fails("renameat") ? -1 : ::renameat(fromFolder, from, toFolder, to);
-    },
-};
+int LoggedFchown(int fd, uid_t owner, gid_t group)
+{
+    return Fails("fchown") ? -1 : ::fchown(fd, owner, group);
+}
+
+int LoggedFchmod(int fd, mode_t mode)
+{
+    return Fails("fchmod") ? -1 : ::fchmod(fd, mode);
+}
+
+int LoggedFsync(int fd)
+{
+    return Fails(FsyncName(fd)) ? -1 : ::fsync(fd);
+}
+
+int LoggedRenameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    return Fails("renameat") ? -1 : ::renameat(fromFolder, from, toFolder, to);
+}
+
+constexpr CommitCalls kLoggedCalls = {LoggedFchown, LoggedFchmod, LoggedFsync, LoggedRenameat};
 
 // The stand-ins for one scope, with a fresh log.
 class LoggedCommitCalls {
