@@ -456,6 +456,25 @@ TEST_F(AtomicFileTest, EachFailingCallOfTheCommitIsReported)
     }
 }
 
+// The same for a file made anew: a failure before the move leaves no file at all.
+TEST_F(AtomicFileTest, AFailingCallLeavesNoNewFileBehind)
+{
+    for (const char* failing : {"fchmod", "fsync file", "renameat"}) {
+        SCOPED_TRACE(failing);
+        try {
+            const LoggedCommitCalls calls(failing, EIO);
+            CAtomicFile file("made");
+            file.Write("new", 3);
+            file.Commit(true);
+            ADD_FAILURE() << "a failure not reported";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_lOsError, EIO);
+            EXPECT_STREQ(e.m_strFileName.GetString(), "made");
+        }
+        EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{});
+    }
+}
+
 // What each writer asks of the system to put its file in place: the script is synced
 // before the move and its folder after it, so that a power cut leaves the old script or
 // the new one whole; a picture, made again on the next run, is not synced at all.
