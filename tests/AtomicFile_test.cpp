@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -338,6 +340,177 @@ TEST_F(AtomicFileTest, RoomTheDiskCannotGiveIsAFullDisk)
     }
     EXPECT_EQ(ReadFileBytes("target"), "the old bytes");
     EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{"target"});
+}
+#endif
+
+#ifndef _WIN32
+// Stand-ins for the system calls of Commit: each does the real call and writes its name
+// down, except the one named failing, which fails with error and does nothing.
+struct CommitCallLog {
+    std::vector<std::string> calls;
+    std::string failing;
+    int error = 0;
+};
+CommitCallLog g_commitLog;
+
+// The folder's fsync is told from the file's by what the descriptor is.
+std::string FsyncName(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "fsync folder" : "fsync file";
+}
+
+bool Fails(const std::string& call)
+{
+    g_commitLog.calls.push_back(call);
+    if (call != g_commitLog.failing)
+        return false;
+    errno = g_commitLog.error;
+    return true;
+}
+
+int LoggedFchown(int fd, uid_t owner, gid_t group)
+{
+    return Fails("fchown") ? -1 : ::fchown(fd, owner, group);
+}
+
+int LoggedFchmod(int fd, mode_t mode)
+{
+    return Fails("fchmod") ? -1 : ::fchmod(fd, mode);
+}
+
+int LoggedFsync(int fd)
+{
+    return Fails(FsyncName(fd)) ? -1 : ::fsync(fd);
+}
+
+int LoggedRenameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    return Fails("renameat") ? -1 : ::renameat(fromFolder, from, toFolder, to);
+}
+
+constexpr CommitCalls kLoggedCalls = {LoggedFchown, LoggedFchmod, LoggedFsync, LoggedRenameat};
+
+// The stand-ins for one scope, with a fresh log.
+class LoggedCommitCalls {
+public:
+    explicit LoggedCommitCalls(const std::string& failing = "", int error = 0)
+    {
+        g_commitLog = {{}, failing, error};
+        SetCommitCallsForTesting(&kLoggedCalls);
+    }
+    ~LoggedCommitCalls() { SetCommitCallsForTesting(nullptr); }
+    LoggedCommitCalls(const LoggedCommitCalls&) = delete;
+    LoggedCommitCalls& operator=(const LoggedCommitCalls&) = delete;
+};
+
+unsigned ModeOf(const char* name)
+{
+    struct stat st = {};
+    EXPECT_EQ(::stat(name, &st), 0) << name;
+    return st.st_mode & 07777;
+}
+
+// Each call of a durable commit failing in turn: the failure is reported as the file's,
+// with the system's error, and before the move the old file stays, bytes and mode. The
+// folder's fsync comes after the move: the new file is in place, and the failure is
+// still reported, as a power cut could undo the move. A fchown the process may not make
+// (EPERM) and a folder the file system cannot sync (EINVAL) are no failure.
+TEST_F(AtomicFileTest, EachFailingCallOfTheCommitIsReported)
+{
+    const struct {
+        const char* failing;
+        int error;
+        bool reported;
+        bool replaced;
+    } cases[] = {
+        {"fchown", EIO, true, false},         {"fchown", EPERM, false, true},
+        {"fchmod", EIO, true, false},         {"fsync file", EIO, true, false},
+        {"renameat", EIO, true, false},       {"renameat", EXDEV, true, false},
+        {"fsync folder", EIO, true, true},    {"fsync folder", EINVAL, false, true},
+        {"fsync folder", ENOSPC, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.failing) + " failing with " + std::strerror(c.error));
+        WriteFileBytes("target", "the old bytes");
+        ASSERT_EQ(::chmod("target", 0640), 0);
+        bool reported = false;
+        try {
+            const LoggedCommitCalls calls(c.failing, c.error);
+            CAtomicFile file("target");
+            file.Write("new", 3);
+            file.Commit(true);
+        } catch (const CFileException& e) {
+            reported = true;
+            EXPECT_EQ(e.m_lOsError, c.error);
+            EXPECT_EQ(e.m_cause, CFileException::CauseFromOsError(c.error));
+            EXPECT_STREQ(e.m_strFileName.GetString(), "target");
+        }
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_EQ(ReadFileBytes("target"), c.replaced ? "new" : "the old bytes");
+        EXPECT_EQ(ModeOf("target"), 0640u);
+        EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{"target"});
+        EXPECT_NE(std::find(g_commitLog.calls.begin(), g_commitLog.calls.end(), c.failing),
+                  g_commitLog.calls.end())
+            << "never called";
+    }
+}
+
+// The same for a file made anew: a failure before the move leaves no file at all.
+TEST_F(AtomicFileTest, AFailingCallLeavesNoNewFileBehind)
+{
+    for (const char* failing : {"fchmod", "fsync file", "renameat"}) {
+        SCOPED_TRACE(failing);
+        try {
+            const LoggedCommitCalls calls(failing, EIO);
+            CAtomicFile file("made");
+            file.Write("new", 3);
+            file.Commit(true);
+            ADD_FAILURE() << "a failure not reported";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_lOsError, EIO);
+            EXPECT_STREQ(e.m_strFileName.GetString(), "made");
+        }
+        EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{});
+    }
+}
+
+// What each writer asks of the system to put its file in place: the script is synced
+// before the move and its folder after it, so that a power cut leaves the old script or
+// the new one whole; a picture, made again on the next run, is not synced at all.
+TEST_F(AtomicFileTest, TheScriptIsSyncedAndItsFolderAfterTheMove)
+{
+    using Calls = std::vector<std::string>;
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        std::function<void()> write;
+        Calls expected;
+    } cases[] = {
+        {"the script patched",
+         [] { WriteFileBytes("FlashSerialNumber.cmd", "flash.exe SN=\"Serial Number: 1\"\r\n"); },
+         [] { PatchSerialScript("2"); },
+         {"fchown", "fchmod", "fsync file", "renameat", "fsync folder"}},
+        {"QR.bmp replaced",
+         [] { WriteFileBytes("QR.bmp", "an old picture"); },
+         [] { EXPECT_EQ(WriteSymbolBitmap("abc"), 1); },
+         {"fchown", "fchmod", "renameat"}},
+        {"QR.bmp made anew",
+         [] {},
+         [] { EXPECT_EQ(WriteSymbolBitmap("abc"), 1); },
+         {"fchmod", "renameat"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        {
+            const LoggedCommitCalls calls;
+            c.write();
+        }
+        EXPECT_EQ(g_commitLog.calls, c.expected);
+        for (const std::string& name : ListFolder(Folder()))
+            std::filesystem::remove(name);
+    }
 }
 #endif
 

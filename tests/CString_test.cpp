@@ -165,9 +165,18 @@ TEST(CString, DoubleByteCharactersAreNeverSplit)
     EXPECT_EQ(replaced.Replace("\r", ""), 1);
     EXPECT_EQ(Bytes(replaced), "\x81=a/\x81\r");
 
+    CString characters = Of("\x81=a=\x81");
+    EXPECT_EQ(characters.Replace('=', '/'), 1);     // 81 3D is one character
+    EXPECT_EQ(characters.Replace('\x81', '!'), 1);  // the lead byte at the end stands alone
+    EXPECT_EQ(Bytes(characters), "\x81=a/!");
+
     CString trimmed = Of(" \x81 ");  // 81 20 is one character, not white space
     trimmed.TrimRight();
     EXPECT_EQ(Bytes(trimmed), " \x81 ");
+    for (const char* endsInLead : {"x \x81", "\x81", "\x81\x81\x81"}) {
+        CString kept = Of(endsInLead);  // a lead byte at the end is one character of its own
+        EXPECT_EQ(Bytes(kept.TrimRight()), endsInLead);
+    }
     CString single = Of("\x81UUID");
     {
         CodePageScope western(1252);

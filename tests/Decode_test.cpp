@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,6 +156,108 @@ TEST_F(DecodeTest, ReadsOtherBmpLayouts)
     }
 }
 
+std::string LittleEndian(std::uint32_t v, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>(v >> (8 * i));
+    return out;
+}
+
+// A small uncompressed BMP: rows as stored, each a string of greys (8 bits: an index into
+// a table where entry i is grey i; 24 and 32 bits: blue = green = red), each row padded
+// to 4 bytes with 0xEE, which is none of the greys used.
+std::string SmallBmp(std::int32_t width, std::int32_t height, unsigned bits,
+                     const std::vector<std::string>& storedRows)
+{
+    std::string table;
+    if (bits == 8)
+        for (unsigned i = 0; i < 256; ++i)
+            table += std::string(3, static_cast<char>(i)) + '\0';
+    std::string pixels;
+    for (const std::string& row : storedRows) {
+        std::string stored;
+        for (char grey : row)
+            stored += bits == 8 ? std::string(1, grey) : std::string(bits / 8, grey);
+        stored.resize((stored.size() + 3) / 4 * 4, '\xEE');
+        pixels += stored;
+    }
+    const auto offset = static_cast<std::uint32_t>(54 + table.size());
+    return "BM" + LittleEndian(offset + static_cast<std::uint32_t>(pixels.size()), 4) +
+           LittleEndian(0, 4) + LittleEndian(offset, 4) + LittleEndian(40, 4) +
+           LittleEndian(static_cast<std::uint32_t>(width), 4) +
+           LittleEndian(static_cast<std::uint32_t>(height), 4) + LittleEndian(1, 2) +
+           LittleEndian(bits, 2) + LittleEndian(0, 4) +
+           LittleEndian(static_cast<std::uint32_t>(pixels.size()), 4) + std::string(16, '\0') +
+           table + pixels;
+}
+
+// Each row comes from where the BMP rules put it: a positive height stores the bottom
+// row first, a negative one the top row; every stored row is padded to 4 bytes, and the
+// padding is no pixel. The picture sits in a white border.
+TEST(BmpReader, TakesEachRowFromItsPlace)
+{
+    const struct {
+        const char* what;
+        std::int32_t width;
+        std::int32_t height;
+        unsigned bits;
+        std::vector<std::string> stored;
+        std::vector<std::string> shown;  // from the top
+    } cases[] = {
+        {"24 bits, bottom-up, 3 bytes of padding",
+         3,
+         3,
+         24,
+         {"\x10\x11\x12", "\x84\x85\x86", "\xF0\xF1\xF2"},
+         {"\xF0\xF1\xF2", "\x84\x85\x86", "\x10\x11\x12"}},
+        {"24 bits, top-down",
+         3,
+         -3,
+         24,
+         {"\x10\x11\x12", "\x84\x85\x86", "\xF0\xF1\xF2"},
+         {"\x10\x11\x12", "\x84\x85\x86", "\xF0\xF1\xF2"}},
+        {"24 bits, one pixel a row, 1 byte of padding",
+         1,
+         2,
+         24,
+         {"\x10", "\x1F"},
+         {"\x1F", "\x10"}},
+        {"8 bits, bottom-up, 1 byte of padding",
+         3,
+         2,
+         8,
+         {"\x01\x02\x03", "\x04\x05\x06"},
+         {"\x04\x05\x06", "\x01\x02\x03"}},
+        {"8 bits, top-down, 3 bytes of padding",
+         5,
+         -2,
+         8,
+         {"\x01\x02\x03\x04\x05", "\x06\x07\x08\x09\x0A"},
+         {"\x01\x02\x03\x04\x05", "\x06\x07\x08\x09\x0A"}},
+        {"32 bits, bottom-up", 2, 2, 32, {"\x10\x11", "\x81\x82"}, {"\x81\x82", "\x10\x11"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bmp = SmallBmp(c.width, c.height, c.bits, c.stored);
+        GreyImage image;
+        std::string why;
+        ASSERT_TRUE(
+            ReadBmpGrey(reinterpret_cast<const unsigned char*>(bmp.data()), bmp.size(), image, why))
+            << why;
+        ASSERT_EQ(image.width, c.width + 2 * image.border);
+        ASSERT_EQ(image.height, static_cast<int>(c.shown.size()) + 2 * image.border);
+        for (std::size_t y = 0; y < c.shown.size(); ++y) {
+            const unsigned char* row = image.PictureRow(static_cast<std::int64_t>(y));
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(row), c.shown[y].size()),
+                      c.shown[y])
+                << "row " << y;
+            EXPECT_EQ(row[-1], 0xFF) << "row " << y << ": the border's left";
+            EXPECT_EQ(row[c.width], 0xFF) << "row " << y << ": the border's right";
+        }
+    }
+}
+
 std::string BigEndian32(std::uint32_t v)
 {
     return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
@@ -282,6 +385,11 @@ TEST_F(DecodeTest, FailuresSayWhatAndWhy)
     WriteFileBytes("text.bmp", "UUID=1\r\n");
     WriteFileBytes("short.bmp", std::string(reinterpret_cast<const char*>(headers), 54) +
                                     std::string(1000, '\xFF'));
+    // An info header that claims more bytes than the file holds.
+    std::string longHeader =
+        std::string(reinterpret_cast<const char*>(headers), 54) + std::string(g.pixelBytes, '\xFF');
+    longHeader.replace(14, 4, LittleEndian(static_cast<std::uint32_t>(longHeader.size()) - 13, 4));
+    WriteFileBytes("long-header.bmp", longHeader);
     const struct {
         const char* path;
         const char* message;
@@ -291,6 +399,8 @@ TEST_F(DecodeTest, FailuresSayWhatAndWhy)
         {"short.bmp",
          "tarvik-label: short.bmp: the BMP's pixels are cut off: 84672 bytes from byte 54 of a "
          "file of 1054\n"},
+        {"long-header.bmp", "tarvik-label: long-header.bmp: a BMP info header of 84713 bytes is "
+                            "not read (40 and more are)\n"},
         {"missing.bmp", "tarvik-label: cannot read missing.bmp: the file was not found"},
     };
     for (const auto& c : cases) {

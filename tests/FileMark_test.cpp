@@ -103,4 +103,15 @@ TEST(FileMark, AnUnremovedFileThatStillBeginsWithWhatItHeldIsTheEarlierDevices)
     EXPECT_FALSE(StillEarlierInfo(unknown, renamed, &rewritten));
     // Removed, so nothing kept: whatever is there is the read's.
     EXPECT_FALSE(StillEarlierInfo(KeptInfo{}, changed, &appended));
+
+    // Kept empty: an empty file holds no device, so the same file grown since holds the
+    // read's lines alone and is taken; left empty, it is still the file noted.
+    KeptInfo empty = kept;
+    empty.mark.size = 0;
+    empty.bytes.clear();
+    FileMark grown = empty.mark;
+    grown.written += 10000000;
+    grown.size = rewritten.size();
+    EXPECT_FALSE(StillEarlierInfo(empty, grown, &rewritten));
+    EXPECT_TRUE(StillEarlierInfo(empty, empty.mark, &empty.bytes));
 }

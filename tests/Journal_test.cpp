@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #ifdef _WIN32
@@ -236,12 +237,20 @@ TEST_F(JournalFileTest, ALinkInTheJournalsPlaceIsNotFollowed)
     journal.Add(JournalLine("start"));
     EXPECT_EQ(journal.Lost(), 1u);
     EXPECT_EQ(ReadFileBytes("elsewhere"), "someone else's file\n");
-    ASSERT_EQ(::link("elsewhere", "hard"), 0);
-    CJournal hardLinked("hard", "hard.1");
-    hardLinked.Add(JournalLine("start"));
-    EXPECT_EQ(hardLinked.Lost(), 1u);
-    EXPECT_EQ(ReadFileBytes("elsewhere"), "someone else's file\n");
 }
 #endif
+
+// A journal with another name for its file (a hard link someone made to a file they
+// could not write) is not written through, on either system.
+TEST_F(JournalFileTest, AHardLinkedJournalIsNotWritten)
+{
+    WriteFileBytes("elsewhere", "someone else's file\n");
+    std::filesystem::create_hard_link("elsewhere", kJournalFileName);
+    CJournal journal;
+    journal.Add(JournalLine("start"));
+    EXPECT_EQ(journal.Lost(), 1u);
+    EXPECT_EQ(ReadFileBytes("elsewhere"), "someone else's file\n");
+    EXPECT_EQ(ReadFileBytes(kJournalFileName), "someone else's file\n");
+}
 
 }  // namespace

@@ -269,6 +269,26 @@ TEST(SerialNumber, AcceptsTextOfTheCodePageWithoutBytesCmdActsOn)
          "SN\xC2\x85"
          "01",
          false},
+        {65001, "U+0080, the first C1 control character",
+         "SN\xC2\x80"
+         "01",
+         false},
+        {65001, "U+009F, the last C1 control character",
+         "SN\xC2\x9F"
+         "01",
+         false},
+        {65001, "U+00A0, just past the C1 controls",
+         "SN\xC2\xA0"
+         "01",
+         true},
+        {65001, "an overlong U+07FF in three bytes",
+         "SN\xE0\x9F\xBF"
+         "01",
+         false},
+        {65001, "an overlong U+FFFF in four bytes",
+         "SN\xF0\x8F\xBF\xBF"
+         "01",
+         false},
         // The invisible and reordering characters, first and last of each range, and
         // their neighbours, which stay allowed (U+200A a hair space, U+2027 a hyphenation
         // point, U+202F a narrow space, U+205F a medium space, U+206A a deprecated format

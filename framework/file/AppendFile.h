@@ -13,13 +13,18 @@
 
 #include "text/CString.h"
 
+#ifndef _WIN32
+#include "file/UniqueFd.h"
+#endif
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CAppendFile {
 public:
     explicit CAppendFile(const char* fileName);
-    ~CAppendFile();  // closes the file; an error there is lost, as no destructor may throw
+    ~CAppendFile();  // closes the file: every byte was handed to the system by Append
     CAppendFile(const CAppendFile&) = delete;
     CAppendFile& operator=(const CAppendFile&) = delete;
 
@@ -40,8 +45,11 @@ public:
 private:
     CString m_fileName;  // as the caller gave it
 #ifdef _WIN32
-    void* m_handle;  // HANDLE, open while the object lives
+    struct HandleCloser {
+        void operator()(void* handle) const;  // CloseHandle
+    };
+    std::unique_ptr<void, HandleCloser> m_handle;  // HANDLE, open while the object lives
 #else
-    int m_fd;  // open while the object lives
+    UniqueFd m_fd;  // open while the object lives
 #endif
 };

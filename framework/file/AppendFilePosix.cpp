@@ -19,37 +19,31 @@ namespace {
 
 }  // namespace
 
-CAppendFile::CAppendFile(const char* fileName) : m_fileName(fileName), m_fd(-1)
+// O_NOFOLLOW: a link in the file's place is refused (ELOOP); O_NONBLOCK: a FIFO there
+// does not hold the open until a reader comes (it is refused just below).
+CAppendFile::CAppendFile(const char* fileName)
+    : m_fileName(fileName),
+      m_fd(
+          ::open(fileName, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644))
 {
-    // O_NOFOLLOW: a link in the file's place is refused (ELOOP); O_NONBLOCK: a FIFO there
-    // does not hold the open until a reader comes (it is refused just below).
-    m_fd =
-        ::open(fileName, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (m_fd < 0)
+    if (m_fd.Get() < 0)
         Fail(errno == ELOOP ? EACCES : errno, m_fileName);
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0) {
-        const int error = errno;
-        ::close(m_fd);
-        Fail(error, m_fileName);
-    }
+    if (::fstat(m_fd.Get(), &st) != 0)
+        Fail(errno, m_fileName);
     if (!S_ISREG(st.st_mode) || st.st_nlink > 1) {
-        ::close(m_fd);
         throw CFileException(S_ISREG(st.st_mode) ? CFileException::accessDenied
                                                  : CFileException::invalidFile,
                              0, m_fileName);
     }
 }
 
-CAppendFile::~CAppendFile()
-{
-    ::close(m_fd);  // every byte was handed to the system by Append; close adds nothing
-}
+CAppendFile::~CAppendFile() = default;
 
 std::uint64_t CAppendFile::GetLength() const
 {
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0)
+    if (::fstat(m_fd.Get(), &st) != 0)
         Fail(errno, m_fileName);
     return static_cast<std::uint64_t>(st.st_size);
 }
@@ -60,7 +54,7 @@ bool CAppendFile::EndsWithLineFeed() const
     if (length == 0)
         return true;
     char last = 0;
-    const ssize_t got = ::pread(m_fd, &last, 1, static_cast<off_t>(length - 1));
+    const ssize_t got = ::pread(m_fd.Get(), &last, 1, static_cast<off_t>(length - 1));
     if (got < 0)
         Fail(errno, m_fileName);
     return got == 1 && last == '\n';
@@ -68,12 +62,12 @@ bool CAppendFile::EndsWithLineFeed() const
 
 void CAppendFile::Append(const void* bytes, std::size_t count)
 {
-    WriteWhole(m_fd, bytes, count, m_fileName);
+    WriteWhole(m_fd.Get(), bytes, count, m_fileName);
 }
 
 void CAppendFile::Flush()
 {
-    if (::fdatasync(m_fd) != 0)
+    if (::fdatasync(m_fd.Get()) != 0)
         Fail(errno, m_fileName);
 }
 

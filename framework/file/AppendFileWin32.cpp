@@ -20,7 +20,12 @@ HANDLE AsHandle(void* handle)
 
 }  // namespace
 
-CAppendFile::CAppendFile(const char* fileName) : m_fileName(fileName), m_handle(nullptr)
+void CAppendFile::HandleCloser::operator()(void* handle) const
+{
+    ::CloseHandle(AsHandle(handle));  // nothing to report from a destructor
+}
+
+CAppendFile::CAppendFile(const char* fileName) : m_fileName(fileName)
 {
     // FILE_APPEND_DATA without FILE_WRITE_DATA: the system puts every write at the end
     // of the file. FILE_READ_DATA for the last byte. Every sharing mode: another reader
@@ -35,28 +40,21 @@ CAppendFile::CAppendFile(const char* fileName) : m_fileName(fileName), m_handle(
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_WRITE_THROUGH, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         Fail(::GetLastError(), m_fileName);
-    m_handle = handle;
+    m_handle.reset(handle);
     BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info)) {
-        ::CloseHandle(handle);
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info))
         throw CFileException(CFileException::invalidFile, 0, m_fileName);
-    }
     if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
-        info.nNumberOfLinks > 1) {
-        ::CloseHandle(handle);
+        info.nNumberOfLinks > 1)
         throw CFileException(CFileException::accessDenied, 0, m_fileName);
-    }
 }
 
-CAppendFile::~CAppendFile()
-{
-    ::CloseHandle(AsHandle(m_handle));  // every byte was handed to the system by Append
-}
+CAppendFile::~CAppendFile() = default;
 
 std::uint64_t CAppendFile::GetLength() const
 {
     LARGE_INTEGER size;
-    if (!::GetFileSizeEx(AsHandle(m_handle), &size))
+    if (!::GetFileSizeEx(AsHandle(m_handle.get()), &size))
         Fail(::GetLastError(), m_fileName);
     return static_cast<std::uint64_t>(size.QuadPart);
 }
@@ -72,7 +70,7 @@ bool CAppendFile::EndsWithLineFeed() const
     at.OffsetHigh = static_cast<DWORD>((length - 1) >> 32);
     char last = 0;
     DWORD got = 0;
-    if (!::ReadFile(AsHandle(m_handle), &last, 1, &got, &at) &&
+    if (!::ReadFile(AsHandle(m_handle.get()), &last, 1, &got, &at) &&
         ::GetLastError() != ERROR_HANDLE_EOF)
         Fail(::GetLastError(), m_fileName);
     return got == 1 && last == '\n';
@@ -80,12 +78,12 @@ bool CAppendFile::EndsWithLineFeed() const
 
 void CAppendFile::Append(const void* bytes, std::size_t count)
 {
-    WriteWhole(m_handle, bytes, count, m_fileName);
+    WriteWhole(m_handle.get(), bytes, count, m_fileName);
 }
 
 void CAppendFile::Flush()
 {
-    if (!::FlushFileBuffers(AsHandle(m_handle)))
+    if (!::FlushFileBuffers(AsHandle(m_handle.get())))
         Fail(::GetLastError(), m_fileName);
 }
 

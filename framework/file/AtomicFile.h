@@ -42,6 +42,12 @@
 #include "file/FileIdentity.h"
 #include "text/CString.h"
 
+#ifndef _WIN32
+#include "file/UniqueFd.h"
+
+#include <sys/types.h>
+#endif
+
 #include <cstddef>
 #include <cstdint>
 
@@ -58,6 +64,18 @@ struct WritePiece {
 // never does. nullptr sets ReplaceFileA back. Not for use outside tests.
 using ReplaceFileCall = int (*)(const char* replaced, const char* replacement, const char* backup);
 void SetReplaceFileCallForTesting(ReplaceFileCall call);
+#else
+// The system calls by which Commit puts the file in place, each as its POSIX namesake
+// (0, or -1 with errno). The system's own unless a test sets others, to see that each
+// failure is reported and what it leaves. nullptr sets the system's back. Not for use
+// outside tests.
+struct CommitCalls {
+    int (*fchown)(int fd, uid_t owner, gid_t group);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*fsync)(int fd);  // the file's, and after the rename its folder's
+    int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+};
+void SetCommitCallsForTesting(const CommitCalls* calls);
 #endif
 
 class CAtomicFile {
@@ -91,7 +109,10 @@ public:
 
     // Closes the temporary file and puts it in the target's place. durable: first force
     // the bytes to the disk, so that a power cut after the move cannot leave an empty
-    // file (wanted for a script; a picture made again on the next run does without).
+    // file (wanted for a script; a picture made again on the next run does without),
+    // and after the move the folder that records it (POSIX). A failure before the move
+    // leaves the old file as it was; the folder's, after it, leaves the new file in
+    // place and is reported all the same, as a power cut may still undo the move.
     void Commit(bool durable);
 
 private:
@@ -128,7 +149,7 @@ private:
     FileIdentity m_made;  // the temporary file as made: what is moved must still be it
 #else
     CResolvedPath m_path;          // the folder replaced in, and the name there; m_temporary too
-    int m_fd;                      // the temporary file, written through; -1 once closed
-    int m_lock;                    // the same open file, holding its flock until the rename; -1 after
+    UniqueFd m_fd;                 // the temporary file, written through; none once closed
+    UniqueFd m_lock;               // the same open file, holding its flock until the rename
 #endif
 };

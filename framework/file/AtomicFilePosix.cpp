@@ -59,6 +59,9 @@ mode_t NewFileMode()
     return static_cast<mode_t>(0666 & ~mask & 0777);
 }
 
+const CommitCalls kSystemCalls = {::fchown, ::fchmod, ::fsync, ::renameat};
+CommitCalls g_calls = kSystemCalls;
+
 bool SameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -102,14 +105,13 @@ void SweepLeftovers(int folder)
         void operator()(DIR* d) const { ::closedir(d); }
     };
     // folder is an O_PATH descriptor, which cannot be read: the listing needs its own.
-    const int listFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
+    UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing.Get() < 0)
         return;
-    const std::unique_ptr<DIR, CloseDir> dir(::fdopendir(listFd));
-    if (!dir) {
-        ::close(listFd);
+    const std::unique_ptr<DIR, CloseDir> dir(::fdopendir(listing.Get()));
+    if (!dir)
         return;
-    }
+    listing.Release();  // closedir closes it now
     while (const dirent* entry = ::readdir(dir.get())) {
         // Backup names are Windows' alone (AtomicFileWin32.cpp): never swept here.
         TemporaryNameParts name;
@@ -137,8 +139,7 @@ void SweepLeftovers(int folder)
 
 }  // namespace
 
-CAtomicFile::CAtomicFile(const char* targetName)
-    : m_target(targetName), m_path(m_target), m_fd(-1), m_lock(-1)
+CAtomicFile::CAtomicFile(const char* targetName) : m_target(targetName), m_path(m_target)
 {
     struct stat st;
     if (::fstatat(m_path.Folder(), m_path.Leaf(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -151,8 +152,7 @@ CAtomicFile::CAtomicFile(const char* targetName)
 }
 
 CAtomicFile::CAtomicFile(const CFile& replaced)
-    : m_target(replaced.GetFilePath()), m_path(replaced.m_path.Duplicate(m_target)), m_fd(-1),
-      m_lock(-1)
+    : m_target(replaced.GetFilePath()), m_path(replaced.m_path.Duplicate(m_target))
 {
     struct stat st;
     if (::fstat(replaced.m_fd, &st) != 0)
@@ -200,14 +200,13 @@ void CAtomicFile::Create()
         }
         // A second descriptor of the same open file holds the lock until the rename,
         // so that closing the written one first can report a late write error.
-        const int lock = ::fcntl(file.Get(), F_DUPFD_CLOEXEC, 0);
-        if (lock < 0) {
+        m_lock.Reset(::fcntl(file.Get(), F_DUPFD_CLOEXEC, 0));
+        if (m_lock.Get() < 0) {
             const int error = errno;
             ::unlinkat(m_path.Folder(), name, 0);
             Fail(error, m_target);
         }
-        m_lock = lock;
-        m_fd = file.Release();
+        m_fd.Reset(file.Release());
         m_temporary = name;
         return;
     }
@@ -221,16 +220,12 @@ CAtomicFile::~CAtomicFile()
 
 void CAtomicFile::Discard() noexcept
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_fd.Reset(-1);
     // Removed while still locked, so that no sweep ever sees it unlocked.
     if (!m_temporary.IsEmpty())
         ::unlinkat(m_path.Folder(), m_temporary, 0);
     m_temporary.Empty();
-    if (m_lock >= 0)
-        ::close(m_lock);
-    m_lock = -1;
+    m_lock.Reset(-1);
 }
 
 void CAtomicFile::Reserve(std::size_t bytes)
@@ -239,7 +234,7 @@ void CAtomicFile::Reserve(std::size_t bytes)
     if (bytes == 0)
         return;
     // KEEP_SIZE: blocks only, so that the file never holds bytes nobody wrote.
-    if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0 &&
+    if (::fallocate(m_fd.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         Fail(errno, m_target);
 #else
@@ -249,7 +244,7 @@ void CAtomicFile::Reserve(std::size_t bytes)
 
 void CAtomicFile::Write(const void* buffer, std::size_t count)
 {
-    WriteWhole(m_fd, buffer, count, m_target);
+    WriteWhole(m_fd.Get(), buffer, count, m_target);
 }
 
 void CAtomicFile::WriteGathered(const WritePiece* pieces, std::size_t count)
@@ -271,7 +266,7 @@ void CAtomicFile::WriteGathered(const WritePiece* pieces, std::size_t count)
             first += used;
             continue;
         }
-        const ssize_t n = ::writev(m_fd, batch, static_cast<int>(used));
+        const ssize_t n = ::writev(m_fd.Get(), batch, static_cast<int>(used));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -305,40 +300,41 @@ void CAtomicFile::Commit(bool durable)
         // is the writer's own, as a file the writer had made anew would be.
         const auto owner = static_cast<uid_t>(m_found.owner);
         const auto group = static_cast<gid_t>(m_found.group);
-        if (::fchown(m_fd, owner, group) != 0) {
+        if (g_calls.fchown(m_fd.Get(), owner, group) != 0) {
             if (errno != EPERM)
                 Fail(errno, m_target);
-            if (::fchown(m_fd, static_cast<uid_t>(-1), group) != 0 && errno != EPERM)
+            if (g_calls.fchown(m_fd.Get(), static_cast<uid_t>(-1), group) != 0 && errno != EPERM)
                 Fail(errno, m_target);
         }
         // The permission bits without set-user-id, set-group-id and sticky: a file
         // planted with them must not come back as a set-user-id file of ours. After
         // fchown, which may clear them itself.
-        if (::fchmod(m_fd, static_cast<mode_t>(m_found.mode & 0777)) != 0)
+        if (g_calls.fchmod(m_fd.Get(), static_cast<mode_t>(m_found.mode & 0777)) != 0)
             Fail(errno, m_target);
-    } else if (::fchmod(m_fd, NewFileMode()) != 0) {
+    } else if (g_calls.fchmod(m_fd.Get(), NewFileMode()) != 0) {
         Fail(errno, m_target);
     }
-    if (durable && ::fsync(m_fd) != 0)
+    if (durable && g_calls.fsync(m_fd.Get()) != 0)
         Fail(errno, m_target);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
+    // Closed here, not by the owner, so that a late write error is reported.
+    if (::close(m_fd.Release()) != 0)
         Fail(errno, m_target);
     RequireStillInPlace(m_path, m_found.exists, m_found.device, m_found.inode, m_target);
-    if (::renameat(m_path.Folder(), m_temporary, m_path.Folder(), m_path.Leaf()) != 0)
+    if (g_calls.renameat(m_path.Folder(), m_temporary, m_path.Folder(), m_path.Leaf()) != 0)
         Fail(errno, m_target);
     m_temporary.Empty();
-    ::close(m_lock);  // the file is in place: a sweep no longer looks at its name
-    m_lock = -1;
+    m_lock.Reset(-1);  // the file is in place: a sweep no longer looks at its name
     if (durable) {
-        // The rename itself must reach the disk too: sync the folder that holds it.
-        const int dir = ::openat(m_path.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            // The new file is in place whatever this says; a folder that cannot be
-            // synced (some file systems refuse) only weakens the power-cut guarantee.
-            ::fsync(dir);
-            ::close(dir);
-        }
+        // The rename reaches the disk only with the folder that records it. A folder that
+        // cannot be opened for reading, or a file system that cannot sync one (EINVAL),
+        // goes without; any other failure is reported.
+        const UniqueFd folder(::openat(m_path.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Get() >= 0 && g_calls.fsync(folder.Get()) != 0 && errno != EINVAL)
+            Fail(errno, m_target);
     }
+}
+
+void SetCommitCallsForTesting(const CommitCalls* calls)
+{
+    g_calls = calls ? *calls : kSystemCalls;
 }

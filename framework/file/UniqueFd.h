@@ -1,7 +1,6 @@
 #pragma once
 // A POSIX file descriptor owned by one object and closed when it goes: -1 owns none.
-// For the descriptors a function holds only while it works (a folder it walks through,
-// a file it looks at); CFile and CAtomicFile keep theirs themselves.
+// A file whose close must be checked (one written) is closed by its owner's Release.
 
 #include <unistd.h>
 

@@ -2,7 +2,8 @@
 // ReplaceFileA carries the old file's attributes over, a read-only script is still
 // refused, a holder that lets go within half a second only delays the write, and the
 // leftovers of runs that no longer run are swept, and a temporary file swapped for a
-// link while the write waits is never moved into place. Plus CFile's refusal of a device.
+// link or another file while the write waits is never moved into place. Plus CFile's refusal of a
+// device.
 
 #include "EndedProcess.h"
 #include "Exceptions.h"
@@ -124,55 +125,77 @@ TEST_F(ReplacedFileTest, AHolderThatLetsGoSoonOnlyDelaysTheWrite)
 }
 
 // In a folder others may write, the closed temporary file can be deleted and its name
-// given to a hard link of another file while the write waits for a holder of the target
-// (which the other user can be). The elevated replacement would put that file in the
-// target's place with the target's permissions; it is refused instead, and the other
-// file is left as it was.
-TEST_F(ReplacedFileTest, ATemporaryFileSwappedForALinkIsNotMovedIntoPlace)
+// given to another file while the write waits for a holder of the target (which the
+// other user can be): a hard link of a file they could not write, or a plain file of
+// their own. The elevated replacement would put that file in the target's place with
+// the target's permissions; it is refused instead, and the other file is left as it was.
+TEST_F(ReplacedFileTest, ATemporaryFileSwappedForAnotherIsNotMovedIntoPlace)
 {
-    WriteFileBytes("secret", "not the station's");
-    WriteFileBytes("target", "old");
-    const HANDLE held = ::CreateFileA("target", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    struct Swap {
-        HANDLE held;
-        std::string temporary;
-        bool linked = false;
-    } swap{held, {}};
-    {
-        CAtomicFile file("target");
-        file.Write("new", 3);
-        for (const std::string& name : ListFolder(Folder()))
-            if (name.find(".~tarvik-") != std::string::npos)
-                swap.temporary = name;
-        ASSERT_FALSE(swap.temporary.empty());
-        const HANDLE attacker = ::CreateThread(
-            nullptr, 0,
-            [](void* context) -> DWORD {
-                auto& s = *static_cast<Swap*>(context);
-                // The temporary file can go once the write has closed it, before the move.
-                const ULONGLONG deadline = ::GetTickCount64() + 5000;
-                while (!::DeleteFileA(s.temporary.c_str()) && ::GetTickCount64() < deadline)
-                    ::Sleep(1);
-                s.linked = ::CreateHardLinkA(s.temporary.c_str(), "secret", nullptr) != FALSE;
-                ::CloseHandle(s.held);
-                return 0;
-            },
-            &swap, 0, nullptr);
-        ASSERT_NE(attacker, nullptr);
-        try {
-            file.Commit(false);
-            ADD_FAILURE() << "moved the swapped file into place";
-        } catch (const CFileException& e) {
-            EXPECT_STREQ(e.m_strFileName.GetString(), "target");
+    using SwapIn = bool (*)(const char* temporary);
+    const struct {
+        const char* what;
+        SwapIn swapIn;
+    } cases[] = {
+        {"a hard link of another file",
+         [](const char* temporary) {
+             return ::CreateHardLinkA(temporary, "secret", nullptr) != FALSE;
+         }},
+        // Made before the temporary file is deleted: file ids may be reused (Wine's are
+        // inode numbers), so a file made after it can pass for it.
+        {"a plain file of another's, renamed in",
+         [](const char* temporary) { return ::MoveFileA("planted", temporary) != FALSE; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes("secret", "not the station's");
+        WriteFileBytes("planted", "not the station's");
+        WriteFileBytes("target", "old");
+        const HANDLE held = ::CreateFileA("target", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        struct Swap {
+            HANDLE held;
+            SwapIn swapIn;
+            std::string temporary;
+            bool swapped = false;
+        } swap{held, c.swapIn, {}};
+        {
+            CAtomicFile file("target");
+            file.Write("new", 3);
+            for (const std::string& name : ListFolder(Folder()))
+                if (name.find(".~tarvik-") != std::string::npos)
+                    swap.temporary = name;
+            ASSERT_FALSE(swap.temporary.empty());
+            const HANDLE attacker = ::CreateThread(
+                nullptr, 0,
+                [](void* context) -> DWORD {
+                    auto& s = *static_cast<Swap*>(context);
+                    // The temporary file can go once the write has closed it, before the
+                    // move.
+                    const ULONGLONG deadline = ::GetTickCount64() + 5000;
+                    while (!::DeleteFileA(s.temporary.c_str()) && ::GetTickCount64() < deadline)
+                        ::Sleep(1);
+                    s.swapped = s.swapIn(s.temporary.c_str());
+                    ::CloseHandle(s.held);
+                    return 0;
+                },
+                &swap, 0, nullptr);
+            ASSERT_NE(attacker, nullptr);
+            try {
+                file.Commit(false);
+                ADD_FAILURE() << "moved the swapped file into place";
+            } catch (const CFileException& e) {
+                EXPECT_STREQ(e.m_strFileName.GetString(), "target");
+            }
+            ::WaitForSingleObject(attacker, INFINITE);
+            ::CloseHandle(attacker);
         }
-        ::WaitForSingleObject(attacker, INFINITE);
-        ::CloseHandle(attacker);
+        ASSERT_TRUE(swap.swapped) << "the test could not swap the temporary file";
+        EXPECT_EQ(ReadFileBytes("target"), "old");
+        EXPECT_EQ(ReadFileBytes("secret"), "not the station's");
+        for (const std::string& name : ListFolder(Folder()))
+            ::DeleteFileA(name.c_str());
     }
-    ASSERT_TRUE(swap.linked) << "the test could not swap the temporary file";
-    EXPECT_EQ(ReadFileBytes("target"), "old");
-    EXPECT_EQ(ReadFileBytes("secret"), "not the station's");
 }
 
 TEST_F(ReplacedFileTest, LeftoversOfEndedRunsAreSwept)
