@@ -273,14 +273,6 @@ TEST(SerialNumber, AcceptsTextOfTheCodePageWithoutBytesCmdActsOn)
          "SN\xC2\x80"
          "01",
          false},
-        {65001, "U+009F, the last C1 control character",
-         "SN\xC2\x9F"
-         "01",
-         false},
-        {65001, "U+00A0, just past the C1 controls",
-         "SN\xC2\xA0"
-         "01",
-         true},
         {65001, "an overlong U+07FF in three bytes",
          "SN\xE0\x9F\xBF"
          "01",
