@@ -183,7 +183,7 @@ std::string ReportPage(const std::vector<StationRow>& stations,
     }
     page += "</section>\n";
 
-    page += "<h2>Cycles and failures per hour, the 24 hours to " + Or(asOfText, "-") +
+    page += "<h2>Cycles (blue) and failures (red) per hour, the 24 hours to " + Or(asOfText, "-") +
             "</h2>\n<table class=\"chart\">\n";
     const std::int64_t offset = OffsetOf(asOfText);
     for (const StationRow& row : stations)
