@@ -6,7 +6,8 @@
 
 void JournalRecord::Clear()
 {
-    for (std::string* text : {&time, &event, &station, &version, &serialNumber, &uuid, &result, &by})
+    for (std::string* text :
+         {&time, &event, &station, &version, &serialNumber, &uuid, &result, &by})
         text->clear();
     hasCycle = hasRun = hasFlashExitCode = hasExitCode = hasVerified = verified = false;
     flashExitCode = exitCode = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 struct JournalSource {
-    std::string folderName;                   // UTF-8: the station's name when its lines give none
+    std::string folderName;                    // UTF-8: the station's name when its lines give none
     std::vector<std::filesystem::path> files;  // read in this order
 };
 

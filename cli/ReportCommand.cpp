@@ -1,5 +1,6 @@
 #include "ReportCommand.h"
 
+#include "ConsoleText.h"
 #include "Exceptions.h"
 #include "ReportCsv.h"
 #include "ReportHtml.h"
@@ -8,7 +9,6 @@
 #include "StationReading.h"
 #include "Terminal.h"
 #include "TerminalPayload.h"
-#include "ConsoleText.h"
 #include "file/AtomicFile.h"
 
 #include <cerrno>

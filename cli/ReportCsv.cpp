@@ -34,9 +34,8 @@ std::string CsvRow(const std::vector<Cell>& cells)
         if (i)
             line += ',';
         const Cell& cell = cells[i];
-        const bool formula =
-            cell.kind == Cell::Kind::kText && !cell.text.empty() &&
-            std::string("=+-@\t\r").find(cell.text[0]) != std::string::npos;
+        const bool formula = cell.kind == Cell::Kind::kText && !cell.text.empty() &&
+                             std::string("=+-@\t\r").find(cell.text[0]) != std::string::npos;
         AppendField(line, formula ? "'" + cell.text : cell.text);
     }
     return line + "\r\n";

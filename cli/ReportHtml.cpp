@@ -19,15 +19,16 @@ const char kStyle[] =
     "#filter{margin:.5em 0;padding:.3em;width:24em}";
 
 // Hides the device rows whose text does not hold what the box holds.
-const char kScript[] =
-    "document.getElementById('filter').addEventListener('input',function(){"
-    "var q=this.value.toLowerCase();"
-    "document.querySelectorAll('#devices tbody tr').forEach(function(r){"
-    "r.hidden=q!==''&&r.textContent.toLowerCase().indexOf(q)<0;});});";
+const char kScript[] = "document.getElementById('filter').addEventListener('input',function(){"
+                       "var q=this.value.toLowerCase();"
+                       "document.querySelectorAll('#devices tbody tr').forEach(function(r){"
+                       "r.hidden=q!==''&&r.textContent.toLowerCase().indexOf(q)<0;});});";
 
 const char* ColourName(StationColour colour)
 {
-    return colour == StationColour::kRed ? "red" : colour == StationColour::kAmber ? "amber" : "green";
+    return colour == StationColour::kRed     ? "red"
+           : colour == StationColour::kAmber ? "amber"
+                                             : "green";
 }
 
 std::string Or(const std::string& text, const char* none)
@@ -68,7 +69,9 @@ std::string Bars(const StationRow& row, std::int64_t lastHour, std::int64_t offs
         const std::int64_t localHour = ((hour * 3600 + offset) / 3600 % 24 + 24) % 24;
         const std::string x = std::to_string(i * barWidth);
         const auto barHeight = [&](std::uint64_t n) {
-            return n == 0 ? 0 : std::max<std::int64_t>(1, static_cast<std::int64_t>(n * height / scale));
+            return n == 0
+                       ? 0
+                       : std::max<std::int64_t>(1, static_cast<std::int64_t>(n * height / scale));
         };
         const std::int64_t c = barHeight(counts.cycles);
         const std::int64_t f = barHeight(std::min(counts.failures, scale));
@@ -149,12 +152,11 @@ std::string ReportPage(const std::vector<StationRow>& stations,
             if (hour > lastHour - 24 && hour <= lastHour)
                 scale = std::max(scale, counts.cycles);
 
-    std::string page =
-        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-        "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">"
-        "<meta name=\"viewport\" content=\"width=device-width\">"
-        "<title>Tarvik stations</title><style>";
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                       "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">"
+                       "<meta name=\"viewport\" content=\"width=device-width\">"
+                       "<title>Tarvik stations</title><style>";
     page += kStyle;
     page += "</style></head><body>\n<h1>Tarvik stations</h1>\n<p>" +
             std::to_string(stations.size()) + " stations, as of <span id=\"as-of\">" +

@@ -113,7 +113,8 @@ std::string TableText(const std::vector<const char*>& columns,
         shown.push_back(std::move(line));
     }
     std::string out;
-    const auto addLine = [&](const std::vector<std::string>& cells, const std::vector<Cell>* kinds) {
+    const auto addLine = [&](const std::vector<std::string>& cells,
+                             const std::vector<Cell>* kinds) {
         std::string line;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const std::string padding(widths[i] - DisplayWidth(cells[i]), ' ');

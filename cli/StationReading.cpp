@@ -31,7 +31,8 @@ std::string MessageName(const fs::path& path)
 #ifdef _WIN32
     const std::wstring& wide = path.native();
     const int size = static_cast<int>(wide.size());
-    const int count = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    const int count =
+        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(count > 0 ? count : 0), '\0');
     if (count > 0)
         ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, text.data(), count, nullptr, nullptr);

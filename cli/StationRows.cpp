@@ -61,10 +61,10 @@ std::int64_t HourOf(std::int64_t seconds)
 
 std::vector<Cell> StationCells(const StationRow& row)
 {
-    return {Text(row.station),      Text(row.version),       Text(row.lastStart),
-            Text(row.lastStop),     Text(row.lastTime),      Count(row.cycles),
-            Count(row.flashes),     Count(row.flashesFailed), Count(row.notVerified),
-            Count(row.messages),    Count(row.linesSkipped)};
+    return {Text(row.station),   Text(row.version),        Text(row.lastStart),
+            Text(row.lastStop),  Text(row.lastTime),       Count(row.cycles),
+            Count(row.flashes),  Count(row.flashesFailed), Count(row.notVerified),
+            Count(row.messages), Count(row.linesSkipped)};
 }
 
 std::vector<Cell> DeviceCells(const DeviceRow& row)
@@ -89,8 +89,7 @@ bool JournalTimeSeconds(const std::string& time, std::int64_t& seconds)
         !Digits(time, 11, 2, hour) || time[13] != ':' || !Digits(time, 14, 2, minute) ||
         time[16] != ':' || !Digits(time, 17, 2, second))
         return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 60)
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return false;
     std::size_t at = 19;
     if (at < time.size() && time[at] == '.') {
@@ -104,13 +103,12 @@ bool JournalTimeSeconds(const std::string& time, std::int64_t& seconds)
     } else {
         int offsetHours = 0, offsetMinutes = 0;
         if (at >= time.size() || (time[at] != '+' && time[at] != '-') ||
-            !Digits(time, at + 1, 2, offsetHours) || time.size() < at + 6 ||
-            time[at + 3] != ':' || !Digits(time, at + 4, 2, offsetMinutes))
+            !Digits(time, at + 1, 2, offsetHours) || time.size() < at + 6 || time[at + 3] != ':' ||
+            !Digits(time, at + 4, 2, offsetMinutes))
             return false;
         offset = (offsetHours * 60 + offsetMinutes) * 60 * (time[at] == '-' ? -1 : 1);
     }
-    seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second -
-              offset;
+    seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
     return true;
 }
 

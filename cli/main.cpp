@@ -198,7 +198,8 @@ constexpr Command kCommands[] = {
     {"confirm", "w", 1, 1, "a serial number: confirm SERIAL",
      [](const Options& o, int, char** operand) { return RunConfirmCommand(operand[0], o.wait); }},
     {"report", "odmn", 1, INT_MAX, "a journal or folder: report PATH...", RunReportCommand},
-    {"trace", "omn", 2, INT_MAX, "a serial number or UUID and a journal or folder: trace TEXT PATH...",
+    {"trace", "omn", 2, INT_MAX,
+     "a serial number or UUID and a journal or folder: trace TEXT PATH...",
      [](const Options& o, int operands, char** operand) {
          return RunTraceCommand(o, operand[0], operands - 1, operand + 1);
      }},

@@ -18,7 +18,8 @@ TEST(JournalRecord, ReadsTheMembersOfACycleLine)
         r));
     EXPECT_EQ(r.time, "2027-01-04T08:05:00.000+08:00");
     EXPECT_EQ(r.event, "cycle");
-    EXPECT_EQ(r.station, "\xE5\xB7\xA5\xE4\xBD\x8D" "1");
+    EXPECT_EQ(r.station, "\xE5\xB7\xA5\xE4\xBD\x8D"
+                         "1");
     EXPECT_EQ(r.version, "1.0.0.1");
     EXPECT_EQ(r.serialNumber, "SN\"1");
     EXPECT_EQ(r.uuid, "U-2");
@@ -43,7 +44,8 @@ TEST(JournalRecord, HexMembersAreHeldAsTheirHexText)
     EXPECT_EQ(r.uuid, "00");
     EXPECT_EQ(r.station, "c0");
     // Only texts take the suffix: "resultHex" or "timeHex" is some other member.
-    ASSERT_TRUE(ParseJournalRecord(R"({"time":"t","event":"e","resultHex":"41","timeHex":"1"})", r));
+    ASSERT_TRUE(
+        ParseJournalRecord(R"({"time":"t","event":"e","resultHex":"41","timeHex":"1"})", r));
     EXPECT_EQ(r.result, "");
     EXPECT_EQ(r.time, "t");
 }
@@ -52,10 +54,10 @@ TEST(JournalRecord, HexMembersAreHeldAsTheirHexText)
 TEST(JournalRecord, NestedMembersAreNotTheLines)
 {
     JournalRecord r;
-    ASSERT_TRUE(ParseJournalRecord(
-        R"({"time":"t","event":"e","extra":{"serialNumber":"inner","cycle":1},)"
-        R"("list":[{"uuid":"x"},1,"s"],"flashExitCode":4})",
-        r));
+    ASSERT_TRUE(
+        ParseJournalRecord(R"({"time":"t","event":"e","extra":{"serialNumber":"inner","cycle":1},)"
+                           R"("list":[{"uuid":"x"},1,"s"],"flashExitCode":4})",
+                           r));
     EXPECT_EQ(r.serialNumber, "");
     EXPECT_EQ(r.uuid, "");
     EXPECT_FALSE(r.hasCycle);
@@ -67,14 +69,14 @@ TEST(JournalRecord, WhatIsNoJournalLineIsRefused)
 {
     const std::vector<std::string> refused = {
         "garbage",
-        R"({"time":"2027-01-04T08:07)",                  // cut by a power cut
+        R"({"time":"2027-01-04T08:07)",                          // cut by a power cut
         R"({"time":"t","event":"e"} {"time":"t","event":"e"})",  // two lines run together
         R"({"time":"t","event":"e"}x)",
         R"(["time","event"])",
         R"("time")",
         R"(42)",
-        R"({"event":"e"})",          // no time
-        R"({"time":"t"})",           // no event
+        R"({"event":"e"})",           // no time
+        R"({"time":"t"})",            // no event
         R"({"time":1,"event":"e"})",  // a time that is no text
         R"({"time":"t","event":{"a":1}})",
         std::string("{\"time\":\"t\0\",\"event\":\"e\"}", 25),  // a raw NUL in a text

@@ -13,7 +13,7 @@ namespace {
 
 DeviceRow Device(const std::string& serialNumber)
 {
-    return DeviceRow{"工位1", "2027-01-04T08:05:00.000+08:00", serialNumber, "", -1, false,
+    return DeviceRow{"工位1",       "2027-01-04T08:05:00.000+08:00", serialNumber, "", -1, false,
                      "flash-failed"};
 }
 
@@ -34,10 +34,12 @@ TEST(ReportCsv, QuotedWhereNeededAndNoFormulaFromAText)
         std::string serialNumber;
         std::string cell;
     };
-    for (const Case& c : {Case{"SN01", "SN01"}, Case{"a,b", "\"a,b\""}, Case{"say \"x\"", "\"say \"\"x\"\"\""},
-                          Case{"two\nlines", "\"two\nlines\""}, Case{"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
-                          Case{"+1", "'+1"}, Case{"-1", "'-1"}, Case{"@SUM(A1)", "'@SUM(A1)"},
-                          Case{"\tx", "'\tx"}, Case{"a=b", "a=b"}}) {
+    for (const Case& c :
+         {Case{"SN01", "SN01"}, Case{"a,b", "\"a,b\""}, Case{"say \"x\"", "\"say \"\"x\"\"\""},
+          Case{"two\nlines", "\"two\nlines\""},
+          Case{"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""}, Case{"+1", "'+1"},
+          Case{"-1", "'-1"}, Case{"@SUM(A1)", "'@SUM(A1)"}, Case{"\tx", "'\tx"},
+          Case{"a=b", "a=b"}}) {
         EXPECT_EQ(CsvRow(DeviceCells(Device(c.serialNumber))),
                   "工位1,2027-01-04T08:05:00.000+08:00," + c.cell + ",,-1,false,flash-failed\r\n")
             << c.serialNumber;
@@ -50,10 +52,9 @@ TEST(ReportTable, AlignedByDisplayWidthNumbersToTheRight)
         {{Cell::Kind::kText, "工位1"}, {Cell::Kind::kNumber, "7"}},
         {{Cell::Kind::kText, "ST-10"}, {Cell::Kind::kNone, ""}},
     };
-    EXPECT_EQ(TableText({"station", "cycles"}, rows, false),
-              "station  cycles\n"
-              "工位1         7\n"
-              "ST-10    -\n");
+    EXPECT_EQ(TableText({"station", "cycles"}, rows, false), "station  cycles\n"
+                                                             "工位1         7\n"
+                                                             "ST-10    -\n");
 }
 
 // For a terminal a journal's text cannot act on it, break the table or turn the line.
@@ -63,10 +64,16 @@ TEST(ReportTable, TextsForATerminalAreSpelledVisibly)
         std::string text;
         std::string shown;
     };
-    for (const Case& c : {Case{"plain 工位", "plain 工位"}, Case{"\x1b]0;owned\x07", "^[]0;owned^G"},
-                          Case{"a\tb\nc\rd", "a^Ib^Jc^Md"}, Case{"\x7f", "^?"},
-                          Case{"\xc2\x9b" "2J", "M-BM-^[2J"}, Case{"\xe2\x80\xae" "cba", "M-bM-^@M-.cba"},
-                          Case{"\xff\xc3", "M-^?M-C"}, Case{"\xed\xa0\x80", "M-mM- M-^@"}}) {
+    for (const Case& c :
+         {Case{"plain 工位", "plain 工位"}, Case{"\x1b]0;owned\x07", "^[]0;owned^G"},
+          Case{"a\tb\nc\rd", "a^Ib^Jc^Md"}, Case{"\x7f", "^?"},
+          Case{"\xc2\x9b"
+               "2J",
+               "M-BM-^[2J"},
+          Case{"\xe2\x80\xae"
+               "cba",
+               "M-bM-^@M-.cba"},
+          Case{"\xff\xc3", "M-^?M-C"}, Case{"\xed\xa0\x80", "M-mM- M-^@"}}) {
         EXPECT_EQ(VisibleUtf8(c.text), c.shown) << c.text;
     }
     const std::vector<std::vector<Cell>> rows = {{{Cell::Kind::kText, "\x1b[2J"}}};

@@ -32,12 +32,13 @@ Tallied Tally(const std::vector<std::string>& lines, const std::string& since = 
 std::string Cycle(const std::string& time, int cycle, const std::string& rest)
 {
     return R"({"time":")" + time + R"(","event":"cycle","run":"00112233445566ff","cycle":)" +
-           std::to_string(cycle) + R"(,"station":"ST-9","folder":"C:\\Tarvik","version":"1.0.0.1")" +
-           rest + "}";
+           std::to_string(cycle) +
+           R"(,"station":"ST-9","folder":"C:\\Tarvik","version":"1.0.0.1")" + rest + "}";
 }
 
-const char kStart[] = R"({"time":"2027-01-04T08:00:00.000+08:00","event":"start","version":"1.0.0.1",)"
-                      R"("folder":"C:\\Tarvik","process":1,"run":"00112233445566ff","station":"ST-9"})";
+const char kStart[] =
+    R"({"time":"2027-01-04T08:00:00.000+08:00","event":"start","version":"1.0.0.1",)"
+    R"("folder":"C:\\Tarvik","process":1,"run":"00112233445566ff","station":"ST-9"})";
 
 }  // namespace
 
@@ -46,13 +47,21 @@ TEST(StationTally, AJournalWithCycleLinesIsCountedByThem)
     const Tallied t = Tally({
         kStart,
         R"({"time":"2027-01-04T08:00:01.000+08:00","event":"symbol","payload":"U/1","version":1,"cycle":1})",
-        Cycle("2027-01-04T08:00:01.100+08:00", 1, R"(,"trigger":"start-up","uuid":"U1","result":"shown","ms":900)"),
+        Cycle("2027-01-04T08:00:01.100+08:00", 1,
+              R"(,"trigger":"start-up","uuid":"U1","result":"shown","ms":900)"),
         R"({"time":"2027-01-04T08:01:00.000+08:00","event":"message","text":"refused","cycle":2})",
-        Cycle("2027-01-04T08:01:00.100+08:00", 2, R"(,"trigger":"enter","serialNumber":"A&B","result":"refused","text":"x","ms":5)"),
+        Cycle("2027-01-04T08:01:00.100+08:00", 2,
+              R"(,"trigger":"enter","serialNumber":"A&B","result":"refused","text":"x","ms":5)"),
         R"({"time":"2027-01-04T08:02:09.000+08:00","event":"flash-ended","process":5,"exitCode":2,"ms":9000,"cycle":3})",
-        Cycle("2027-01-04T08:02:09.100+08:00", 3, R"(,"trigger":"confirm","serialNumber":"SN3","uuid":"U3","flashExitCode":2,"result":"flash-failed","ms":9100)"),
-        Cycle("2027-01-04T09:03:09.100+08:00", 4, R"(,"trigger":"flash","serialNumber":"SN4","flashExitCode":0,"verified":false,"result":"not-verified","ms":9100)"),
-        Cycle("2027-01-04T09:04:09.100+08:00", 5, R"(,"trigger":"flash","serialNumberHex":"81ff","flashExitCode":0,"verified":true,"result":"verified","ms":9100)"),
+        Cycle(
+            "2027-01-04T08:02:09.100+08:00", 3,
+            R"(,"trigger":"confirm","serialNumber":"SN3","uuid":"U3","flashExitCode":2,"result":"flash-failed","ms":9100)"),
+        Cycle(
+            "2027-01-04T09:03:09.100+08:00", 4,
+            R"(,"trigger":"flash","serialNumber":"SN4","flashExitCode":0,"verified":false,"result":"not-verified","ms":9100)"),
+        Cycle(
+            "2027-01-04T09:04:09.100+08:00", 5,
+            R"(,"trigger":"flash","serialNumberHex":"81ff","flashExitCode":0,"verified":true,"result":"verified","ms":9100)"),
         R"({"time":"2027-01-04T09:05:00.000+08:00","event":"stop","run":"00112233445566ff","reason":"closed"})",
     });
     EXPECT_EQ(t.row.station, "ST-9");
@@ -133,7 +142,8 @@ TEST(StationTally, OlderLinesThenCycleLines)
         R"({"time":"2027-01-03T08:01:09.000+08:00","event":"flash-ended","process":5,"exitCode":0,"ms":9})",
         kStart,
         R"({"time":"2027-01-04T08:00:01.000+08:00","event":"symbol","payload":"U/1","version":1,"cycle":1})",
-        Cycle("2027-01-04T08:00:01.100+08:00", 1, R"(,"trigger":"start-up","result":"shown","ms":900)"),
+        Cycle("2027-01-04T08:00:01.100+08:00", 1,
+              R"(,"trigger":"start-up","result":"shown","ms":900)"),
     });
     EXPECT_EQ(t.row.station, "ST-9");
     EXPECT_EQ(t.row.version, "1.0.0.1");
@@ -146,9 +156,15 @@ TEST(StationTally, SinceCountsOnlyLaterLines)
 {
     const std::vector<std::string> lines = {
         kStart,
-        Cycle("2027-01-04T08:00:01.100+08:00", 1, R"(,"trigger":"flash","serialNumber":"S1","flashExitCode":1,"result":"flash-failed","ms":9)"),
-        Cycle("2027-01-05T07:59:59.999+08:00", 2, R"(,"trigger":"flash","serialNumber":"S2","flashExitCode":0,"verified":true,"result":"verified","ms":9)"),
-        Cycle("2027-01-05T08:00:00.000+08:00", 3, R"(,"trigger":"flash","serialNumber":"S3","flashExitCode":0,"verified":true,"result":"verified","ms":9)"),
+        Cycle(
+            "2027-01-04T08:00:01.100+08:00", 1,
+            R"(,"trigger":"flash","serialNumber":"S1","flashExitCode":1,"result":"flash-failed","ms":9)"),
+        Cycle(
+            "2027-01-05T07:59:59.999+08:00", 2,
+            R"(,"trigger":"flash","serialNumber":"S2","flashExitCode":0,"verified":true,"result":"verified","ms":9)"),
+        Cycle(
+            "2027-01-05T08:00:00.000+08:00", 3,
+            R"(,"trigger":"flash","serialNumber":"S3","flashExitCode":0,"verified":true,"result":"verified","ms":9)"),
     };
     struct Case {
         std::string since;
@@ -172,11 +188,12 @@ TEST(SinceText, TheShapesADateMayTake)
         const char* date;
         const char* prefix;  // nullptr: refused
     };
-    for (const Case& c : {Case{"2027-01-04", "2027-01-04"}, Case{"2027-01-04T08", "2027-01-04T08"},
-                          Case{"2027-01-04 08:30", "2027-01-04T08:30"},
-                          Case{"2027-01-04T08:30:05", "2027-01-04T08:30:05"}, Case{"2027-1-4", nullptr},
-                          Case{"2027-01-04T8", nullptr}, Case{"today", nullptr}, Case{"", nullptr},
-                          Case{"2027-01-04T08:30:05.000", nullptr}}) {
+    for (const Case& c :
+         {Case{"2027-01-04", "2027-01-04"}, Case{"2027-01-04T08", "2027-01-04T08"},
+          Case{"2027-01-04 08:30", "2027-01-04T08:30"},
+          Case{"2027-01-04T08:30:05", "2027-01-04T08:30:05"}, Case{"2027-1-4", nullptr},
+          Case{"2027-01-04T8", nullptr}, Case{"today", nullptr}, Case{"", nullptr},
+          Case{"2027-01-04T08:30:05.000", nullptr}}) {
         std::string prefix = "unchanged";
         EXPECT_EQ(SinceText(c.date, prefix), c.prefix != nullptr) << c.date;
         if (c.prefix) {
