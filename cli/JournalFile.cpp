@@ -65,7 +65,8 @@ void CJournalLineSplitter::Finish(const std::function<void(std::string_view)>& o
 namespace {
 
 struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+    // A file only read: nothing is lost when its close fails.
+    void operator()(std::FILE* file) const { static_cast<void>(std::fclose(file)); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 

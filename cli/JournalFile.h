@@ -39,7 +39,7 @@ public:
     std::uint64_t CutLines() const { return m_cutLines; }
 
 private:
-    void Line(std::string_view line, const std::function<void(std::string_view)>& onLine);
+    static void Line(std::string_view line, const std::function<void(std::string_view)>& onLine);
 
     std::size_t m_mostBytes;
     std::string m_pending;

@@ -105,8 +105,10 @@ int RunReport(const Options& options, bool devices, const std::vector<const char
         // cards need every row first.
         const bool streamed = format == ReportFormat::kJson || format == ReportFormat::kCsv;
         std::vector<DeviceRow> held;
+        const std::vector<const char*> deviceColumns = DeviceColumns();
+        const std::vector<const char*> stationColumns = StationColumns();
         if (devices)
-            out.Add(Header(format, kDeviceColumns));
+            out.Add(Header(format, deviceColumns));
         std::vector<StationRow> stations;
         const bool read = ReadStations(
             paths, options.since,
@@ -117,7 +119,7 @@ int RunReport(const Options& options, bool devices, const std::vector<const char
                     return;
                 ++devicesWritten;
                 if (devices && streamed)
-                    out.Add(Line(format, kDeviceColumns, DeviceCells(row)));
+                    out.Add(Line(format, deviceColumns, DeviceCells(row)));
                 else
                     held.push_back(row);
             },
@@ -132,11 +134,11 @@ int RunReport(const Options& options, bool devices, const std::vector<const char
             else
                 for (const StationRow& row : stations)
                     rows.push_back(StationCells(row));
-            out.Add(TableText(devices ? kDeviceColumns : kStationColumns, rows, out.Terminal()));
+            out.Add(TableText(devices ? deviceColumns : stationColumns, rows, out.Terminal()));
         } else if (!devices) {
-            out.Add(Header(format, kStationColumns));
+            out.Add(Header(format, stationColumns));
             for (const StationRow& row : stations)
-                out.Add(Line(format, kStationColumns, StationCells(row)));
+                out.Add(Line(format, stationColumns, StationCells(row)));
         }
         const bool written = out.Finish();
         return read && written ? kExitDone : kExitFailed;

@@ -49,47 +49,112 @@ std::int64_t OffsetOf(const std::string& time)
 
 std::string Term(const char* name, const std::string& value, const char* cls)
 {
-    return std::string("<dt>") + name + "</dt><dd class=\"" + cls + "\">" + value + "</dd>";
+    return std::string("<dt>") + name + R"(</dt><dd class=")" + cls + R"(">)" + value + "</dd>";
 }
 
-// One station's bars over the 24 hours to lastHour; scale: the most cycles of an hour
-// of any station, the bars' full height.
+std::string Rect(const char* cls, int x, std::int64_t height, int width, int bottom)
+{
+    return R"(<rect class=")" + std::string(cls) + R"(" x=")" + std::to_string(x) + R"(" y=")" +
+           std::to_string(bottom - height) + R"(" width=")" + std::to_string(width) +
+           R"(" height=")" + std::to_string(height) + R"("/>)";
+}
+
+// One station's bars over the 24 hours to lastHour, labelled by the hour at offset from
+// UTC; scale: the most cycles of an hour of any station, the bars' full height.
 std::string Bars(const StationRow& row, std::int64_t lastHour, std::int64_t offset,
                  std::uint64_t scale)
 {
     const int barWidth = 12;
     const int height = 40;
-    std::string svg = "<svg width=\"" + std::to_string(24 * barWidth) + "\" height=\"" +
-                      std::to_string(height + 12) + "\" role=\"img\">";
+    const auto barHeight = [&](std::uint64_t n) {
+        return n == 0 ? 0
+                      : std::max<std::int64_t>(1, static_cast<std::int64_t>(n * height / scale));
+    };
+    std::string svg = R"(<svg width=")" + std::to_string(24 * barWidth) + R"(" height=")" +
+                      std::to_string(height + 12) + R"(" role="img">)";
     for (int i = 0; i < 24; ++i) {
         const std::int64_t hour = lastHour - 23 + i;
         const auto found = row.hours.find(hour);
         const StationRow::HourCounts counts =
             found == row.hours.end() ? StationRow::HourCounts{} : found->second;
         const std::int64_t localHour = ((hour * 3600 + offset) / 3600 % 24 + 24) % 24;
-        const std::string x = std::to_string(i * barWidth);
-        const auto barHeight = [&](std::uint64_t n) {
-            return n == 0
-                       ? 0
-                       : std::max<std::int64_t>(1, static_cast<std::int64_t>(n * height / scale));
-        };
-        const std::int64_t c = barHeight(counts.cycles);
-        const std::int64_t f = barHeight(std::min(counts.failures, scale));
+        const int x = i * barWidth;
         svg += "<g><title>" + std::to_string(localHour) + ":00 " + std::to_string(counts.cycles) +
-               " cycles, " + std::to_string(counts.failures) + " failures</title>";
-        svg += "<rect class=\"cyc\" x=\"" + x + "\" y=\"" + std::to_string(height - c) +
-               "\" width=\"" + std::to_string(barWidth - 2) + "\" height=\"" + std::to_string(c) +
-               "\"/>";
-        if (f > 0)
-            svg += "<rect class=\"fail\" x=\"" + x + "\" y=\"" + std::to_string(height - f) +
-                   "\" width=\"" + std::to_string(barWidth - 2) + "\" height=\"" +
-                   std::to_string(f) + "\"/>";
+               " cycles, " + std::to_string(counts.failures) + " failures</title>" +
+               Rect("cyc", x, barHeight(counts.cycles), barWidth - 2, height);
+        if (counts.failures > 0)
+            svg +=
+                Rect("fail", x, barHeight(std::min(counts.failures, scale)), barWidth - 2, height);
         svg += "</g>";
         if (localHour % 6 == 0)
-            svg += "<text x=\"" + x + "\" y=\"" + std::to_string(height + 11) +
-                   "\" font-size=\"10\">" + std::to_string(localHour) + "</text>";
+            svg += R"(<text x=")" + std::to_string(x) + R"(" y=")" + std::to_string(height + 11) +
+                   R"(" font-size="10">)" + std::to_string(localHour) + "</text>";
     }
     return svg + "</svg>";
+}
+
+std::string Cards(const std::vector<StationRow>& stations, std::int64_t asOf)
+{
+    std::string cards = "<section class=\"cards\">\n";
+    for (const StationRow& row : stations) {
+        std::int64_t seconds = 0;
+        const bool lastLine = JournalTimeSeconds(row.lastTime, seconds);
+        std::string why;
+        const StationColour colour = ColourOf(row, asOf, lastLine, seconds, why);
+        cards += R"(<div class="card )" + std::string(ColourName(colour)) + R"(" data-station=")" +
+                 HtmlEscaped(row.station) + R"("><h2>)" + HtmlEscaped(row.station) + "</h2>";
+        if (!why.empty())
+            cards += R"(<p class="why">)" + HtmlEscaped(why) + "</p>";
+        cards += "<dl>" + Term("cycles", std::to_string(row.cycles), "cycles") +
+                 Term("flashes", std::to_string(row.flashes), "flashes") +
+                 Term("flashes failed", std::to_string(row.flashesFailed), "flashesFailed") +
+                 Term("not verified", std::to_string(row.notVerified), "notVerified") +
+                 Term("messages", std::to_string(row.messages), "messages") +
+                 Term("lines skipped", std::to_string(row.linesSkipped), "linesSkipped") +
+                 Term("version", Or(row.version, "-"), "version") +
+                 Term("last start", Or(row.lastStart, "-"), "lastStart") +
+                 Term("last stop", Or(row.lastStop, "-"), "lastStop") +
+                 Term("last line", Or(row.lastTime, "-"), "lastTime") + "</dl></div>\n";
+    }
+    return cards + "</section>\n";
+}
+
+std::string Chart(const std::vector<StationRow>& stations, std::int64_t asOf,
+                  const std::string& asOfText)
+{
+    const std::int64_t lastHour = HourOf(asOf);
+    std::uint64_t scale = 1;
+    for (const StationRow& row : stations)
+        for (const auto& [hour, counts] : row.hours)
+            if (hour > lastHour - 24 && hour <= lastHour)
+                scale = std::max(scale, counts.cycles);
+    std::string chart = "<h2>Cycles (blue) and failures (red) per hour, the 24 hours to " +
+                        Or(asOfText, "-") + "</h2>\n<table class=\"chart\">\n";
+    const std::int64_t offset = OffsetOf(asOfText);
+    for (const StationRow& row : stations)
+        chart += "<tr><td>" + HtmlEscaped(row.station) + "</td><td>" +
+                 Bars(row, lastHour, offset, scale) + "</td></tr>\n";
+    return chart + "</table>\n";
+}
+
+std::string DeviceTable(const std::vector<DeviceRow>& devices)
+{
+    std::string table =
+        "<h2>Devices</h2>\n"
+        R"(<input id="filter" type="search" placeholder="Filter: serial number, UUID, station, result">)"
+        "\n"
+        R"(<table id="devices"><thead><tr>)";
+    for (const char* name : DeviceColumns())
+        table += std::string("<th>") + name + "</th>";
+    table += "</tr></thead><tbody>\n";
+    for (const DeviceRow& row : devices) {
+        table += "<tr>";
+        for (const Cell& cell : DeviceCells(row))
+            table += std::string(cell.kind == Cell::Kind::kNumber ? R"(<td class="n">)" : "<td>") +
+                     (cell.kind == Cell::Kind::kNone ? "" : HtmlEscaped(cell.text)) + "</td>";
+        table += "</tr>\n";
+    }
+    return table + "</tbody></table>\n";
 }
 
 }  // namespace
@@ -138,7 +203,6 @@ std::string ReportPage(const std::vector<StationRow>& stations,
 {
     std::int64_t asOf = 0;
     std::string asOfText;
-    std::uint64_t scale = 1;
     for (const StationRow& row : stations) {
         std::int64_t seconds = 0;
         if (JournalTimeSeconds(row.lastTime, seconds) && (asOfText.empty() || seconds > asOf)) {
@@ -146,66 +210,18 @@ std::string ReportPage(const std::vector<StationRow>& stations,
             asOfText = row.lastTime;
         }
     }
-    const std::int64_t lastHour = HourOf(asOf);
-    for (const StationRow& row : stations)
-        for (const auto& [hour, counts] : row.hours)
-            if (hour > lastHour - 24 && hour <= lastHour)
-                scale = std::max(scale, counts.cycles);
-
-    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-                       "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">"
-                       "<meta name=\"viewport\" content=\"width=device-width\">"
+    std::string page = "<!DOCTYPE html>\n"
+                       R"(<html lang="en"><head><meta charset="utf-8">)"
+                       R"(<meta http-equiv="Content-Security-Policy" content="default-src 'none'; )"
+                       R"(style-src 'unsafe-inline'; script-src 'unsafe-inline'">)"
+                       R"(<meta name="viewport" content="width=device-width">)"
                        "<title>Tarvik stations</title><style>";
     page += kStyle;
     page += "</style></head><body>\n<h1>Tarvik stations</h1>\n<p>" +
-            std::to_string(stations.size()) + " stations, as of <span id=\"as-of\">" +
+            std::to_string(stations.size()) + R"( stations, as of <span id="as-of">)" +
             Or(asOfText, "-") + "</span> (the newest line of their journals).</p>\n";
-
-    page += "<section class=\"cards\">\n";
-    for (const StationRow& row : stations) {
-        std::int64_t seconds = 0;
-        const bool lastLine = JournalTimeSeconds(row.lastTime, seconds);
-        std::string why;
-        const StationColour colour = ColourOf(row, asOf, lastLine, seconds, why);
-        page += "<div class=\"card " + std::string(ColourName(colour)) + "\" data-station=\"" +
-                HtmlEscaped(row.station) + "\"><h2>" + HtmlEscaped(row.station) + "</h2>";
-        if (!why.empty())
-            page += "<p class=\"why\">" + HtmlEscaped(why) + "</p>";
-        page += "<dl>" + Term("cycles", std::to_string(row.cycles), "cycles") +
-                Term("flashes", std::to_string(row.flashes), "flashes") +
-                Term("flashes failed", std::to_string(row.flashesFailed), "flashesFailed") +
-                Term("not verified", std::to_string(row.notVerified), "notVerified") +
-                Term("messages", std::to_string(row.messages), "messages") +
-                Term("lines skipped", std::to_string(row.linesSkipped), "linesSkipped") +
-                Term("version", Or(row.version, "-"), "version") +
-                Term("last start", Or(row.lastStart, "-"), "lastStart") +
-                Term("last stop", Or(row.lastStop, "-"), "lastStop") +
-                Term("last line", Or(row.lastTime, "-"), "lastTime") + "</dl></div>\n";
-    }
-    page += "</section>\n";
-
-    page += "<h2>Cycles (blue) and failures (red) per hour, the 24 hours to " + Or(asOfText, "-") +
-            "</h2>\n<table class=\"chart\">\n";
-    const std::int64_t offset = OffsetOf(asOfText);
-    for (const StationRow& row : stations)
-        page += "<tr><td>" + HtmlEscaped(row.station) + "</td><td>" +
-                Bars(row, lastHour, offset, scale) + "</td></tr>\n";
-    page += "</table>\n";
-
-    page += "<h2>Devices</h2>\n<input id=\"filter\" type=\"search\" placeholder=\"Filter: "
-            "serial number, UUID, station, result\">\n<table id=\"devices\"><thead><tr>";
-    for (const char* name : kDeviceColumns)
-        page += std::string("<th>") + name + "</th>";
-    page += "</tr></thead><tbody>\n";
-    for (const DeviceRow& row : devices) {
-        page += "<tr>";
-        for (const Cell& cell : DeviceCells(row))
-            page += std::string(cell.kind == Cell::Kind::kNumber ? "<td class=\"n\">" : "<td>") +
-                    (cell.kind == Cell::Kind::kNone ? "" : HtmlEscaped(cell.text)) + "</td>";
-        page += "</tr>\n";
-    }
-    page += "</tbody></table>\n<script>";
+    page += Cards(stations, asOf) + Chart(stations, asOf, asOfText) + DeviceTable(devices);
+    page += "<script>";
     page += kScript;
     page += "</script>\n</body></html>\n";
     return page;

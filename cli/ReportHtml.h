@@ -18,7 +18,7 @@ enum class StationColour { kGreen, kAmber, kRed };
 
 // How long a station may stay silent (no line) before its card turns amber, and red.
 inline constexpr std::int64_t kAmberSilenceSeconds = 3600;
-inline constexpr std::int64_t kRedSilenceSeconds = 24 * 3600;
+inline constexpr std::int64_t kRedSilenceSeconds = std::int64_t{24} * 3600;
 
 // A station's colour, and in why what made it so ("" when green):
 //   red: its last flash failed or was not verified, a tenth or more of its flashes

@@ -98,7 +98,9 @@ std::string TableText(const std::vector<const char*>& columns,
                       const std::vector<std::vector<Cell>>& rows, bool terminal)
 {
     std::vector<std::vector<std::string>> shown;
+    shown.reserve(rows.size());
     std::vector<std::size_t> widths;
+    widths.reserve(columns.size());
     for (const char* name : columns)
         widths.push_back(DisplayWidth(name));
     for (const std::vector<Cell>& row : rows) {

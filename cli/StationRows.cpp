@@ -3,11 +3,16 @@
 #include <cctype>
 #include <utility>
 
-const std::vector<const char*> kStationColumns = {
-    "station", "version",       "lastStart",   "lastStop", "lastTime",    "cycles",
-    "flashes", "flashesFailed", "notVerified", "messages", "linesSkipped"};
-const std::vector<const char*> kDeviceColumns = {
-    "station", "time", "serialNumber", "uuid", "flashExitCode", "verified", "result"};
+std::vector<const char*> StationColumns()
+{
+    return {"station", "version",       "lastStart",   "lastStop", "lastTime",    "cycles",
+            "flashes", "flashesFailed", "notVerified", "messages", "linesSkipped"};
+}
+
+std::vector<const char*> DeviceColumns()
+{
+    return {"station", "time", "serialNumber", "uuid", "flashExitCode", "verified", "result"};
+}
 
 namespace {
 
@@ -106,9 +111,10 @@ bool JournalTimeSeconds(const std::string& time, std::int64_t& seconds)
             !Digits(time, at + 1, 2, offsetHours) || time.size() < at + 6 || time[at + 3] != ':' ||
             !Digits(time, at + 4, 2, offsetMinutes))
             return false;
-        offset = (offsetHours * 60 + offsetMinutes) * 60 * (time[at] == '-' ? -1 : 1);
+        offset = (offsetHours * 60 + offsetMinutes) * 60 * (time[at] == '-' ? -1 : 1);  // < 1 day
     }
-    seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
+    seconds = DaysFromCivil(year, month, day) * 86400 + std::int64_t{hour} * 3600 +
+              std::int64_t{minute} * 60 + second - offset;
     return true;
 }
 
@@ -185,32 +191,39 @@ void CStationTally::Add(const JournalRecord& record)
         return;
     if (record.event == "message")
         ++m_row.messages;
-    if (record.event == "cycle") {
-        const bool failed = record.result == "flash-failed" || record.result == "not-verified";
-        Cycle(record, failed);
-        if (record.hasFlashExitCode) {
-            ++m_row.flashes;
-            m_row.lastFlashFailed = failed;
-        }
-        m_row.flashesFailed += record.result == "flash-failed";
-        m_row.notVerified += record.result == "not-verified";
-        if (!record.serialNumber.empty()) {
-            DeviceRow row;
-            row.station = record.station.empty() ? Name() : record.station;
-            row.time = record.time;
-            row.serialNumber = record.serialNumber;
-            row.uuid = record.uuid;
-            if (record.hasFlashExitCode)
-                row.flashExitCode = record.flashExitCode;
-            if (record.hasVerified)
-                row.verified = record.verified;
-            row.result = record.result;
-            m_onDevice(row);
-        }
-        return;
+    if (record.event == "cycle")
+        AddCycleLine(record);
+    else if (!record.hasCycle)  // a line of a cycle is counted by its cycle line
+        AddOlderLine(record);
+}
+
+void CStationTally::AddCycleLine(const JournalRecord& record)
+{
+    const bool failed = record.result == "flash-failed" || record.result == "not-verified";
+    Cycle(record, failed);
+    if (record.hasFlashExitCode) {
+        ++m_row.flashes;
+        m_row.lastFlashFailed = failed;
     }
-    if (record.hasCycle)
-        return;  // counted by its cycle line
+    m_row.flashesFailed += record.result == "flash-failed";
+    m_row.notVerified += record.result == "not-verified";
+    if (record.serialNumber.empty())
+        return;
+    DeviceRow row;
+    row.station = record.station.empty() ? Name() : record.station;
+    row.time = record.time;
+    row.serialNumber = record.serialNumber;
+    row.uuid = record.uuid;
+    if (record.hasFlashExitCode)
+        row.flashExitCode = record.flashExitCode;
+    if (record.hasVerified)
+        row.verified = record.verified;
+    row.result = record.result;
+    m_onDevice(row);
+}
+
+void CStationTally::AddOlderLine(const JournalRecord& record)
+{
     if (record.event == "symbol" || record.event == "message") {
         Cycle(record, false);
     } else if (record.event == "flash-ended") {

@@ -64,8 +64,8 @@ struct Cell {
 };
 
 // The member names in the order of the columns.
-extern const std::vector<const char*> kStationColumns;
-extern const std::vector<const char*> kDeviceColumns;
+std::vector<const char*> StationColumns();
+std::vector<const char*> DeviceColumns();
 std::vector<Cell> StationCells(const StationRow& row);
 std::vector<Cell> DeviceCells(const DeviceRow& row);
 
@@ -98,6 +98,8 @@ public:
     const StationRow& Finish();
 
 private:
+    void AddCycleLine(const JournalRecord& record);  // an "event":"cycle" line
+    void AddOlderLine(const JournalRecord& record);  // a line of a journal before cycle lines
     void Cycle(const JournalRecord& record, bool failed);
     void EndPatch();
     const std::string& Name() const;

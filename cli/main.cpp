@@ -285,6 +285,33 @@ int OptionLetter(int o)
     }
 }
 
+// Takes report's and trace's option c (with its value, if any) into options; what is
+// wrong with it, or "".
+std::string ReportOption(int c, const char* value, Options& options)
+{
+    if (c == kDevicesOption) {
+        options.devices = true;
+        return "";
+    }
+    if (c == kSinceOption)
+        return SinceText(value, options.since)
+                   ? ""
+                   : std::string("--since takes a local date and time such as 2027-01-04 or "
+                                 "2027-01-04T08:00, not '") +
+                         value + "'";
+    const std::vector<std::pair<const char*, ReportFormat>> formats = {
+        {"text", ReportFormat::kText},
+        {"json", ReportFormat::kJson},
+        {"csv", ReportFormat::kCsv},
+        {"html", ReportFormat::kHtml}};
+    for (const auto& [name, format] : formats)
+        if (std::strcmp(value, name) == 0) {
+            options.format = format;
+            return "";
+        }
+    return std::string("unknown format '") + value + "' (text, json, csv or html)";
+}
+
 // The command line after the options, argv[optind] on: picks the command, checks what
 // was given with it, enters the folders of -C in order and runs it.
 int RunCommand(const Options& options, const std::vector<int>& fileOptions,
@@ -391,30 +418,9 @@ int main(int argc, char** argv)
             fileOptions.push_back(c);
             break;
         case kDevicesOption:
-            options.devices = true;
-            fileOptions.push_back(c);
-            break;
-        case kFormatOption: {
-            const std::string name = optarg;
-            const std::vector<std::pair<const char*, ReportFormat>> formats = {
-                {"text", ReportFormat::kText},
-                {"json", ReportFormat::kJson},
-                {"csv", ReportFormat::kCsv},
-                {"html", ReportFormat::kHtml}};
-            problem = "unknown format '" + name + "' (text, json, csv or html)";
-            for (const auto& [known, format] : formats)
-                if (name == known) {
-                    options.format = format;
-                    problem.clear();
-                }
-            fileOptions.push_back(c);
-            break;
-        }
+        case kFormatOption:
         case kSinceOption:
-            if (!SinceText(optarg, options.since))
-                problem = std::string("--since takes a local date and time such as 2027-01-04 "
-                                      "or 2027-01-04T08:00, not '") +
-                          optarg + "'";
+            problem = ReportOption(c, optarg, options);
             fileOptions.push_back(c);
             break;
         case 'h':

@@ -21,7 +21,7 @@ DeviceRow Device(const std::string& serialNumber)
 
 TEST(ReportJson, EveryMemberInItsOrderNullWhereNothing)
 {
-    EXPECT_EQ(JsonRow(kDeviceColumns, DeviceCells(Device("S\"1\n"))),
+    EXPECT_EQ(JsonRow(DeviceColumns(), DeviceCells(Device("S\"1\n"))),
               "{\"station\":\"工位1\",\"time\":\"2027-01-04T08:05:00.000+08:00\","
               "\"serialNumber\":\"S\\\"1\\n\",\"uuid\":null,\"flashExitCode\":-1,"
               "\"verified\":false,\"result\":\"flash-failed\"}\n");
