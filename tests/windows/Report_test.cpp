@@ -52,12 +52,14 @@ TEST_F(ReportCommand, FolderAndSerialNumberOutsideTheAnsiCodePage)
                                       GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
-    ASSERT_TRUE(::WriteFile(file, journal.data(), static_cast<DWORD>(journal.size()), &written, nullptr));
+    ASSERT_TRUE(
+        ::WriteFile(file, journal.data(), static_cast<DWORD>(journal.size()), &written, nullptr));
     ::CloseHandle(file);
 
     std::string out;
     ASSERT_EQ(Run(L"report --format=json " + std::wstring(kFolder), out), 0);
-    EXPECT_EQ(out.substr(0, 20 + sizeof kFolderUtf8), std::string("{\"station\":\"") + kFolderUtf8 + "\",\"versio");
+    EXPECT_EQ(out.substr(0, 20 + sizeof kFolderUtf8),
+              std::string("{\"station\":\"") + kFolderUtf8 + "\",\"versio");
     ASSERT_EQ(Run(L"trace --format=csv SN" + std::wstring(kFolder) + L" .", out), 0);
     EXPECT_NE(out.find(std::string(",SN") + kFolderUtf8 + ",,0,,\r\n"), std::string::npos) << out;
 }
@@ -78,7 +80,8 @@ TEST_F(JournalFileSharing, TheJournalCanBeRenamedWhileItIsRead)
         [&](std::string_view line) {
             lines.emplace_back(line);
             if (!renamed)
-                renamed = ::MoveFileExA("Tarvik.journal", "Tarvik.journal.1", MOVEFILE_REPLACE_EXISTING) != 0;
+                renamed = ::MoveFileExA("Tarvik.journal", "Tarvik.journal.1",
+                                        MOVEFILE_REPLACE_EXISTING) != 0;
         },
         cut, error))
         << error;
