@@ -87,8 +87,8 @@ public:
             m_member = Which(name);
         return true;
     }
-    // NOLINTNEXTLINE(readability-convert-member-functions-to-static): nlohmann-json calls it on the
-    // reader
+    // nlohmann-json calls it on the reader.
+    // NOLINTNEXTLINE(readability-convert-member-functions-to-static)
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
     {
         return false;

@@ -68,17 +68,20 @@ void CheckRow(const std::vector<const char*>& columns, const std::vector<Cell>& 
         if (cell.kind == Cell::Kind::kText) {
             if (member.get<std::string>() != cell.text)
                 fuzz::Fail("JSON text", cell.text, member.get<std::string>());
-            const bool formula = !cell.text.empty() && std::string("=+-@\t\r").find(cell.text[0]) != std::string::npos;
+            const bool formula = !cell.text.empty() &&
+                                 std::string("=+-@\t\r").find(cell.text[0]) != std::string::npos;
             if (fields[i] != (formula ? "'" : "") + cell.text)
                 fuzz::Fail("CSV text", cell.text, fields[i]);
             for (const char c : VisibleUtf8(cell.text))
-                fuzz::Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "no control byte on a terminal");
+                fuzz::Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
+                            "no control byte on a terminal");
             for (const char c : HtmlEscaped(cell.text))
                 fuzz::Check(c != '<' && c != '>' && c != '"' && c != '\'', "HTML text escaped");
         } else if (cell.kind == Cell::Kind::kNone) {
             fuzz::Check(member.is_null() && fields[i].empty(), "nothing is null and empty");
         } else {
-            fuzz::Check(member.dump() == cell.text && fields[i] == cell.text, "number or bool as is");
+            fuzz::Check(member.dump() == cell.text && fields[i] == cell.text,
+                        "number or bool as is");
         }
     }
 }

@@ -35,7 +35,7 @@ TEST(ReportCsv, QuotedWhereNeededAndNoFormulaFromAText)
         std::string cell;
     };
     for (const Case& c :
-         {Case{"SN01", "SN01"}, Case{"a,b", "\"a,b\""}, Case{"say \"x\"", "\"say \"\"x\"\"\""},
+         {Case{"SN01", "SN01"}, Case{"a,b", R"("a,b")"}, Case{R"(say "x")", R"("say ""x""")"},
           Case{"two\nlines", "\"two\nlines\""},
           Case{"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""}, Case{"+1", "'+1"},
           Case{"-1", "'-1"}, Case{"@SUM(A1)", "'@SUM(A1)"}, Case{"\tx", "'\tx"},

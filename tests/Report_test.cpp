@@ -83,7 +83,7 @@ protected:
     }
 
     // RunCommand adds to what out holds: each run starts it afresh here.
-    int Run(const std::string& arguments, std::string* out = nullptr)
+    static int Run(const std::string& arguments, std::string* out = nullptr)
     {
         if (out)
             out->clear();
@@ -224,8 +224,9 @@ TEST_F(ReportTest, TraceBySerialNumberAndByUuid)
         EXPECT_EQ(Run("trace --format=json " + ShellQuote(c.text) + " journals", &out), c.status)
             << c.text;
         std::vector<std::string> times;
-        for (std::size_t at = out.find("\"time\":\""); at != std::string::npos;
-             at = out.find("\"time\":\"", at + 1))
+        const std::string member = R"("time":")";
+        for (std::size_t at = out.find(member); at != std::string::npos;
+             at = out.find(member, at + 1))
             times.push_back(out.substr(at + 8, 29));
         EXPECT_EQ(times, c.times) << c.text;
         if (c.status != 0) {
@@ -259,7 +260,7 @@ TEST_F(ReportTest, GarbageAndAHugeLineAreCountedInBoundedMemory)
     ASSERT_EQ(::mkdir("huge", 0755), 0);
     std::string bytes = R"({"time":"2027-01-04T08:00:00.000+08:00","event":"message","text":"a"})"
                         "\n";
-    bytes += "{\"time\":\"2027-01-04T08:00:01.000+08:00\",\"event\":\"message\",\"text\":\"" +
+    bytes += R"({"time":"2027-01-04T08:00:01.000+08:00","event":"message","text":")" +
              std::string(40u << 20, 'x') + "\"}\n";
     bytes += std::string(1000, '\0') + "\n" + "[1,2]\n";
     bytes += R"({"time":"2027-01-04T08:00:02.000+08:00","event":"message","text":"b"})";

@@ -112,7 +112,7 @@ TEST(StationTally, AnOlderJournalIsCountedByItsSymbolFlashAndMessageLines)
         R"({"time":"2026-12-01T08:03:09.000+08:00","event":"flash-ended","process":6,"exitCode":1,"ms":9})",
         R"({"time":"2026-12-01T08:04:00.000+08:00","event":"symbol","by":"tarvik-label","payload":"x","version":1})",
         R"({"time":"2026-12-01T08:05:00.000+08:00","event":"patched","by":"tarvik-label","serialNumber":"TOOL"})",
-        "{\"time\":\"2026-12-01T08:06",
+        R"({"time":"2026-12-01T08:06)",
     });
     EXPECT_EQ(t.row.station, "folder");
     EXPECT_EQ(t.row.cycles, 3u);
