@@ -9,7 +9,7 @@ void JournalRecord::Clear()
     for (std::string* text :
          {&time, &event, &station, &version, &serialNumber, &uuid, &result, &by})
         text->clear();
-    hasCycle = hasRun = hasFlashExitCode = hasExitCode = hasVerified = verified = false;
+    hasCycle = hasFlashExitCode = hasExitCode = hasVerified = verified = false;
     flashExitCode = exitCode = 0;
 }
 
@@ -106,7 +106,6 @@ private:
         kResult,
         kBy,
         kCycle,
-        kRun,
         kFlashExitCode,
         kExitCode,
         kVerified,
@@ -129,7 +128,6 @@ private:
             {"result", Member::kResult, false},
             {"by", Member::kBy, false},
             {"cycle", Member::kCycle, false},
-            {"run", Member::kRun, false},
             {"flashExitCode", Member::kFlashExitCode, false},
             {"exitCode", Member::kExitCode, false},
             {"verified", Member::kVerified, false},
@@ -160,7 +158,6 @@ private:
         case Member::kUuid: return &m_record.uuid;
         case Member::kResult: return &m_record.result;
         case Member::kBy: return &m_record.by;
-        case Member::kRun: m_record.hasRun = true; return nullptr;
         case Member::kCycle: m_record.hasCycle = true; return nullptr;
         default: return nullptr;
         }

@@ -23,7 +23,6 @@ struct JournalRecord {
     std::string by;  // "tarvik-label" on the lines the tool writes
 
     bool hasCycle = false;  // a "cycle" member: the line belongs to a cycle of a run
-    bool hasRun = false;    // a "run" member (a start of a journal that has cycle lines)
     bool hasFlashExitCode = false;
     bool hasExitCode = false;
     bool hasVerified = false;

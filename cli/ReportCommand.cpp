@@ -36,7 +36,6 @@ public:
     explicit CReportOutput(const Options& options)
     {
         if (options.outputNamed && !IsStandardStream(options.output)) {
-            m_name = options.output;
             m_file = std::make_unique<CAtomicFile>(options.output);
         }
     }
@@ -75,7 +74,6 @@ private:
         m_pending.clear();
     }
 
-    std::string m_name;
     std::unique_ptr<CAtomicFile> m_file;
     std::string m_pending;
     bool m_failed = false;

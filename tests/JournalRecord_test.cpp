@@ -25,7 +25,6 @@ TEST(JournalRecord, ReadsTheMembersOfACycleLine)
     EXPECT_EQ(r.uuid, "U-2");
     EXPECT_EQ(r.result, "flash-failed");
     EXPECT_TRUE(r.hasCycle);
-    EXPECT_TRUE(r.hasRun);
     EXPECT_TRUE(r.hasFlashExitCode);
     EXPECT_EQ(r.flashExitCode, -1073741510);
     EXPECT_TRUE(r.hasVerified);
