@@ -276,7 +276,7 @@ TEST_F(ReportTest, GarbageAndAHugeLineAreCountedInBoundedMemory)
     const long peak =
         PeakKilobytesOf(ShellQuote(ProgramPath("tarvik-label")) + " report huge", status);
     EXPECT_EQ(status, 0);
-    EXPECT_LT(peak, 16 * 1024);
+    EXPECT_LT(peak, 32 * 1024);  // holding the 40 MiB line would take more (ASan's own included)
 }
 
 // The page in a real browser: every station's card with its counts, the device table;
