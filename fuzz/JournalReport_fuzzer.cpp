@@ -56,6 +56,22 @@ std::vector<std::string> CsvFields(const std::string& row)
     return fields;
 }
 
+// A text cell as JSON Lines, CSV, a terminal and the page have it.
+void CheckText(const std::string& text, const nlohmann::json& member, const std::string& field)
+{
+    if (member.get<std::string>() != text)
+        fuzz::Fail("JSON text", text, member.get<std::string>());
+    const bool formula =
+        !text.empty() && std::string("=+-@\t\r").find(text[0]) != std::string::npos;
+    if (field != (formula ? "'" : "") + text)
+        fuzz::Fail("CSV text", text, field);
+    for (const char c : VisibleUtf8(text))
+        fuzz::Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
+                    "no control byte on a terminal");
+    for (const char c : HtmlEscaped(text))
+        fuzz::Check(c != '<' && c != '>' && c != '"' && c != '\'', "HTML text escaped");
+}
+
 void CheckRow(const std::vector<const char*>& columns, const std::vector<Cell>& cells)
 {
     const nlohmann::json object = nlohmann::json::parse(JsonRow(columns, cells));
@@ -65,24 +81,13 @@ void CheckRow(const std::vector<const char*>& columns, const std::vector<Cell>& 
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const Cell& cell = cells[i];
         const nlohmann::json& member = object.at(columns[i]);
-        if (cell.kind == Cell::Kind::kText) {
-            if (member.get<std::string>() != cell.text)
-                fuzz::Fail("JSON text", cell.text, member.get<std::string>());
-            const bool formula = !cell.text.empty() &&
-                                 std::string("=+-@\t\r").find(cell.text[0]) != std::string::npos;
-            if (fields[i] != (formula ? "'" : "") + cell.text)
-                fuzz::Fail("CSV text", cell.text, fields[i]);
-            for (const char c : VisibleUtf8(cell.text))
-                fuzz::Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
-                            "no control byte on a terminal");
-            for (const char c : HtmlEscaped(cell.text))
-                fuzz::Check(c != '<' && c != '>' && c != '"' && c != '\'', "HTML text escaped");
-        } else if (cell.kind == Cell::Kind::kNone) {
+        if (cell.kind == Cell::Kind::kText)
+            CheckText(cell.text, member, fields[i]);
+        else if (cell.kind == Cell::Kind::kNone)
             fuzz::Check(member.is_null() && fields[i].empty(), "nothing is null and empty");
-        } else {
+        else
             fuzz::Check(member.dump() == cell.text && fields[i] == cell.text,
                         "number or bool as is");
-        }
     }
 }
 
