@@ -11,14 +11,18 @@
 #include "PatchCommand.h"
 #include "PayloadCommand.h"
 #include "PreviewCommand.h"
+#include "ReportCommand.h"
 #include "ShowCommand.h"
+#include "StationRows.h"
 #include "Terminal.h"
+#include "TraceCommand.h"
 #include "Version.h"
 #include "text/CodePage.h"
 
 #include <getopt.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -52,6 +56,8 @@ const char kHelp[] =
     "  or:  tarvik-label [OPTION]... check [--json]\n"
     "  or:  tarvik-label [OPTION]... enter SERIAL\n"
     "  or:  tarvik-label [OPTION]... confirm [--wait] SERIAL\n"
+    "  or:  tarvik-label [OPTION]... report [--devices] PATH...\n"
+    "  or:  tarvik-label [OPTION]... trace TEXT PATH...\n"
     "Make a station's device label without its window: the payload of Info.txt, its\n"
     "level-H QR symbol in QR.bmp, the serial number in FlashSerialNumber.cmd; and\n"
     "check a station folder before production.\n"
@@ -78,13 +84,20 @@ const char kHelpOptions[] =
     "  -i, --info=FILE      read FILE instead of Info.txt (payload, show, preview);\n"
     "                       - reads standard input\n"
     "  -o, --output=FILE    write FILE instead of QR.bmp (show); - writes standard\n"
-    "                       output\n"
+    "                       output; report and trace write FILE instead of\n"
+    "                       standard output\n"
     "  -s, --script=FILE    patch FILE instead of FlashSerialNumber.cmd (patch)\n"
     "      --invert         light the dark modules (preview)\n"
     "      --fields         print the key=value lines, not the payload (decode)\n"
     "      --json           one JSON object a finding, a line each (check)\n"
     "      --wait           wait for the flashing script and exit with its code\n"
     "                       (confirm)\n"
+    "      --devices        one row a cycle with a serial number (report)\n"
+    "      --format=FORMAT  text (an aligned table, the default), json (JSON\n"
+    "                       Lines), csv (UTF-8 for a spreadsheet) or html (one\n"
+    "                       page) (report, trace)\n"
+    "      --since=DATE     count only lines from DATE on, each station's local\n"
+    "                       time: 2027-01-04 or 2027-01-04T08:00 (report, trace)\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
@@ -115,6 +128,9 @@ enum LongOnly : int {
     kFieldsOption,
     kJsonOption,
     kWaitOption,
+    kDevicesOption,
+    kFormatOption,
+    kSinceOption,
 };
 
 const option kLongOptions[] = {
@@ -127,6 +143,9 @@ const option kLongOptions[] = {
     {"fields", no_argument, nullptr, kFieldsOption},
     {"json", no_argument, nullptr, kJsonOption},
     {"wait", no_argument, nullptr, kWaitOption},
+    {"devices", no_argument, nullptr, kDevicesOption},
+    {"format", required_argument, nullptr, kFormatOption},
+    {"since", required_argument, nullptr, kSinceOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -155,7 +174,8 @@ int RunPreviewCommand(const Options& options)
 // A command: its name, the file options it reads, the operands it takes.
 struct Command {
     const char* name;
-    // of -i, -o, -s, --invert (v), --fields (f), --json (j), --wait (w), those it takes
+    // of -i, -o, -s, --invert (v), --fields (f), --json (j), --wait (w), --devices (d),
+    // --format (m), --since (n), those it takes
     const char* fileOptions;
     int leastOperands;
     int mostOperands;
@@ -179,6 +199,12 @@ constexpr Command kCommands[] = {
      [](const Options&, int, char** operand) { return RunEnterCommand(operand[0]); }},
     {"confirm", "w", 1, 1, "a serial number: confirm SERIAL",
      [](const Options& o, int, char** operand) { return RunConfirmCommand(operand[0], o.wait); }},
+    {"report", "odmn", 1, INT_MAX, "a journal or folder: report PATH...", RunReportCommand},
+    {"trace", "omn", 2, INT_MAX,
+     "a serial number or UUID and a journal or folder: trace TEXT PATH...",
+     [](const Options& o, int operands, char** operand) {
+         return RunTraceCommand(o, operand[0], operands - 1, operand + 1);
+     }},
 };
 
 // "payload, show or patch"
@@ -254,8 +280,38 @@ int OptionLetter(int o)
     case kFieldsOption: return 'f';
     case kJsonOption: return 'j';
     case kWaitOption: return 'w';
+    case kDevicesOption: return 'd';
+    case kFormatOption: return 'm';
+    case kSinceOption: return 'n';
     default: return o;
     }
+}
+
+// Takes report's and trace's option c (with its value, if any) into options; what is
+// wrong with it, or "".
+std::string ReportOption(int c, const char* value, Options& options)
+{
+    if (c == kDevicesOption) {
+        options.devices = true;
+        return "";
+    }
+    if (c == kSinceOption)
+        return SinceText(value, options.since)
+                   ? ""
+                   : std::string("--since takes a local date and time such as 2027-01-04 or "
+                                 "2027-01-04T08:00, not '") +
+                         value + "'";
+    const std::vector<std::pair<const char*, ReportFormat>> formats = {
+        {"text", ReportFormat::kText},
+        {"json", ReportFormat::kJson},
+        {"csv", ReportFormat::kCsv},
+        {"html", ReportFormat::kHtml}};
+    for (const auto& [name, format] : formats)
+        if (std::strcmp(value, name) == 0) {
+            options.format = format;
+            return "";
+        }
+    return std::string("unknown format '") + value + "' (text, json, csv or html)";
 }
 
 // The command line after the options, argv[optind] on: picks the command, checks what
@@ -340,6 +396,7 @@ int main(int argc, char** argv)
             break;
         case 'o':
             options.output = optarg;
+            options.outputNamed = true;
             fileOptions.push_back(c);
             break;
         case 's':
@@ -362,10 +419,16 @@ int main(int argc, char** argv)
             options.wait = true;
             fileOptions.push_back(c);
             break;
+        case kDevicesOption:
+        case kFormatOption:
+        case kSinceOption:
+            problem = ReportOption(c, optarg, options);
+            fileOptions.push_back(c);
+            break;
         case 'h':
-            // preview, decode, check and the hand-over bring their own lines.
+            // preview, decode, check, the hand-over, report and trace bring their own lines.
             return WriteOutput(std::string(kHelp) + kPreviewHelp + kDecodeHelp + kCheckHelp +
-                               kHandOverHelp + kHelpOptions);
+                               kHandOverHelp + kReportHelp + kHelpOptions);
         case 'V': return WriteOutput(std::string(kProgram) + " " TARVIK_VERSION "\n");
         case ':': {
             // BSD's getopt_long (MinGW's) says ':' also for a value given to an option
