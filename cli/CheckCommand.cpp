@@ -13,6 +13,7 @@
 #include "Terminal.h"
 #include "Version.h"
 #include "text/CodePage.h"
+#include "text/JsonString.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -708,8 +709,12 @@ std::string Utf8Of(const std::string& text)
 // before, then "key":"value" with value in UTF-8 and escaped.
 std::string JsonMember(const char* before, const std::string& key, const std::string& value)
 {
-    const char quote = '"';
-    return before + (quote + key + quote) + ':' + quote + JsonEscaped(Utf8Of(value)) + quote;
+    std::string member = before;
+    AppendJsonString(member, key.data(), key.size());
+    member += ':';
+    const std::string utf8 = Utf8Of(value);
+    AppendJsonString(member, utf8.data(), utf8.size());
+    return member;
 }
 
 const char* StatusName(Status status)

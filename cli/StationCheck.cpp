@@ -1,6 +1,7 @@
 #include "StationCheck.h"
 
 #include "SerialScript.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -484,30 +485,6 @@ bool NamesASymbol(const std::string& event)
     return lowered.find("symbol") != std::string::npos;
 }
 
-// The length of the UTF-8 character at i of bytes (a byte past ASCII), 0 when none
-// starts there.
-std::size_t Utf8Length(const std::string& bytes, std::size_t i)
-{
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    const std::size_t more = b >= 0xC2 && b <= 0xDF   ? 1
-                             : b >= 0xE0 && b <= 0xEF ? 2
-                             : b >= 0xF0 && b <= 0xF4 ? 3
-                                                      : 0;
-    if (more == 0 || i + more >= bytes.size())
-        return 0;
-    std::uint32_t point = b & (0x3Fu >> more);
-    for (std::size_t k = 1; k <= more; ++k) {
-        const auto c = static_cast<unsigned char>(bytes[i + k]);
-        if ((c & 0xC0u) != 0x80u)
-            return 0;
-        point = (point << 6) | (c & 0x3Fu);
-    }
-    const std::uint32_t least = more == 1 ? 0x80u : more == 2 ? 0x800u : 0x10000u;
-    if (point < least || point > 0x10FFFFu || (point >= 0xD800u && point <= 0xDFFFu))
-        return 0;
-    return more + 1;
-}
-
 }  // namespace
 
 JournalCycle LastJournalCycle(const std::string& tail)
@@ -547,46 +524,13 @@ bool LooksLikeUtf8PastAscii(const std::string& bytes)
             ++i;
             continue;
         }
-        const std::size_t length = Utf8Length(bytes, i);
+        const std::size_t length = DecodeUtf8(bytes.data() + i, bytes.size() - i).length;
         if (length == 0)
             return false;
         past = true;
         i += length;
     }
     return past;
-}
-
-std::string JsonEscaped(const std::string& text)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b == '"' || b == '\\') {
-            out += '\\';
-            out += static_cast<char>(b);
-        } else if (b == '\n') {
-            out += "\\n";
-        } else if (b < 0x20 || b == 0x7F) {
-            out += "\\u00";
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
-        } else if (b < 0x80) {
-            out += static_cast<char>(b);
-        } else {
-            // A whole UTF-8 character is kept; a byte that starts none is Latin-1.
-            const std::size_t length = Utf8Length(text, i);
-            if (length) {
-                out += text.substr(i, length);
-                i += length - 1;
-            } else {
-                out += "\\u00";
-                out += kHex[b >> 4];
-                out += kHex[b & 0xF];
-            }
-        }
-    }
-    return out;
 }
 
 namespace {

@@ -92,7 +92,3 @@ bool LooksLikeUtf8PastAscii(const std::string& bytes);
 // no version resource. Read by hand, so that Linux can say which Tarvik.exe a folder
 // holds; every offset is checked against the image's size.
 std::string PeFileVersion(const std::string& image);
-
-// text as a JSON string's contents: quotes, backslashes and control characters escaped,
-// valid UTF-8 kept, any other byte written as \u00XX (its Latin-1 character).
-std::string JsonEscaped(const std::string& text);

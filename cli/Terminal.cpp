@@ -12,6 +12,7 @@
 #include <io.h>
 #else
 #include "text/Iconv.h"
+#include "text/Utf8.h"
 
 #include <clocale>
 #include <cstring>
@@ -66,28 +67,6 @@ std::wstring VisibleConsoleMessage(const std::wstring& wide)
 
 #else
 
-// The code point of the UTF-8 character at text[i] and its length in bytes; 0 for
-// bytes that are no character (a stray continuation byte, a sequence cut short, an
-// overlong form, a surrogate, past U+10FFFF).
-std::size_t Utf8Character(const std::string& text, std::size_t i, char32_t& codePoint)
-{
-    const auto b = static_cast<unsigned char>(text[i]);
-    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (length == 0 || b > 0xF4 || i + length > text.size())
-        return 0;
-    codePoint = b & (0x3F >> (length - 1));
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto c = static_cast<unsigned char>(text[i + k]);
-        if ((c & 0xC0) != 0x80)
-            return 0;
-        codePoint = codePoint << 6 | (c & 0x3F);
-    }
-    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (codePoint < least || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 // b (below 0x80) as a message on a terminal shows it: a control but TAB spelled, an LF
 // too unless it ends the message.
 std::string VisibleAscii(unsigned char b, bool last)
@@ -129,8 +108,9 @@ std::string VisibleMessage(const std::string& text, const char* charset)
         if (b < 0x80) {
             shown += VisibleAscii(b, i + 1 == text.size());
         } else if (utf8) {
-            char32_t codePoint = 0;
-            length = Utf8Character(text, i, codePoint);
+            const Utf8Character character = DecodeUtf8(text.data() + i, text.size() - i);
+            length = character.length;
+            const char32_t codePoint = character.codePoint;
             if (length > 0 && codePoint > 0x9F && !IsBidirectionalControl(codePoint))
                 shown.append(text, i, length);
             else  // no character, a C1 control or a bidirectional control: by bytes

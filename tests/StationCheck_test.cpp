@@ -250,7 +250,7 @@ TEST(StationCheck, JournalsLastCycleIsReadTolerantly)
     }
 }
 
-TEST(StationCheck, Utf8AndJson)
+TEST(StationCheck, Utf8PastAscii)
 {
     EXPECT_FALSE(LooksLikeUtf8PastAscii("UUID=1\r\n"));                    // ASCII alone
     EXPECT_TRUE(LooksLikeUtf8PastAscii("Name=\xE4\xB8\xAD\xE6\x96\x87"));  // 中文 in UTF-8
@@ -258,8 +258,6 @@ TEST(StationCheck, Utf8AndJson)
     EXPECT_FALSE(LooksLikeUtf8PastAscii("\xE4\xB8"));                      // cut short
     EXPECT_FALSE(LooksLikeUtf8PastAscii("\xC0\x80"));                      // overlong
     EXPECT_FALSE(LooksLikeUtf8PastAscii("\xED\xA0\x80"));                  // a surrogate
-    EXPECT_EQ(JsonEscaped("a\"b\\c\n\x1B\xE4\xB8\xAD\xD6"),
-              "a\\\"b\\\\c\\n\\u001b\xE4\xB8\xAD\\u00d6");
 }
 
 // The smallest Windows program image with a version resource of fileVersion (four
