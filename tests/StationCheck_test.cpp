@@ -117,6 +117,8 @@ TEST(StationCheck, HowReadSnWritesInfoTxt)
         {"in an if", "if not errorlevel 1 move /y Info.new Info.txt > nul\n", InfoWriting::renamed,
          1},
         {"> Info.txt", "echo UUID=1 > Info.txt\n", InfoWriting::redirected, 1},
+        {"> Info.txt, CR LF", "@echo off\r\necho x > Info.txt\r\n", InfoWriting::redirected, 2},
+        {">Info.txt at the script's end", "echo x >Info.txt", InfoWriting::redirected, 1},
         {">> Info.txt", "move /y a Info.txt\necho S=1 >> Info.txt\n", InfoWriting::redirected, 2},
         {">Info.txt in front (the old demo)", "@echo off\n>Info.txt  echo UUID=1\n",
          InfoWriting::redirected, 2},
@@ -127,6 +129,8 @@ TEST(StationCheck, HowReadSnWritesInfoTxt)
         {"^> is text", "echo a^>Info.txt\n", InfoWriting::unseen, 0},
         {"in a comment", "rem echo a >Info.txt\n", InfoWriting::unseen, 0},
         {"another file", "echo a >Info.txt.bak\n", InfoWriting::unseen, 0},
+        {"moved onto itself", "move Info.txt Info.txt\r\n", InfoWriting::unseen, 0},
+        {"renamed onto itself", "ren .\\info.txt \"INFO.TXT\"\n", InfoWriting::unseen, 0},
         {"2>&1 is a handle", "tool >Info.new 2>&1\nmove Info.new Info.txt\n", InfoWriting::renamed,
          2},
     };
