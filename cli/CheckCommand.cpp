@@ -49,8 +49,9 @@ namespace {
 constexpr char kReadScript[] = "ReadSN.cmd";
 constexpr char kTarvikExe[] = "Tarvik.exe";
 constexpr char kJournal[] = "Tarvik.journal";
-// Scripts larger than this are no station's: read no further.
-constexpr std::size_t kMostScriptBytes = std::size_t(16) << 20;
+// Scripts are read whole, as patch and cmd read them: a token past any bound would be
+// missed here and rewritten by patch.
+constexpr std::size_t kMostScriptBytes = static_cast<std::size_t>(-1);
 // The journal's end read for its last cycle.
 constexpr long kJournalTail = 64L * 1024;
 

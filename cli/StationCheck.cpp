@@ -58,8 +58,20 @@ struct Scanned {
     std::vector<Command> commands;
     std::vector<bool> literal;  // per byte
     std::vector<bool> quoted;   // per byte: inside quotes (a quote itself: the state before it)
-    std::vector<int> lineOf;    // per byte: its physical line, from 1
 };
+
+// The line ends in script[from, to).
+int LineEnds(const std::string& script, std::size_t from, std::size_t to)
+{
+    return static_cast<int>(std::count(script.begin() + static_cast<std::ptrdiff_t>(from),
+                                       script.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+}
+
+// The physical line of the byte at `at`, from 1.
+int LineOf(const std::string& script, std::size_t at)
+{
+    return 1 + LineEnds(script, 0, at);
+}
 
 bool IsConditionWord(const std::string& word)
 {
@@ -84,6 +96,13 @@ bool IsRedirection(const std::string& word, bool& operatorAlone)
     return true;
 }
 
+// A command's first word without its leading @s.
+std::string WithoutAts(const std::string& word)
+{
+    const std::size_t first = word.find_first_not_of('@');
+    return first == std::string::npos ? std::string() : word.substr(first);
+}
+
 // The words of a command without its redirections and a leading @.
 std::vector<std::string> CommandWords(const std::vector<std::string>& words)
 {
@@ -95,35 +114,33 @@ std::vector<std::string> CommandWords(const std::vector<std::string>& words)
                 ++i;  // its target
             continue;
         }
-        std::string word = words[i];
-        if (kept.empty())
-            while (!word.empty() && word[0] == '@')
-                word.erase(0, 1);
+        std::string word = kept.empty() ? WithoutAts(words[i]) : words[i];
         if (!word.empty())
             kept.push_back(word);
     }
     return kept;
 }
 
-// Cuts a script into commands, a byte at a time, as the header says cmd reads it.
+// Cuts a script into commands, a byte at a time, as the header says cmd reads it. What
+// the decisions need of the command so far (its first word, whether a redirection's
+// target comes next) is kept as each word ends, so every byte costs the same however
+// long its word or its line: the time is linear in the script's size.
 class Scanner {
 public:
     explicit Scanner(const std::string& script) : m_script(script)
     {
         m_s.literal.assign(script.size(), false);
         m_s.quoted.assign(script.size(), false);
-        m_s.lineOf.assign(script.size(), 1);
     }
 
     Scanned Run()
     {
         for (m_at = 0; m_at < m_script.size(); ++m_at) {
-            m_s.lineOf[m_at] = m_line;
             m_s.quoted[m_at] = m_quoted;
             Take(m_script[m_at]);
         }
         EndCommand(m_script.size());
-        return m_s;
+        return std::move(m_s);
     }
 
 private:
@@ -154,7 +171,7 @@ private:
 
     void TakeUnquoted(char c)
     {
-        if (c == ':' && AtStart() && m_at + 1 < m_script.size() && m_script[m_at + 1] == ':') {
+        if (c == ':' && m_at + 1 < m_script.size() && m_script[m_at + 1] == ':' && AtStart()) {
             m_current.comment = true;
             Append(c);
         } else if (c == '&' || c == '|') {
@@ -183,12 +200,9 @@ private:
         if (m_script[next] == '\r' && next + 1 < m_script.size() && m_script[next + 1] == '\n')
             ++next;
         if (m_script[next] == '\n') {
-            for (std::size_t k = m_at; k <= next; ++k)
-                m_s.lineOf[k] = m_line;
             ++m_line;
         } else {
             m_s.literal[next] = true;
-            m_s.lineOf[next] = m_line;
             Append(m_script[next]);
         }
         m_at = next;
@@ -197,14 +211,11 @@ private:
     // "rem" is the command once the word after it starts.
     void NoticeRem()
     {
-        std::vector<std::string> words = m_current.words;
-        words.push_back(m_word);
-        const std::vector<std::string> kept = CommandWords(words);
         const std::size_t next = m_at + 1;
         const bool wordEnds = next >= m_script.size() || m_script[next] == ' ' ||
                               m_script[next] == '\t' || m_script[next] == '\r' ||
                               m_script[next] == '\n';
-        if (kept.size() == 1 && SameName(kept[0], "rem") && wordEnds)
+        if (wordEnds && m_kept == 0 && !m_targetNext && SameName(WithoutAts(m_word), "rem"))
             m_current.comment = true;
     }
 
@@ -216,8 +227,20 @@ private:
 
     void EndWord()
     {
-        if (m_wordOpen)
-            m_current.words.push_back(m_word);
+        if (!m_wordOpen)
+            return;
+        bool operatorAlone = false;
+        if (m_targetNext) {
+            m_targetNext = false;
+        } else if (IsRedirection(m_word, operatorAlone)) {
+            m_targetNext = operatorAlone;
+        } else if (m_kept > 0) {
+            ++m_kept;
+        } else if (const std::string first = WithoutAts(m_word); !first.empty()) {
+            m_conditionWord = IsConditionWord(first);
+            ++m_kept;
+        }
+        m_current.words.push_back(std::move(m_word));
         m_word.clear();
         m_wordOpen = false;
     }
@@ -225,17 +248,16 @@ private:
     // Whether the command has no word yet but redirections and @.
     bool AtStart() const
     {
-        std::vector<std::string> words = m_current.words;
-        if (m_wordOpen)
-            words.push_back(m_word);
-        return CommandWords(words).empty();
+        if (m_kept > 0)
+            return false;
+        bool operatorAlone = false;
+        return !m_wordOpen || m_targetNext || IsRedirection(m_word, operatorAlone) ||
+               m_word.find_first_not_of('@') == std::string::npos;
     }
 
     bool IsCondition() const
     {
-        const std::vector<std::string> words = CommandWords(m_current.words);
-        return m_inherited || (!m_blocks.empty() && m_blocks.back()) ||
-               (!words.empty() && IsConditionWord(words[0]));
+        return m_inherited || (!m_blocks.empty() && m_blocks.back()) || m_conditionWord;
     }
 
     void EndCommand(std::size_t at)
@@ -244,9 +266,12 @@ private:
         m_current.end = at;
         m_current.condition = m_current.condition || IsCondition();
         if (!m_current.words.empty())
-            m_s.commands.push_back(m_current);
+            m_s.commands.push_back(std::move(m_current));
         m_current = Command{at + 1, at + 1, m_line, false, false, {}};
         m_inherited = false;
+        m_kept = 0;
+        m_targetNext = false;
+        m_conditionWord = false;
     }
 
     const std::string& m_script;
@@ -259,6 +284,10 @@ private:
     std::string m_word;
     bool m_quoted = false;
     bool m_wordOpen = false;
+    // Of the command's ended words:
+    std::size_t m_kept = 0;        // those that are neither a redirection nor its target
+    bool m_targetNext = false;     // the last was a redirection's operator alone
+    bool m_conditionWord = false;  // the first kept one is if, for, else or do
 };
 
 Scanned Scan(const std::string& script)
@@ -282,10 +311,14 @@ TokenVerdict CheckTokenPlace(const std::string& script)
     TokenVerdict verdict{TokenPlace::missing, 0, {}};
     std::vector<std::size_t> found;
     const std::size_t markerLength = std::strlen(kSerialMarker);
+    int line = 1;
+    std::size_t counted = 0;  // the line ends before it are in line
     for (std::size_t at = script.find(kSerialMarker); at != std::string::npos;
          at = script.find(kSerialMarker, at + markerLength)) {
         found.push_back(at);
-        verdict.lines.push_back(s.lineOf[at]);
+        line += LineEnds(script, counted, at);
+        counted = at;
+        verdict.lines.push_back(line);
     }
     if (found.empty())
         return verdict;
@@ -313,9 +346,11 @@ TokenVerdict CheckTokenPlace(const std::string& script)
 
 namespace {
 
-// The target of the unquoted > at `at` (and a second >), its quotes dropped; "" for a
-// handle (2>&1).
-std::string RedirectionTarget(const std::string& script, std::size_t at, std::size_t end)
+// The target of the unquoted > at `at` (and a second >), as cmd takes it: its quotes
+// and escapes dropped, up to a blank or an operator that is neither quoted nor
+// escaped; "" for a handle (2>&1).
+std::string RedirectionTarget(const std::string& script, const Scanned& s, std::size_t at,
+                              std::size_t end)
 {
     std::size_t j = at + 1;
     if (j < end && script[j] == '>')
@@ -325,28 +360,26 @@ std::string RedirectionTarget(const std::string& script, std::size_t at, std::si
     while (j < end && (script[j] == ' ' || script[j] == '\t'))
         ++j;
     std::string target;
-    bool inQuotes = false;
     for (; j < end; ++j) {
         const char c = script[j];
-        if (c == '"')
-            inQuotes = !inQuotes;
-        else if (!inQuotes && std::strchr(" \t\r<>&|()", c))
+        const bool plain = !s.quoted[j] && !s.literal[j];
+        if (c == '\r' || c == '\n' || (plain && std::strchr(" \t<>&|()", c)))
             break;
-        else
+        if (c != '"' && !(plain && c == '^'))
             target += c;
     }
     return target;
 }
 
-// The line of the command's first redirection into Info.txt, 0 when none.
-int RedirectionIntoInfo(const std::string& script, const Scanned& s, const Command& command)
+// The first redirection into Info.txt in the command: where its > stands; npos when none.
+std::size_t RedirectionIntoInfo(const std::string& script, const Scanned& s, const Command& command)
 {
     const std::size_t end = std::min(command.end, script.size());
     for (std::size_t i = command.begin; i < end; ++i)
         if (script[i] == '>' && !s.literal[i] && !s.quoted[i] &&
-            IsInfoTxt(RedirectionTarget(script, i, end)))
-            return s.lineOf[i];
-    return 0;
+            IsInfoTxt(RedirectionTarget(script, s, i, end)))
+            return i;
+    return std::string::npos;
 }
 
 // move, ren or rename, also after an if's condition, with Info.txt last.
@@ -370,8 +403,8 @@ InfoWritingVerdict CheckInfoWriting(const std::string& script)
     for (const Command& command : s.commands) {
         if (command.comment)
             continue;
-        if (const int line = RedirectionIntoInfo(script, s, command))
-            return InfoWritingVerdict{InfoWriting::redirected, line};
+        if (const std::size_t at = RedirectionIntoInfo(script, s, command); at != std::string::npos)
+            return InfoWritingVerdict{InfoWriting::redirected, LineOf(script, at)};
         if (renamedOn == 0 && RenamesToInfo(command))
             renamedOn = command.line;
     }

@@ -99,6 +99,85 @@ TEST(StationCheck, TokenPlace)
               (std::vector<int>{1, 3}));
 }
 
+// Scripts no station has, which the check reads in time linear in their size (the
+// time itself: bench/check-scan.sh): long words, long lines, many words, a token past
+// the first 16 MiB.
+TEST(StationCheck, HostileScriptsGiveTheirFindings)
+{
+    const std::string token = "set T=\"Serial Number: 1\"\n";
+    std::string words;
+    for (int i = 0; i < 100000; ++i)
+        words += " w";
+    std::string redirections;
+    for (int i = 0; i < 100000; ++i)
+        redirections += " >a";
+    const struct {
+        const char* name;
+        std::string script;
+        TokenPlace place;
+        std::vector<int> lines;
+    } tokens[] = {
+        {"a 200 KB word before the token",
+         std::string(200000, 'a') + " & " + token,
+         TokenPlace::quoted,
+         {1}},
+        {"a 400 KB word on the line above",
+         "echo " + std::string(400000, 'a') + "\n" + token,
+         TokenPlace::quoted,
+         {2}},
+        {"100,000 words on the line above", "echo" + words + "\n" + token, TokenPlace::quoted, {2}},
+        {"100,000 words of an if before it",
+         "if a==a" + words + " & " + token,
+         TokenPlace::inForOrIf,
+         {1}},
+        {"a 50 MB line ending in the token",
+         std::string(50000000, 'x') + " & " + token,
+         TokenPlace::quoted,
+         {1}},
+        {"200 KB of ( before it", std::string(200000, '(') + token, TokenPlace::quoted, {1}},
+        {"200 KB of : before it", std::string(200000, ':') + "\n" + token, TokenPlace::quoted, {2}},
+        {"200 KB of ^x before it",
+         [] {
+             std::string escaped;
+             for (int i = 0; i < 100000; ++i)
+                 escaped += "^x";
+             return escaped;
+         }() +
+             "\n" + token,
+         TokenPlace::quoted,
+         {2}},
+        {"a second token past 16 MiB",
+         token + std::string(17 << 20, ' ') + "\n" + token,
+         TokenPlace::several,
+         {1, 3}},
+    };
+    for (const auto& c : tokens) {
+        const TokenVerdict verdict = CheckTokenPlace(c.script);
+        EXPECT_EQ(verdict.place, c.place) << c.name;
+        EXPECT_EQ(verdict.lines, c.lines) << c.name;
+    }
+    const struct {
+        const char* name;
+        std::string script;
+        InfoWriting how;
+        int line;
+    } writings[] = {
+        {"100,000 redirections, then into Info.txt", "tool" + redirections + " >Info.txt\n",
+         InfoWriting::redirected, 1},
+        {"a 50 MB word, then into Info.txt", "echo " + std::string(50000000, 'x') + " >Info.txt\n",
+         InfoWriting::redirected, 1},
+        {"an escaped quote, then 100,000 redirections", "tool >^\"" + redirections + "\n",
+         InfoWriting::unseen, 0},
+        {"100,000 words, then the rename", "echo" + words + "\nmove Info.new Info.txt\n",
+         InfoWriting::renamed, 2},
+    };
+    for (const auto& c : writings) {
+        const InfoWritingVerdict verdict = CheckInfoWriting(c.script);
+        EXPECT_EQ(verdict.how, c.how) << c.name;
+        EXPECT_EQ(verdict.line, c.line) << c.name;
+    }
+}
+
 TEST(StationCheck, HowReadSnWritesInfoTxt)
 {
     const struct {

@@ -65,13 +65,13 @@ TEST(JsonString, EscapesWhatReadersAndTerminalsActOn)
         {std::string("nul\0end", 7), R"("nul\u0000end")"},
         {"\xC2\x85|\xC2\x9B|\xC2\xA0", "\"\\u0085|\\u009B|\xC2\xA0\""},  // C1 escaped, NBSP kept
         {"\xE2\x80\xA8|\xE2\x80\xA9|\xE2\x80\xA6", "\"\\u2028|\\u2029|\xE2\x80\xA6\""},
-        {"\xE5\xBA\x8F", "\"\xE5\xBA\x8F\""},                  // 序 passes as UTF-8
-        {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},          // past the BMP as it is
-        {"\xD6\xD0", R"("\u00D6\u00D0")"},                     // GBK's 中: its bytes as Latin-1
-        {"\xE0\x80\x80", R"("\u00E0\u0080\u0080")"},          // overlong
-        {"\xED\xA0\x80", R"("\u00ED\u00A0\u0080")"},          // a surrogate
+        {"\xE5\xBA\x8F", "\"\xE5\xBA\x8F\""},                   // 序 passes as UTF-8
+        {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},           // past the BMP as it is
+        {"\xD6\xD0", R"("\u00D6\u00D0")"},                      // GBK's 中: its bytes as Latin-1
+        {"\xE0\x80\x80", R"("\u00E0\u0080\u0080")"},            // overlong
+        {"\xED\xA0\x80", R"("\u00ED\u00A0\u0080")"},            // a surrogate
         {"\xF4\x90\x80\x80", R"("\u00F4\u0090\u0080\u0080")"},  // past U+10FFFF
-        {"a\xE4", R"("a\u00E4")"},                             // cut short at the end
+        {"a\xE4", R"("a\u00E4")"},                              // cut short at the end
     };
     for (const auto& c : cases) {
         std::string out = "x";
