@@ -16,6 +16,7 @@
 #include "text/JsonString.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -27,12 +28,16 @@
 #include "CurrentFolder.h"
 #include "LocalMemory.h"
 #include "SystemLibrary.h"
+#include <direct.h>
 
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
 #else
+#include "file/UniqueFd.h"
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -42,7 +47,8 @@ const char kCheckHelp[] =
     "                 line: both scripts, the token's place, how ReadSN.cmd writes\n"
     "                 Info.txt, Info.txt itself, who may write the folder and its\n"
     "                 files, Tarvik.exe's version and SHA-256, the journal's last\n"
-    "                 cycle; status 1 when a finding failed (--json: JSON Lines)\n";
+    "                 cycle; status 1 when a finding failed (--json: JSON Lines);\n"
+    "                 several -C: each folder checked, each with its verdict\n";
 
 namespace {
 
@@ -206,16 +212,9 @@ void CheckScripts(Findings& findings)
     }
 }
 
-void CheckToken(Findings& findings)
+// Where the token stands in the script.
+void CheckTokenPlaceOf(Findings& findings, const std::string& script)
 {
-    std::string script;
-    if (!IsPresent(ToSystem(kSerialScriptFileName)))
-        return;  // said above
-    if (!ReadWhole(ToSystem(kSerialScriptFileName), script, kMostScriptBytes)) {
-        findings.Add(Status::failed, "token", kCheckFileUnreadableChinese,
-                     kCheckFileUnreadableEnglish, {kSerialScriptFileName, Cause(errno)});
-        return;
-    }
     const TokenVerdict verdict = CheckTokenPlace(script);
     const std::string line = std::to_string(verdict.line);
     switch (verdict.place) {
@@ -251,6 +250,32 @@ void CheckToken(Findings& findings)
                      kCheckTokenInCommentEnglish, {line});
         break;
     }
+}
+
+void CheckToken(Findings& findings)
+{
+    std::string script;
+    if (!IsPresent(ToSystem(kSerialScriptFileName)))
+        return;  // said above
+    if (!ReadWhole(ToSystem(kSerialScriptFileName), script, kMostScriptBytes)) {
+        findings.Add(Status::failed, "token", kCheckFileUnreadableChinese,
+                     kCheckFileUnreadableEnglish, {kSerialScriptFileName, Cause(errno)});
+        return;
+    }
+    // What patch refuses and what cmd misreads, before where the token stands.
+    if (script.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        findings.Add(Status::failed, "script", kCheckScriptUtf8MarkChinese,
+                     kCheckScriptUtf8MarkEnglish);
+    if (const std::size_t nul = script.find('\0'); nul != std::string::npos)
+        findings.Add(Status::failed, "script", kCheckScriptNulChinese, kCheckScriptNulEnglish,
+                     {std::to_string(
+                         1 + std::count(script.begin(),
+                                        script.begin() + static_cast<std::ptrdiff_t>(nul), '\n'))});
+    CheckTokenPlaceOf(findings, script);
+    for (const SerialComparison& comparison : SerialComparisons(script))
+        findings.Add(Status::warning, "serial-use", kCheckSerialExpandedChinese,
+                     kCheckSerialExpandedEnglish,
+                     {std::to_string(comparison.line), comparison.expansion, comparison.name});
 }
 
 void CheckReadScript(Findings& findings)
@@ -452,8 +477,10 @@ std::string SidName(const std::string& sidText)
     return (domain[0] ? std::string(domain) + "\\" : std::string()) + name + " (" + sidText + ")";
 }
 
-// Who besides the trusted may write name; false, with the cause, when it cannot be read.
-bool WritersOf(const SystemPath& name, std::vector<std::string>& writers, std::string& cause)
+// Who besides the trusted may write name, and who else may read it; false, with the
+// cause, when its security cannot be read.
+bool WritersOf(const SystemPath& name, std::vector<std::string>& writers,
+               std::vector<std::string>& readers, std::string& cause)
 {
     PSID owner = nullptr;
     PACL dacl = nullptr;
@@ -480,35 +507,55 @@ bool WritersOf(const SystemPath& name, std::vector<std::string>& writers, std::s
                                       allowed->Mask, header->AceType == ACCESS_ALLOWED_ACE_TYPE,
                                       (header->AceFlags & INHERIT_ONLY_ACE) != 0});
     }
-    writers = UntrustedWriters(entries, owner ? SidString(owner) : std::string(), dacl == nullptr);
+    const std::string ownerSid = owner ? SidString(owner) : std::string();
+    writers = UntrustedWriters(entries, ownerSid, dacl == nullptr);
+    readers = UntrustedReaders(entries, ownerSid, dacl == nullptr);
     return true;
 }
 
 #endif
 
+// Names of SIDs, for a finding: "BUILTIN\\Users (S-1-5-32-545), ...".
+#ifdef _WIN32
+std::string SidNames(const std::vector<std::string>& sids)
+{
+    std::string who;
+    for (const std::string& sid : sids)
+        who += (who.empty() ? "" : ", ") + SidName(sid);
+    return who;
+}
+#endif
+
+// Who may write the folder and each file in it (failures), and who else may read each
+// file (warnings: a reader can hold it).
 void CheckWriters(Findings& findings)
 {
     const std::vector<SystemPath> names = FolderFiles();
     const SystemPath folder = CurrentFolder();
     bool allGood = true;
-    auto check = [&](const SystemPath& path, const std::string& shown) {
+#ifndef _WIN32
+    struct stat folderStat {};
+    const unsigned folderMode = ::stat(".", &folderStat) == 0 ? folderStat.st_mode : 0u;
+#endif
+    auto check = [&](const SystemPath& path, const std::string& shown, bool isFile) {
 #ifdef _WIN32
         std::vector<std::string> writers;
+        std::vector<std::string> readers;
         std::string cause;
-        if (!WritersOf(path, writers, cause)) {
+        if (!WritersOf(path, writers, readers, cause)) {
             findings.Add(Status::failed, "writers", kCheckPermissionsUnreadableChinese,
                          kCheckPermissionsUnreadableEnglish, {shown, cause});
             allGood = false;
             return;
         }
-        std::string who;
-        for (const std::string& sid : writers)
-            who += (who.empty() ? "" : ", ") + SidName(sid);
         if (!writers.empty()) {
             findings.Add(Status::failed, "writers", kCheckWindowsWritersChinese,
-                         kCheckWindowsWritersEnglish, {shown, who});
+                         kCheckWindowsWritersEnglish, {shown, SidNames(writers)});
             allGood = false;
         }
+        if (isFile && !readers.empty())
+            findings.Add(Status::warning, "readers", kCheckWindowsReadersChinese,
+                         kCheckWindowsReadersEnglish, {shown, SidNames(readers)});
 #else
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
@@ -519,7 +566,8 @@ void CheckWriters(Findings& findings)
         }
         char mode[8];
         static_cast<void>(std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777u));
-        switch (CheckPosixWriters(st.st_mode, st.st_uid, ::geteuid())) {
+        const PosixWriters writers = CheckPosixWriters(st.st_mode, st.st_uid, ::geteuid());
+        switch (writers) {
         case PosixWriters::ownerAlone: break;
         case PosixWriters::groupOrOthers:
             findings.Add(Status::failed, "writers", kCheckPosixGroupOrOthersChinese,
@@ -532,11 +580,15 @@ void CheckWriters(Findings& findings)
             allGood = false;
             break;
         }
+        // A file others may write already failed; reading is said of the others.
+        if (isFile && writers == PosixWriters::ownerAlone && OthersMayRead(st.st_mode, folderMode))
+            findings.Add(Status::warning, "readers", kCheckPosixReadersChinese,
+                         kCheckPosixReadersEnglish, {shown, mode});
 #endif
     };
-    check(folder, Shown(folder));
+    check(folder, Shown(folder), false);
     for (const SystemPath& name : names)
-        check(name, Shown(name));
+        check(name, Shown(name), true);
     if (allGood) {
 #ifdef _WIN32
         const char* who = "Administrators, SYSTEM, TrustedInstaller";
@@ -548,6 +600,24 @@ void CheckWriters(Findings& findings)
                      {who, std::to_string(names.size())});
     }
 }
+
+#ifdef _WIN32
+// The file system of the volume that holds the current folder: NTFS or ReFS, or a
+// warning; nothing where the system names none.
+void CheckFileSystem(Findings& findings)
+{
+    const std::wstring folder = ::CurrentFolder();
+    wchar_t root[MAX_PATH + 1] = {};
+    wchar_t system[MAX_PATH + 1] = {};
+    if (folder.empty() || !::GetVolumePathNameW(folder.c_str(), root, MAX_PATH) ||
+        !::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH))
+        return;
+    const std::string name = Shown(system);
+    if (!IsStationFileSystem(name))
+        findings.Add(Status::warning, "file-system", kCheckFileSystemChinese,
+                     kCheckFileSystemEnglish, {name});
+}
+#endif
 
 // The folder of this program, with its separator; "" when unknown.
 SystemPath OwnFolder()
@@ -606,7 +676,18 @@ std::string FileVersion(const SystemPath& path)
 #endif
 }
 
-void CheckTarvikExe(Findings& findings)
+// Whether digest (lower-case hexadecimal) is the one expected, in either case.
+bool SameDigest(const std::string& digest, const char* expected)
+{
+    if (digest.size() != std::strlen(expected))
+        return false;
+    for (std::size_t i = 0; i < digest.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(expected[i])) != digest[i])
+            return false;
+    return true;
+}
+
+void CheckTarvikExe(Findings& findings, const CheckExpectations& expected)
 {
     SystemPath path = ToSystem(kTarvikExe);
     bool beside = false;
@@ -643,6 +724,20 @@ void CheckTarvikExe(Findings& findings)
     if (!version.empty() && version != TARVIK_VERSION)
         findings.Add(Status::warning, "tarvik-exe", kCheckExeVersionDiffersChinese,
                      kCheckExeVersionDiffersEnglish, {version, TARVIK_VERSION});
+    if (expected.version && version == expected.version)
+        findings.Add(Status::ok, "tarvik-exe", kCheckExeVersionExpectedChinese,
+                     kCheckExeVersionExpectedEnglish, {version});
+    else if (expected.version)
+        findings.AddFilled(
+            Status::failed, "tarvik-exe",
+            Fill(kCheckExeVersionUnexpectedChinese, {shownChinese, expected.version}),
+            Fill(kCheckExeVersionUnexpectedEnglish, {shownEnglish, expected.version}));
+    if (expected.sha256 && SameDigest(digest, expected.sha256))
+        findings.Add(Status::ok, "tarvik-exe", kCheckExeDigestExpectedChinese,
+                     kCheckExeDigestExpectedEnglish, {digest});
+    else if (expected.sha256)
+        findings.Add(Status::failed, "tarvik-exe", kCheckExeDigestUnexpectedChinese,
+                     kCheckExeDigestUnexpectedEnglish, {digest, expected.sha256});
 }
 
 void CheckJournal(Findings& findings)
@@ -723,9 +818,8 @@ const char* StatusName(Status status)
     return status == Status::ok ? "ok" : status == Status::warning ? "warning" : "failed";
 }
 
-}  // namespace
-
-int RunCheckCommand(bool json, std::FILE* out)
+// The findings of the current folder.
+Findings CheckFolder(const CheckExpectations& expected)
 {
     Findings findings;
     CheckScripts(findings);
@@ -733,32 +827,105 @@ int RunCheckCommand(bool json, std::FILE* out)
     CheckReadScript(findings);
     CheckInfo(findings);
     CheckWriters(findings);
-    CheckTarvikExe(findings);
+#ifdef _WIN32
+    CheckFileSystem(findings);
+#endif
+    CheckTarvikExe(findings, expected);
     CheckJournal(findings);
+    return findings;
+}
 
-    bool failed = false;
+std::string CurrentFolderShown()
+{
+    return Shown(CurrentFolder());
+}
+
+std::string StatusText(Status status)
+{
+    return status == Status::ok ? LocaleText(kCheckStatusOkChinese, kCheckStatusOkEnglish)
+           : status == Status::warning
+               ? LocaleText(kCheckStatusWarningChinese, kCheckStatusWarningEnglish)
+               : LocaleText(kCheckStatusFailedChinese, kCheckStatusFailedEnglish);
+}
+
+// The folder the check was started in, to go back to before entering the next one
+// (each -C is named from there).
+class StartFolder {
+public:
+#ifdef _WIN32
+    StartFolder() : m_folder(::CurrentFolder())
+    {
+    }
+    bool Enter(const char* folder) const
+    {
+        return ::SetCurrentDirectoryW(m_folder.c_str()) && ::_chdir(folder) == 0;
+    }
+
+private:
+    std::wstring m_folder;
+#else
+    StartFolder() : m_folder(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    bool Enter(const char* folder) const
+    {
+        return ::fchdir(m_folder.Get()) == 0 && ::chdir(folder) == 0;
+    }
+
+private:
+    UniqueFd m_folder;
+#endif
+};
+
+}  // namespace
+
+int RunCheckCommand(const std::vector<const char*>& folders, bool json,
+                    const CheckExpectations& expected, std::FILE* out)
+{
+    const StartFolder start;
+    const std::vector<const char*> each = folders.empty() ? std::vector<const char*>{"."} : folders;
+    bool anyFailed = false;
     std::string text;
-    for (const Finding& f : findings.List()) {
-        failed = failed || f.status == Status::failed;
-        if (json) {
-            text += JsonMember("{", "status", StatusName(f.status)) +
-                    JsonMember(",", "check", f.check) + JsonMember(",", "message", f.english);
-            for (const auto& field : f.fields)
-                text += JsonMember(",", field.first, field.second);
-            text += "}\n";
+    for (const char* given : each) {
+        Findings findings;
+        std::string where = given;
+        if (!start.Enter(given)) {
+            findings.Add(Status::failed, "folder", kCheckFolderUnusableChinese,
+                         kCheckFolderUnusableEnglish, {given, Cause(errno)});
         } else {
-            const std::string status =
-                f.status == Status::ok ? LocaleText(kCheckStatusOkChinese, kCheckStatusOkEnglish)
-                : f.status == Status::warning
-                    ? LocaleText(kCheckStatusWarningChinese, kCheckStatusWarningEnglish)
-                    : LocaleText(kCheckStatusFailedChinese, kCheckStatusFailedEnglish);
-            text += "[" + status + "] " + f.text + "\n";
+            findings = CheckFolder(expected);
+            where = CurrentFolderShown();
+        }
+        int failed = 0;
+        int warnings = 0;
+        for (const Finding& f : findings.List()) {
+            failed += f.status == Status::failed;
+            warnings += f.status == Status::warning;
+            if (json) {
+                text += JsonMember("{", "status", StatusName(f.status)) +
+                        JsonMember(",", "check", f.check) + JsonMember(",", "message", f.english);
+                for (const auto& field : f.fields)
+                    text += JsonMember(",", field.first, field.second);
+                text += JsonMember(",", "folder", where) + "}\n";
+            } else {
+                text += "[" + StatusText(f.status) + "] " + f.text + "\n";
+            }
+        }
+        anyFailed = anyFailed || failed > 0;
+        // One folder's verdict is its exit status; several each end with theirs.
+        if (!json && each.size() > 1) {
+            const std::vector<std::string> values = {where, std::to_string(failed),
+                                                     std::to_string(warnings)};
+            text += "[" + StatusText(failed ? Status::failed : Status::ok) + "] " +
+                    LocaleText(Fill(kCheckVerdictChinese, values).c_str(),
+                               Fill(kCheckVerdictEnglish, values)) +
+                    "\n\n";
         }
     }
     if (json)  // UTF-8 bytes as they are, never converted for a console
         static_cast<void>(std::fwrite(text.data(), 1, text.size(), out));
     else
-        WriteText(out, text);
+        WriteListing(out, text);
     static_cast<void>(std::fflush(out));  // a listing that cannot be written has nowhere to go
-    return failed ? kExitFailed : kExitDone;
+    return anyFailed ? kExitFailed : kExitDone;
 }

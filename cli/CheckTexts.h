@@ -280,3 +280,117 @@ inline constexpr char kCheckJournalNoLineChinese[] =
     "\xB7\xA8\xCA\xB6\xB1\xF0";
 inline constexpr char kCheckJournalNoLineEnglish[] =
     "Tarvik.journal: none of its last lines can be read";
+
+// The check against a release, several folders, NUL bytes and marks, the serial number
+// expanded in a comparison, readers, the file system.
+
+// "FlashSerialNumber.cmd 第 %1 行含有 NUL 字节：Tarvik 和 tarvik-label patch 都拒绝改写此脚本"
+inline constexpr char kCheckScriptNulChinese[] =
+    "FlashSerialNumber.cmd \xB5\xDA %1 \xD0\xD0\xBA\xAC\xD3\xD0 NUL \xD7"
+    "\xD6\xBD\xDA\xA3\xBATarvik \xBA\xCD tarvik-label patch \xB6\xBC\xBE"
+    "\xDC\xBE\xF8\xB8\xC4\xD0\xB4\xB4\xCB\xBD\xC5\xB1\xBE";
+inline constexpr char kCheckScriptNulEnglish[] =
+    "FlashSerialNumber.cmd holds a NUL byte on line %1: Tarvik and tarvik-label patch refuse to "
+    "rewrite it";
+
+// "FlashSerialNumber.cmd 以 UTF-8 字节顺序标记开头：cmd
+// 会把这三个字节读作第一条命令的一部分；请不带标记保存（ANSI）"
+inline constexpr char kCheckScriptUtf8MarkChinese[] =
+    "FlashSerialNumber.cmd \xD2\xD4 UTF-8 \xD7\xD6\xBD\xDA\xCB\xB3\xD0"
+    "\xF2\xB1\xEA\xBC\xC7\xBF\xAA\xCD\xB7\xA3\xBA"
+    "cmd \xBB\xE1\xB0\xD1\xD5\xE2\xC8\xFD\xB8\xF6\xD7\xD6\xBD\xDA\xB6\xC1"
+    "\xD7\xF7\xB5\xDA\xD2\xBB\xCC\xF5\xC3\xFC\xC1\xEE\xB5\xC4\xD2\xBB\xB2"
+    "\xBF\xB7\xD6\xA3\xBB\xC7\xEB\xB2\xBB\xB4\xF8\xB1\xEA\xBC\xC7\xB1\xA3"
+    "\xB4\xE6\xA3\xA8"
+    "ANSI\xA3\xA9";
+inline constexpr char kCheckScriptUtf8MarkEnglish[] =
+    "FlashSerialNumber.cmd starts with a UTF-8 byte-order mark: cmd reads its three bytes as part "
+    "of the first command; save it without the mark (ANSI)";
+
+// "FlashSerialNumber.cmd 第 %1 行：if 比较的 %2 在 cmd
+// 读取该行之前就已展开，序列号可能改变这条命令；请在延迟扩展（setlocal
+// EnableDelayedExpansion）下加引号比较：if "!%3!"==..."
+inline constexpr char kCheckSerialExpandedChinese[] =
+    "FlashSerialNumber.cmd \xB5\xDA %1 \xD0\xD0\xA3\xBAif \xB1\xC8\xBD"
+    "\xCF\xB5\xC4 %2 \xD4\xDA cmd \xB6\xC1\xC8\xA1\xB8\xC3\xD0\xD0\xD6"
+    "\xAE\xC7\xB0\xBE\xCD\xD2\xD1\xD5\xB9\xBF\xAA\xA3\xAC\xD0\xF2\xC1\xD0"
+    "\xBA\xC5\xBF\xC9\xC4\xDC\xB8\xC4\xB1\xE4\xD5\xE2\xCC\xF5\xC3\xFC\xC1"
+    "\xEE\xA3\xBB\xC7\xEB\xD4\xDA\xD1\xD3\xB3\xD9\xC0\xA9\xD5\xB9\xA3\xA8"
+    "setlocal EnableDelayedExpansion\xA3\xA9\xCF\xC2\xBC\xD3\xD2\xFD\xBA"
+    "\xC5\xB1\xC8\xBD\xCF\xA3\xBAif \"!%3!\"==...";
+inline constexpr char kCheckSerialExpandedEnglish[] =
+    "FlashSerialNumber.cmd line %1: the if compares %2, which cmd expands before it reads the "
+    "line, so the serial number can change the command; compare it quoted, with delayed expansion "
+    "(setlocal EnableDelayedExpansion): if \"!%3!\"==...";
+
+// "Tarvik.exe 的版本为预期的 %1"
+inline constexpr char kCheckExeVersionExpectedChinese[] =
+    "Tarvik.exe \xB5\xC4\xB0\xE6\xB1\xBE\xCE\xAA\xD4\xA4\xC6\xDA\xB5\xC4 "
+    "%1";
+inline constexpr char kCheckExeVersionExpectedEnglish[] = "Tarvik.exe is version %1, as expected";
+
+// "Tarvik.exe 的版本是 %1，而不是预期的 %2（--expect-version）"
+inline constexpr char kCheckExeVersionUnexpectedChinese[] =
+    "Tarvik.exe \xB5\xC4\xB0\xE6\xB1\xBE\xCA\xC7 %1\xA3\xAC\xB6\xF8\xB2"
+    "\xBB\xCA\xC7\xD4\xA4\xC6\xDA\xB5\xC4 %2\xA3\xA8--expect-version\xA3"
+    "\xA9";
+inline constexpr char kCheckExeVersionUnexpectedEnglish[] =
+    "Tarvik.exe is version %1, not %2 as expected (--expect-version)";
+
+// "Tarvik.exe 的 SHA-256 为预期的 %1"
+inline constexpr char kCheckExeDigestExpectedChinese[] =
+    "Tarvik.exe \xB5\xC4 SHA-256 \xCE\xAA\xD4\xA4\xC6\xDA\xB5\xC4 %1";
+inline constexpr char kCheckExeDigestExpectedEnglish[] = "Tarvik.exe's SHA-256 is %1, as expected";
+
+// "Tarvik.exe 的 SHA-256 是 %1，而不是预期的 %2（--expect-sha256）"
+inline constexpr char kCheckExeDigestUnexpectedChinese[] =
+    "Tarvik.exe \xB5\xC4 SHA-256 \xCA\xC7 %1\xA3\xAC\xB6\xF8\xB2\xBB\xCA"
+    "\xC7\xD4\xA4\xC6\xDA\xB5\xC4 %2\xA3\xA8--expect-sha256\xA3\xA9";
+inline constexpr char kCheckExeDigestUnexpectedEnglish[] =
+    "Tarvik.exe's SHA-256 is %1, not %2 as expected (--expect-sha256)";
+
+// "无法进入工位文件夹 %1：%2"
+inline constexpr char kCheckFolderUnusableChinese[] =
+    "\xCE\xDE\xB7\xA8\xBD\xF8\xC8\xEB\xB9\xA4\xCE\xBB\xCE\xC4\xBC\xFE\xBC"
+    "\xD0 %1\xA3\xBA%2";
+inline constexpr char kCheckFolderUnusableEnglish[] = "cannot work in the station folder %1: %2";
+
+// "工位文件夹 %1：%2 项失败，%3 项警告"
+inline constexpr char kCheckVerdictChinese[] =
+    "\xB9\xA4\xCE\xBB\xCE\xC4\xBC\xFE\xBC\xD0 %1\xA3\xBA%2 \xCF\xEE\xCA"
+    "\xA7\xB0\xDC\xA3\xAC%3 \xCF\xEE\xBE\xAF\xB8\xE6";
+inline constexpr char kCheckVerdictEnglish[] = "station folder %1: %2 failed, %3 warnings";
+
+// "%1 可被所属组或其他用户读取（权限 %2）：读取者可以占用该文件，使每次写入序列号和显示二维码失败"
+inline constexpr char kCheckPosixReadersChinese[] =
+    "%1 \xBF\xC9\xB1\xBB\xCB\xF9\xCA\xF4\xD7\xE9\xBB\xF2\xC6\xE4\xCB\xFB"
+    "\xD3\xC3\xBB\xA7\xB6\xC1\xC8\xA1\xA3\xA8\xC8\xA8\xCF\xDE %2\xA3\xA9"
+    "\xA3\xBA\xB6\xC1\xC8\xA1\xD5\xDF\xBF\xC9\xD2\xD4\xD5\xBC\xD3\xC3\xB8"
+    "\xC3\xCE\xC4\xBC\xFE\xA3\xAC\xCA\xB9\xC3\xBF\xB4\xCE\xD0\xB4\xC8\xEB"
+    "\xD0\xF2\xC1\xD0\xBA\xC5\xBA\xCD\xCF\xD4\xCA\xBE\xB6\xFE\xCE\xAC\xC2"
+    "\xEB\xCA\xA7\xB0\xDC";
+inline constexpr char kCheckPosixReadersEnglish[] =
+    "%1 may be read by its group or others (mode %2): a reader can hold it and stop every patch "
+    "and show";
+
+// "%1 可被 %2 读取：读取者可以占用该文件，使每次写入序列号和显示二维码失败"
+inline constexpr char kCheckWindowsReadersChinese[] =
+    "%1 \xBF\xC9\xB1\xBB %2 \xB6\xC1\xC8\xA1\xA3\xBA\xB6\xC1\xC8\xA1\xD5"
+    "\xDF\xBF\xC9\xD2\xD4\xD5\xBC\xD3\xC3\xB8\xC3\xCE\xC4\xBC\xFE\xA3\xAC"
+    "\xCA\xB9\xC3\xBF\xB4\xCE\xD0\xB4\xC8\xEB\xD0\xF2\xC1\xD0\xBA\xC5\xBA"
+    "\xCD\xCF\xD4\xCA\xBE\xB6\xFE\xCE\xAC\xC2\xEB\xCA\xA7\xB0\xDC";
+inline constexpr char kCheckWindowsReadersEnglish[] =
+    "%1 may be read by %2: a reader can hold it open and stop every patch and show";
+
+// "工位文件夹位于 %1 文件系统上，而不是 NTFS 或 ReFS：其文件 ID 可能变化或为 0，而 Tarvik
+// 对工位文件的检查依赖这些 ID"
+inline constexpr char kCheckFileSystemChinese[] =
+    "\xB9\xA4\xCE\xBB\xCE\xC4\xBC\xFE\xBC\xD0\xCE\xBB\xD3\xDA %1 \xCE\xC4"
+    "\xBC\xFE\xCF\xB5\xCD\xB3\xC9\xCF\xA3\xAC\xB6\xF8\xB2\xBB\xCA\xC7 NTF"
+    "S \xBB\xF2 ReFS\xA3\xBA\xC6\xE4\xCE\xC4\xBC\xFE ID \xBF\xC9\xC4\xDC"
+    "\xB1\xE4\xBB\xAF\xBB\xF2\xCE\xAA 0\xA3\xAC\xB6\xF8 Tarvik \xB6\xD4"
+    "\xB9\xA4\xCE\xBB\xCE\xC4\xBC\xFE\xB5\xC4\xBC\xEC\xB2\xE9\xD2\xC0\xC0"
+    "\xB5\xD5\xE2\xD0\xA9 ID";
+inline constexpr char kCheckFileSystemEnglish[] =
+    "the station folder is on %1, not NTFS or ReFS: its file ids may change or be 0, and Tarvik's "
+    "checks of the station's files rely on them";

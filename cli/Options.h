@@ -23,6 +23,8 @@ struct Options {
     bool fields = false;                         // --fields: decode prints key=value lines
     bool json = false;                           // --json: check prints JSON Lines
     bool wait = false;                           // --wait: confirm waits for the flashing script
+    const char* expectVersion = nullptr;         // --expect-version: check's Tarvik.exe version
+    const char* expectSha256 = nullptr;          // --expect-sha256: check's Tarvik.exe SHA-256
 };
 
 // "-" for standard input or output.

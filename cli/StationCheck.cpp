@@ -413,6 +413,123 @@ InfoWritingVerdict CheckInfoWriting(const std::string& script)
     return InfoWritingVerdict{InfoWriting::unseen, 0};
 }
 
+namespace {
+
+// The names of the %NAME...% (mark '%') or !NAME...! (mark '!') references in text,
+// lowered, each with where it starts and ends in text ([begin, end), the marks included).
+struct Reference {
+    std::string name;
+    std::size_t begin;
+    std::size_t end;
+};
+std::vector<Reference> References(const std::string& text, char mark)
+{
+    std::vector<Reference> found;
+    for (std::size_t at = text.find(mark); at != std::string::npos;) {
+        const std::size_t close = text.find(mark, at + 1);
+        if (close == std::string::npos)
+            break;
+        const std::string inner = text.substr(at + 1, close - at - 1);
+        std::string name = inner.substr(0, inner.find(':'));
+        for (char& c : name)
+            c = Lower(c);
+        if (!name.empty())
+            found.push_back(Reference{name, at, close + 1});
+        at = text.find(mark, close + 1);
+    }
+    return found;
+}
+
+bool HoldsSerial(const std::string& text, const std::set<std::string>& names)
+{
+    if (text.find("Serial Number:") != std::string::npos)
+        return true;
+    for (const char mark : {'%', '!'})
+        for (const Reference& r : References(text, mark))
+            if (names.count(r.name))
+                return true;
+    return false;
+}
+
+// The operands of an if's comparison: A==B in one word or more, or A op B.
+std::vector<std::string> ComparedWords(const std::vector<std::string>& words)
+{
+    std::size_t i = 0;
+    if (i < words.size() && SameName(words[i], "else"))
+        ++i;
+    if (i >= words.size() || !SameName(words[i], "if"))
+        return {};
+    ++i;
+    if (i < words.size() && SameName(words[i], "/i"))
+        ++i;
+    if (i < words.size() && SameName(words[i], "not"))
+        ++i;
+    if (i >= words.size())
+        return {};
+    for (const char* test : {"exist", "errorlevel", "defined", "cmdextversion"})
+        if (SameName(words[i], test))
+            return {};
+    const std::string& first = words[i];
+    const std::string second = i + 1 < words.size() ? words[i + 1] : std::string();
+    const std::string third = i + 2 < words.size() ? words[i + 2] : std::string();
+    if (first.find("==") != std::string::npos)
+        return first.size() >= 2 && first.compare(first.size() - 2, 2, "==") == 0
+                   ? std::vector<std::string>{first, second}
+                   : std::vector<std::string>{first};
+    if (second.rfind("==", 0) == 0)
+        return second == "==" ? std::vector<std::string>{first, third}
+                              : std::vector<std::string>{first, second};
+    for (const char* op : {"equ", "neq", "lss", "leq", "gtr", "geq"})
+        if (SameName(second, op))
+            return {first, third};
+    return {};
+}
+
+}  // namespace
+
+std::vector<SerialComparison> SerialComparisons(const std::string& script)
+{
+    const Scanned s = Scan(script);
+    std::set<std::string> names;  // lowered
+    std::vector<SerialComparison> found;
+    for (const Command& command : s.commands) {
+        if (command.comment)
+            continue;
+        const std::vector<std::string> words = CommandWords(command.words);
+        if (!words.empty() && SameName(words[0], "set")) {
+            std::string assignment;
+            for (std::size_t k = 1; k < words.size(); ++k)
+                if (!(assignment.empty() && words[k][0] == '/'))
+                    assignment += (assignment.empty() ? "" : " ") + words[k];
+            const std::size_t equals = assignment.find('=');
+            if (equals == std::string::npos)
+                continue;
+            std::string name;
+            for (char c : assignment.substr(0, equals))
+                if (c != '"')
+                    name += Lower(c);
+            if (HoldsSerial(assignment.substr(equals + 1), names))
+                names.insert(name);
+            continue;
+        }
+        for (const std::string& operand : ComparedWords(words))
+            for (const Reference& r : References(operand, '%'))
+                if (names.count(r.name)) {
+                    const std::string expansion = operand.substr(r.begin, r.end - r.begin);
+                    found.push_back(SerialComparison{
+                        command.line, expansion,
+                        expansion.substr(1,
+                                         std::min(expansion.find(':'), expansion.size() - 1) - 1)});
+                }
+    }
+    return found;
+}
+
+bool OthersMayRead(unsigned fileMode, unsigned folderMode)
+{
+    return ((fileMode & 040u) && (folderMode & 010u)) || ((fileMode & 004u) && (folderMode & 001u));
+}
+
 PosixWriters CheckPosixWriters(unsigned mode, unsigned owner, unsigned running)
 {
     if (mode & 022u)  // S_IWGRP | S_IWOTH
@@ -456,6 +573,34 @@ std::vector<std::string> UntrustedWriters(const std::vector<AccessEntry>& entrie
         if (entry.allows && !entry.inheritOnly && (entry.mask & kWriting))
             add(entry.sid);
     return writers;
+}
+
+std::vector<std::string> UntrustedReaders(const std::vector<AccessEntry>& entries,
+                                          const std::string& ownerSid, bool nullDacl)
+{
+    // FILE_READ_DATA, FILE_EXECUTE, GENERIC_ALL, GENERIC_EXECUTE, GENERIC_READ,
+    // MAXIMUM_ALLOWED: the rights a handle's share access counts as reading.
+    constexpr std::uint32_t kReading =
+        0x1u | 0x20u | 0x10000000u | 0x20000000u | 0x80000000u | 0x02000000u;
+    std::vector<AccessEntry> readers;
+    for (const AccessEntry& entry : entries)
+        if (entry.allows && !entry.inheritOnly && (entry.mask & kReading))
+            readers.push_back(AccessEntry{entry.sid, 0x2u, true, false});
+    // Named once, as UntrustedWriters names them; those it names for writing left out.
+    std::vector<std::string> named = UntrustedWriters(readers, std::string(), nullDacl);
+    const std::vector<std::string> writers = UntrustedWriters(entries, ownerSid, nullDacl);
+    named.erase(std::remove_if(named.begin(), named.end(),
+                               [&](const std::string& sid) {
+                                   return std::find(writers.begin(), writers.end(), sid) !=
+                                          writers.end();
+                               }),
+                named.end());
+    return named;
+}
+
+bool IsStationFileSystem(const std::string& name)
+{
+    return SameName(name, "NTFS") || SameName(name, "ReFS");
 }
 
 namespace {

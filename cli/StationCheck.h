@@ -10,6 +10,7 @@
 // starts with ::, is a comment.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,18 @@ struct TokenVerdict {
 
 // Where FlashSerialNumber.cmd's serial-number token (="Serial Number:) stands.
 TokenVerdict CheckTokenPlace(const std::string& script);
+
+// An if in FlashSerialNumber.cmd that compares the serial number through %NAME%, which
+// cmd expands before it parses the line: a serial number such as X==X mkdir Y then runs
+// a command of its own. NAME holds the serial number when a set gives it a value that
+// holds the token's "Serial Number:" or another such variable (%NAME%, %NAME:...%,
+// !NAME!, !NAME:...!). The safe form compares "!NAME!" under delayed expansion.
+struct SerialComparison {
+    int line;               // the if's line, from 1
+    std::string expansion;  // as written: %SERIAL% or %SERIAL:~0,4%
+    std::string name;       // as written: SERIAL
+};
+std::vector<SerialComparison> SerialComparisons(const std::string& script);
 
 enum class InfoWriting {
     renamed,     // a move or ren names Info.txt as its target, and no redirection does
@@ -56,6 +69,12 @@ enum class PosixWriters {
 };
 PosixWriters CheckPosixWriters(unsigned mode, unsigned owner, unsigned running);
 
+// Linux: whether a file of mode `fileMode` in a folder of mode `folderMode` may be
+// opened for reading by a user other than its owner: a member of its group or anyone,
+// through the folder's search bit of the same class. Such a reader can hold the file
+// with a shared lock, and every patch and show then fails to take its own.
+bool OthersMayRead(unsigned fileMode, unsigned folderMode);
+
 // Windows: one entry of a file's access control list, as read from its DACL.
 struct AccessEntry {
     std::string sid;     // as ConvertSidToStringSid writes it: S-1-5-32-544
@@ -70,6 +89,17 @@ struct AccessEntry {
 // appearance, without repeats. nullDacl: no DACL at all, which lets everyone (S-1-1-0).
 std::vector<std::string> UntrustedWriters(const std::vector<AccessEntry>& entries,
                                           const std::string& ownerSid, bool nullDacl);
+
+// The SIDs that may open a file for reading (read data or execute, as Windows counts a
+// handle's share access), besides Administrators, SYSTEM and TrustedInstaller and those
+// UntrustedWriters already names. A reader's handle is open while the station opens the
+// file without sharing, so that open fails. nullDacl: everyone (S-1-1-0).
+std::vector<std::string> UntrustedReaders(const std::vector<AccessEntry>& entries,
+                                          const std::string& ownerSid, bool nullDacl);
+
+// Whether a volume's file system (GetVolumeInformationW's name) gives the file ids and
+// reparse points the station's checks of its files rely on: NTFS and ReFS.
+bool IsStationFileSystem(const std::string& name);
 
 // The journal's last cycle, from the end of Tarvik.journal (JSON Lines, each with
 // "time" and "event"). Read tolerantly: a line cut short or not an object is passed

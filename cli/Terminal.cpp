@@ -57,11 +57,12 @@ std::wstring VisibleUnit(wchar_t unit, bool lastUnit)
     return std::wstring(spelled.begin(), spelled.end());
 }
 
-std::wstring VisibleConsoleMessage(const std::wstring& wide)
+// everyLine: a listing of lines, each LF kept; else a message, whose last LF alone is.
+std::wstring VisibleConsoleMessage(const std::wstring& wide, bool everyLine)
 {
     std::wstring shown;
     for (std::size_t i = 0; i < wide.size(); ++i)
-        shown += VisibleUnit(wide[i], i + 1 == wide.size());
+        shown += VisibleUnit(wide[i], everyLine || i + 1 == wide.size());
     return shown;
 }
 
@@ -191,15 +192,20 @@ std::string SystemText(const char* text936)
     return ChineseForTerminal(text936, chinese) ? chinese : AsciiOnly(text936);
 }
 
-bool WriteAllText(std::FILE* stream, const std::string& text)
+namespace {
+
+// How a text goes to a terminal: as it is, as one message, or as a listing of lines.
+enum class Escaping { none, message, listing };
+
+bool WriteShown(std::FILE* stream, const std::string& text, Escaping escaping)
 {
 #ifdef _WIN32
     const HANDLE handle = ::GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
         std::wstring wide = Widen(text, CP_ACP);
-        if (stream == stderr)
-            wide = VisibleConsoleMessage(wide);
+        if (escaping != Escaping::none)
+            wide = VisibleConsoleMessage(wide, escaping == Escaping::listing);
         // What went out through the stream first stays first; a failed flush shows again
         // at the fwrite and fflush below.
         static_cast<void>(std::fflush(stream));
@@ -211,11 +217,20 @@ bool WriteAllText(std::FILE* stream, const std::string& text)
     const std::string& shown = text;
 #else
     std::string shown;
-    if (stream == stderr && ::isatty(STDERR_FILENO) == 1) {
+    if (escaping != Escaping::none && ::isatty(::fileno(stream)) == 1) {
         // The charset as SystemText takes it: LC_CTYPE from the environment.
         static_cast<void>(std::setlocale(LC_CTYPE, ""));
         const char* charset = nl_langinfo(CODESET);
-        shown = VisibleMessage(text, charset && *charset ? charset : "UTF-8");
+        charset = charset && *charset ? charset : "UTF-8";
+        if (escaping == Escaping::message) {
+            shown = VisibleMessage(text, charset);
+        } else {
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+                shown += VisibleMessage(text.substr(at, end - at), charset);
+                at = end;
+            }
+        }
     } else {
         shown = text;
     }
@@ -228,6 +243,19 @@ bool WriteAllText(std::FILE* stream, const std::string& text)
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteAllText(std::FILE* stream, const std::string& text)
+{
+    return WriteShown(stream, text, stream == stderr ? Escaping::message : Escaping::none);
+}
+
+void WriteListing(std::FILE* stream, const std::string& text)
+{
+    // A listing that cannot be written has nowhere else to go.
+    static_cast<void>(WriteShown(stream, text, Escaping::listing));
 }
 
 void WriteText(std::FILE* stream, const std::string& text)
