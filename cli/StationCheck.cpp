@@ -487,40 +487,50 @@ std::vector<std::string> ComparedWords(const std::vector<std::string>& words)
 
 }  // namespace
 
+namespace {
+
+// A set command's variable, lowered, added to names when its value holds the serial
+// number.
+void NoteSerialVariable(const std::vector<std::string>& words, std::set<std::string>& names)
+{
+    std::string assignment;
+    for (std::size_t k = 1; k < words.size(); ++k)
+        if (!assignment.empty() || words[k][0] != '/')  // set /p, set /a
+            assignment += (assignment.empty() ? "" : " ") + words[k];
+    const std::size_t equals = assignment.find('=');
+    if (equals == std::string::npos || !HoldsSerial(assignment.substr(equals + 1), names))
+        return;
+    std::string name;
+    for (char c : assignment.substr(0, equals))
+        if (c != '"')
+            name += Lower(c);
+    names.insert(name);
+}
+
+}  // namespace
+
 std::vector<SerialComparison> SerialComparisons(const std::string& script)
 {
     const Scanned s = Scan(script);
     std::set<std::string> names;  // lowered
     std::vector<SerialComparison> found;
     for (const Command& command : s.commands) {
-        if (command.comment)
-            continue;
         const std::vector<std::string> words = CommandWords(command.words);
-        if (!words.empty() && SameName(words[0], "set")) {
-            std::string assignment;
-            for (std::size_t k = 1; k < words.size(); ++k)
-                if (!(assignment.empty() && words[k][0] == '/'))
-                    assignment += (assignment.empty() ? "" : " ") + words[k];
-            const std::size_t equals = assignment.find('=');
-            if (equals == std::string::npos)
-                continue;
-            std::string name;
-            for (char c : assignment.substr(0, equals))
-                if (c != '"')
-                    name += Lower(c);
-            if (HoldsSerial(assignment.substr(equals + 1), names))
-                names.insert(name);
+        if (command.comment || words.empty())
+            continue;
+        if (SameName(words[0], "set")) {
+            NoteSerialVariable(words, names);
             continue;
         }
         for (const std::string& operand : ComparedWords(words))
-            for (const Reference& r : References(operand, '%'))
-                if (names.count(r.name)) {
-                    const std::string expansion = operand.substr(r.begin, r.end - r.begin);
-                    found.push_back(SerialComparison{
-                        command.line, expansion,
-                        expansion.substr(1,
-                                         std::min(expansion.find(':'), expansion.size() - 1) - 1)});
-                }
+            for (const Reference& r : References(operand, '%')) {
+                if (!names.count(r.name))
+                    continue;
+                const std::string expansion = operand.substr(r.begin, r.end - r.begin);
+                const std::size_t nameEnd = std::min(expansion.find(':'), expansion.size() - 1);
+                found.push_back(
+                    SerialComparison{command.line, expansion, expansion.substr(1, nameEnd - 1)});
+            }
     }
     return found;
 }

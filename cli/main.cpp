@@ -257,6 +257,14 @@ std::string UnknownOptionProblem(int argc, char** argv)
     return std::string("unknown option '") + word + "'";
 }
 
+// What is wrong with the SHA-256 given to --expect-sha256; "" when it is one.
+std::string Sha256Problem(const char* hex)
+{
+    if (std::strlen(hex) == 64 && std::strspn(hex, "0123456789abcdefABCDEF") == 64)
+        return std::string();
+    return std::string("--expect-sha256 needs 64 hexadecimal digits, not '") + hex + "'";
+}
+
 // The letter that stands for option o in a command's fileOptions: its own for the
 // short ones, the one given beside each long-only option.
 int OptionLetter(int o)
@@ -385,11 +393,7 @@ int main(int argc, char** argv)
             fileOptions.push_back(c);
             break;
         case kExpectSha256Option:
-            if (std::strlen(optarg) != 64 || std::strspn(optarg, "0123456789abcdefABCDEF") != 64) {
-                problem = std::string("--expect-sha256 needs 64 hexadecimal digits, not '") +
-                          optarg + "'";
-                break;
-            }
+            problem = Sha256Problem(optarg);
             options.expectSha256 = optarg;
             fileOptions.push_back(c);
             break;

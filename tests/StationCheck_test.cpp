@@ -21,6 +21,12 @@
 
 namespace {
 
+// count bytes c, for the scripts no station has.
+std::string Filler(std::size_t count, char c)
+{
+    return std::string(count, c);
+}
+
 TEST(Sha256, GivesTheStandardsVectors)
 {
     EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -132,7 +138,7 @@ TEST(StationCheck, HostileScriptsGiveTheirFindings)
          TokenPlace::inForOrIf,
          {1}},
         {"a 50 MB line ending in the token",
-         std::string(50000000, 'x') + " & " + token,
+         Filler(50000000, 'x') + " & " + token,
          TokenPlace::quoted,
          {1}},
         {"200 KB of ( before it", std::string(200000, '(') + token, TokenPlace::quoted, {1}},
@@ -148,7 +154,7 @@ TEST(StationCheck, HostileScriptsGiveTheirFindings)
          TokenPlace::quoted,
          {2}},
         {"a second token past 16 MiB",
-         token + std::string(17 << 20, ' ') + "\n" + token,
+         token + Filler(std::size_t(17) << 20, ' ') + "\n" + token,
          TokenPlace::several,
          {1, 3}},
     };
@@ -165,7 +171,7 @@ TEST(StationCheck, HostileScriptsGiveTheirFindings)
     } writings[] = {
         {"100,000 redirections, then into Info.txt", "tool" + redirections + " >Info.txt\n",
          InfoWriting::redirected, 1},
-        {"a 50 MB word, then into Info.txt", "echo " + std::string(50000000, 'x') + " >Info.txt\n",
+        {"a 50 MB word, then into Info.txt", "echo " + Filler(50000000, 'x') + " >Info.txt\n",
          InfoWriting::redirected, 1},
         {"an escaped quote, then 100,000 redirections", "tool >^\"" + redirections + "\n",
          InfoWriting::unseen, 0},
@@ -691,8 +697,8 @@ TEST_F(StationCheckFolder, SeveralFoldersEachGetTheirVerdict)
     std::size_t ofB = 0;
     for (std::size_t at = 0; at < json.size(); at = json.find('\n', at) + 1, ++lines) {
         const std::string line = json.substr(at, json.find('\n', at) - at);
-        ofA += Has(line, ",\"folder\":\"" + a + "\"}");
-        ofB += Has(line, ",\"folder\":\"" + b + "\"}");
+        ofA += Has(line, R"(,"folder":")" + a + R"("})");
+        ofB += Has(line, R"(,"folder":")" + b + R"("})");
     }
     EXPECT_EQ(ofA, 8u) << json;
     EXPECT_EQ(ofB, 8u) << json;
@@ -764,8 +770,8 @@ TEST_F(StationCheckFolder, EachFaultIsFound)
          1, "[FAILED] FlashSerialNumber.cmd starts with a UTF-8 byte-order mark"},
         {"a second token past 16 MiB",
          [] {
-             AppendFileBytes("FlashSerialNumber.cmd",
-                             std::string(17 << 20, ' ') + "\r\nset B=\"Serial Number: 1\"\r\n");
+             AppendFileBytes("FlashSerialNumber.cmd", Filler(std::size_t(17) << 20, ' ') +
+                                                          "\r\nset B=\"Serial Number: 1\"\r\n");
          },
          1, "[FAILED] FlashSerialNumber.cmd holds the serial-number token 2 times (lines 3, 8)"},
         {"the serial number compared through %SERIAL%",
