@@ -887,6 +887,8 @@ int RunCheckCommand(const std::vector<const char*>& folders, bool json,
     bool anyFailed = false;
     std::string text;
     for (const char* given : each) {
+        if (!json && !text.empty())
+            text += "\n";  // between folders
         Findings findings;
         std::string where = given;
         if (!start.Enter(given)) {
@@ -919,7 +921,7 @@ int RunCheckCommand(const std::vector<const char*>& folders, bool json,
             text += "[" + StatusText(failed ? Status::failed : Status::ok) + "] " +
                     LocaleText(Fill(kCheckVerdictChinese, values).c_str(),
                                Fill(kCheckVerdictEnglish, values)) +
-                    "\n\n";
+                    "\n";
         }
     }
     if (json)  // UTF-8 bytes as they are, never converted for a console

@@ -129,6 +129,55 @@ TEST_F(CheckCommand, AFolderOfAdministratorsAlonePasses)
         << json;
 }
 
+// sddl as name's DACL alone, protected; false when the system refuses or keeps another.
+bool SetDacl(const char* name, const char* sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
+                                                                nullptr))
+        return false;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    const DWORD error =
+        ::SetNamedSecurityInfoA(const_cast<char*>(name), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, dacl, nullptr);
+    ::LocalFree(descriptor);
+    PSECURITY_DESCRIPTOR read = nullptr;
+    if (error != ERROR_SUCCESS ||
+        ::GetNamedSecurityInfoA(name, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                nullptr, nullptr, &read) != ERROR_SUCCESS)
+        return false;
+    LPSTR text = nullptr;
+    const bool kept = ::ConvertSecurityDescriptorToStringSecurityDescriptorA(
+                          read, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr) &&
+                      std::string(text).find("BU)") != std::string::npos;
+    ::LocalFree(text);
+    ::LocalFree(read);
+    return kept;
+}
+
+// Users who may read Info.txt are named in a warning: any of them can hold it open.
+TEST_F(CheckCommand, ReadersOfAFileAreNamed)
+{
+    LayOutStation(true);
+    WriteFileBytes("Info.txt", "UUID=1\r\n");
+    if (!SetDacl("Info.txt", "D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FRFX;;;BU)"))
+        GTEST_SKIP() << "the system keeps no DACL of ours here";
+    std::string json;
+    Check(json);
+    EXPECT_TRUE(Has(json, "{\"status\":\"warning\",\"check\":\"readers\",\"message\":"
+                          "\"Info.txt may be read by "))
+        << json;
+    EXPECT_TRUE(Has(json, "(S-1-5-32-545): a reader can hold it open and stop every patch and "
+                          "show\""))
+        << json;
+    // The folder's volume: NTFS here, said nothing of.
+    EXPECT_FALSE(Has(json, "\"check\":\"file-system\"")) << json;
+}
+
 // Without Tarvik.exe in the folder, the one beside tarvik-label.exe, named.
 TEST_F(CheckCommand, TarvikBesideTheToolIsTakenAndNamed)
 {
