@@ -164,15 +164,16 @@ TEST_F(CheckCommand, ReadersOfAFileAreNamed)
 {
     LayOutStation(true);
     WriteFileBytes("Info.txt", "UUID=1\r\n");
-    if (!SetDacl("Info.txt", "D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FRFX;;;BU)"))
-        GTEST_SKIP() << "the system keeps no DACL of ours here";
+    // Wine keeps no DACL of ours: it gives one from the file's unix mode, whose read bit
+    // for others lets Everyone read.
+    const bool kept = SetDacl("Info.txt", "D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FRFX;;;BU)");
+    const std::string reader = kept ? "(S-1-5-32-545)" : "Everyone (S-1-1-0)";
     std::string json;
     Check(json);
     EXPECT_TRUE(Has(json, "{\"status\":\"warning\",\"check\":\"readers\",\"message\":"
                           "\"Info.txt may be read by "))
         << json;
-    EXPECT_TRUE(Has(json, "(S-1-5-32-545): a reader can hold it open and stop every patch and "
-                          "show\""))
+    EXPECT_TRUE(Has(json, reader + ": a reader can hold it open and stop every patch and show\""))
         << json;
     // The folder's volume: NTFS here, said nothing of.
     EXPECT_FALSE(Has(json, "\"check\":\"file-system\"")) << json;
