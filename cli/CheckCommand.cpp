@@ -840,6 +840,25 @@ std::string CurrentFolderShown()
     return Shown(CurrentFolder());
 }
 
+// The current folder's full name for JSON: from UTF-16 on Windows, so that a name the
+// ANSI code page cannot hold is kept; its bytes on Linux.
+std::string CurrentFolderUtf8()
+{
+#ifdef _WIN32
+    const std::wstring folder = CurrentFolder();
+    const int units = static_cast<int>(folder.size());
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, folder.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return CurrentFolderShown();
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, folder.data(), units, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
+#else
+    return CurrentFolder();
+#endif
+}
+
 std::string StatusText(Status status)
 {
     return status == Status::ok ? LocaleText(kCheckStatusOkChinese, kCheckStatusOkEnglish)
@@ -891,12 +910,14 @@ int RunCheckCommand(const std::vector<const char*>& folders, bool json,
             text += "\n";  // between folders
         Findings findings;
         std::string where = given;
+        std::string whereUtf8 = Utf8Of(given);
         if (!start.Enter(given)) {
             findings.Add(Status::failed, "folder", kCheckFolderUnusableChinese,
                          kCheckFolderUnusableEnglish, {given, Cause(errno)});
         } else {
             findings = CheckFolder(expected);
             where = CurrentFolderShown();
+            whereUtf8 = CurrentFolderUtf8();
         }
         int failed = 0;
         int warnings = 0;
@@ -908,7 +929,9 @@ int RunCheckCommand(const std::vector<const char*>& folders, bool json,
                         JsonMember(",", "check", f.check) + JsonMember(",", "message", f.english);
                 for (const auto& field : f.fields)
                     text += JsonMember(",", field.first, field.second);
-                text += JsonMember(",", "folder", where) + "}\n";
+                text += ",\"folder\":";
+                AppendJsonString(text, whereUtf8.data(), whereUtf8.size());
+                text += "}\n";
             } else {
                 text += "[" + StatusText(f.status) + "] " + f.text + "\n";
             }

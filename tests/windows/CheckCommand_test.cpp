@@ -179,6 +179,19 @@ TEST_F(CheckCommand, ReadersOfAFileAreNamed)
     EXPECT_FALSE(Has(json, "\"check\":\"file-system\"")) << json;
 }
 
+// A station folder whose name the ANSI code page cannot hold: its JSON names it in UTF-8.
+TEST_F(CheckCommand, JsonNamesTheFolderInUtf8)
+{
+    ASSERT_TRUE(::CreateDirectoryW(L"\uD55C", nullptr));
+    ASSERT_TRUE(::SetCurrentDirectoryW(L"\uD55C"));
+    LayOutStation(true);
+    std::string json;
+    Check(json);
+    ASSERT_TRUE(::SetCurrentDirectoryW(L".."));
+    EXPECT_TRUE(Has(json, "\\\\\xED\x95\x9C\"}")) << json;  // \\한 at the line's end
+    EXPECT_FALSE(Has(json, "?\"}")) << json;
+}
+
 // Without Tarvik.exe in the folder, the one beside tarvik-label.exe, named.
 TEST_F(CheckCommand, TarvikBesideTheToolIsTakenAndNamed)
 {
