@@ -28,10 +28,10 @@
 #include "CurrentFolder.h"
 #include "LocalMemory.h"
 #include "SystemLibrary.h"
-#include <direct.h>
 
 #include <windows.h>
 #include <aclapi.h>
+#include <direct.h>
 #include <sddl.h>
 #else
 #include "file/UniqueFd.h"
@@ -213,7 +213,7 @@ void CheckScripts(Findings& findings)
 }
 
 // Where the token stands in the script.
-void CheckTokenPlaceOf(Findings& findings, const std::string& script)
+void AddTokenPlace(Findings& findings, const std::string& script)
 {
     const TokenVerdict verdict = CheckTokenPlace(script);
     const std::string line = std::to_string(verdict.line);
@@ -271,7 +271,7 @@ void CheckToken(Findings& findings)
                      {std::to_string(
                          1 + std::count(script.begin(),
                                         script.begin() + static_cast<std::ptrdiff_t>(nul), '\n'))});
-    CheckTokenPlaceOf(findings, script);
+    AddTokenPlace(findings, script);
     for (const SerialComparison& comparison : SerialComparisons(script))
         findings.Add(Status::warning, "serial-use", kCheckSerialExpandedChinese,
                      kCheckSerialExpandedEnglish,
@@ -513,10 +513,7 @@ bool WritersOf(const SystemPath& name, std::vector<std::string>& writers,
     return true;
 }
 
-#endif
-
-// Names of SIDs, for a finding: "BUILTIN\\Users (S-1-5-32-545), ...".
-#ifdef _WIN32
+// Names of SIDs, for a finding: "BUILTIN\Users (S-1-5-32-545), ...".
 std::string SidNames(const std::vector<std::string>& sids)
 {
     std::string who;
@@ -524,6 +521,7 @@ std::string SidNames(const std::vector<std::string>& sids)
         who += (who.empty() ? "" : ", ") + SidName(sid);
     return who;
 }
+
 #endif
 
 // Who may write the folder and each file in it (failures), and who else may read each
