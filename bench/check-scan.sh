@@ -3,7 +3,8 @@
 # and a 400 KB word, 100,000 words on one line, a 50 MB line, 100,000 redirections on
 # one line, and a second token past the first 16 MiB. Goal: each under a second, the
 # time linear in the script's size. The tests check the findings on the same shapes
-# (tests/StationCheck_test.cpp, HostileScriptsGiveTheirFindings); this only measures.
+# (tests/StationCheck_test.cpp, HostileScriptsGiveTheirFindings); this only measures
+# the whole command, its bytes those of both scripts.
 #
 # Usage: bench/check-scan.sh [BUILD_DIR]   (default build/linux; builds tarvik-label)
 set -euo pipefail
@@ -31,7 +32,7 @@ run_case() {
     start=$(date +%s.%N)
     LC_ALL=C "$bin" check -C "$folder" --json >"$work/out.json" || true
     end=$(date +%s.%N)
-    printf '%-44s %10d bytes %7.3f s  %s\n' "$1" "$size" "$(echo "$end - $start" | bc)" \
+    printf '%-44s %10d bytes %7.3f s  %s\n' "$1" "$size" "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" \
         "$(grep -o '"check":"\(token\|info-writing\)","message":"[^"]*' "$work/out.json" |
             sed 's/.*"message":"//' | tr '\n' '|' | cut -c1-60)"
 }
