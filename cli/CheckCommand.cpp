@@ -894,6 +894,31 @@ private:
 #endif
 };
 
+// The findings of one folder, a line each: text, or JSON that names the folder.
+void AppendFindings(std::string& text, const Findings& findings, bool json,
+                    const std::string& folderUtf8)
+{
+    for (const Finding& f : findings.List()) {
+        if (!json) {
+            text += "[" + StatusText(f.status) + "] " + f.text + "\n";
+            continue;
+        }
+        text += JsonMember("{", "status", StatusName(f.status)) +
+                JsonMember(",", "check", f.check) + JsonMember(",", "message", f.english);
+        for (const auto& field : f.fields)
+            text += JsonMember(",", field.first, field.second);
+        text += ",\"folder\":";
+        AppendJsonString(text, folderUtf8.data(), folderUtf8.size());
+        text += "}\n";
+    }
+}
+
+int CountOf(const Findings& findings, Status status)
+{
+    return static_cast<int>(std::count_if(findings.List().begin(), findings.List().end(),
+                                          [&](const Finding& f) { return f.status == status; }));
+}
+
 }  // namespace
 
 int RunCheckCommand(const std::vector<const char*>& folders, bool json,
@@ -917,28 +942,13 @@ int RunCheckCommand(const std::vector<const char*>& folders, bool json,
             where = CurrentFolderShown();
             whereUtf8 = CurrentFolderUtf8();
         }
-        int failed = 0;
-        int warnings = 0;
-        for (const Finding& f : findings.List()) {
-            failed += f.status == Status::failed;
-            warnings += f.status == Status::warning;
-            if (json) {
-                text += JsonMember("{", "status", StatusName(f.status)) +
-                        JsonMember(",", "check", f.check) + JsonMember(",", "message", f.english);
-                for (const auto& field : f.fields)
-                    text += JsonMember(",", field.first, field.second);
-                text += ",\"folder\":";
-                AppendJsonString(text, whereUtf8.data(), whereUtf8.size());
-                text += "}\n";
-            } else {
-                text += "[" + StatusText(f.status) + "] " + f.text + "\n";
-            }
-        }
+        AppendFindings(text, findings, json, whereUtf8);
+        const int failed = CountOf(findings, Status::failed);
         anyFailed = anyFailed || failed > 0;
         // One folder's verdict is its exit status; several each end with theirs.
         if (!json && each.size() > 1) {
-            const std::vector<std::string> values = {where, std::to_string(failed),
-                                                     std::to_string(warnings)};
+            const std::vector<std::string> values = {
+                where, std::to_string(failed), std::to_string(CountOf(findings, Status::warning))};
             text += "[" + StatusText(failed ? Status::failed : Status::ok) + "] " +
                     LocaleText(Fill(kCheckVerdictChinese, values).c_str(),
                                Fill(kCheckVerdictEnglish, values)) +
