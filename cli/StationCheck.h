@@ -1,13 +1,15 @@
 #pragma once
 // The station check's decisions (tarvik-label check, CheckCommand.h), each a small pure
-// function of what was read: the serial-number token's place in FlashSerialNumber.cmd,
-// how ReadSN.cmd writes Info.txt, who may write a file, the journal's last cycle.
+// function of what was read: the serial-number token's place in FlashSerialNumber.cmd
+// and the comparisons of the serial number there, how ReadSN.cmd writes Info.txt, who
+// may write or read a file, a volume's file system, the journal's last cycle.
 //
 // Scripts are read as cmd reads them, as far as these decisions need: lines end at LF
 // (a CR before it is dropped); a line that ends in an unquoted ^ goes on in the next;
 // a double quote opens or closes quoting; outside quotes ^ takes the next character as
 // it is, and &, | and ( ) separate commands; a line whose first word is rem, or that
-// starts with ::, is a comment.
+// starts with ::, is a comment. A script is read in one pass, each byte at the same
+// cost, so a hostile one (a 50 MB line, 100,000 words) costs time linear in its size.
 
 #include <cstdint>
 #include <set>
