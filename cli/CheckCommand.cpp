@@ -12,8 +12,10 @@
 #include "Terminal.h"
 #include "Version.h"
 #include "text/CodePage.h"
+#include "text/JsonString.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -28,9 +30,13 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <direct.h>
 #include <sddl.h>
 #else
+#include "file/UniqueFd.h"
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -40,15 +46,17 @@ const char kCheckHelp[] =
     "                 line: both scripts, the token's place, how ReadSN.cmd writes\n"
     "                 Info.txt, Info.txt itself, who may write the folder and its\n"
     "                 files, Tarvik.exe's version and SHA-256, the journal's last\n"
-    "                 cycle; status 1 when a finding failed (--json: JSON Lines)\n";
+    "                 cycle; status 1 when a finding failed (--json: JSON Lines);\n"
+    "                 several -C: each folder checked, each with its verdict\n";
 
 namespace {
 
 constexpr char kReadScript[] = "ReadSN.cmd";
 constexpr char kTarvikExe[] = "Tarvik.exe";
 constexpr char kJournal[] = "Tarvik.journal";
-// Scripts larger than this are no station's: read no further.
-constexpr std::size_t kMostScriptBytes = std::size_t(16) << 20;
+// Scripts are read whole, as patch and cmd read them: a token past any bound would be
+// missed here and rewritten by patch.
+constexpr std::size_t kMostScriptBytes = static_cast<std::size_t>(-1);
 // The journal's end read for its last cycle.
 constexpr long kJournalTail = 64L * 1024;
 
@@ -203,16 +211,9 @@ void CheckScripts(Findings& findings)
     }
 }
 
-void CheckToken(Findings& findings)
+// Where the token stands in the script.
+void AddTokenPlace(Findings& findings, const std::string& script)
 {
-    std::string script;
-    if (!IsPresent(ToSystem(kSerialScriptFileName)))
-        return;  // said above
-    if (!ReadWhole(ToSystem(kSerialScriptFileName), script, kMostScriptBytes)) {
-        findings.Add(Status::failed, "token", kCheckFileUnreadableChinese,
-                     kCheckFileUnreadableEnglish, {kSerialScriptFileName, Cause(errno)});
-        return;
-    }
     const TokenVerdict verdict = CheckTokenPlace(script);
     const std::string line = std::to_string(verdict.line);
     switch (verdict.place) {
@@ -248,6 +249,32 @@ void CheckToken(Findings& findings)
                      kCheckTokenInCommentEnglish, {line});
         break;
     }
+}
+
+void CheckToken(Findings& findings)
+{
+    std::string script;
+    if (!IsPresent(ToSystem(kSerialScriptFileName)))
+        return;  // said above
+    if (!ReadWhole(ToSystem(kSerialScriptFileName), script, kMostScriptBytes)) {
+        findings.Add(Status::failed, "token", kCheckFileUnreadableChinese,
+                     kCheckFileUnreadableEnglish, {kSerialScriptFileName, Cause(errno)});
+        return;
+    }
+    // What patch refuses and what cmd misreads, before where the token stands.
+    if (script.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        findings.Add(Status::failed, "script", kCheckScriptUtf8MarkChinese,
+                     kCheckScriptUtf8MarkEnglish);
+    if (const std::size_t nul = script.find('\0'); nul != std::string::npos)
+        findings.Add(Status::failed, "script", kCheckScriptNulChinese, kCheckScriptNulEnglish,
+                     {std::to_string(
+                         1 + std::count(script.begin(),
+                                        script.begin() + static_cast<std::ptrdiff_t>(nul), '\n'))});
+    AddTokenPlace(findings, script);
+    for (const SerialComparison& comparison : SerialComparisons(script))
+        findings.Add(Status::warning, "serial-use", kCheckSerialExpandedChinese,
+                     kCheckSerialExpandedEnglish,
+                     {std::to_string(comparison.line), comparison.expansion, comparison.name});
 }
 
 void CheckReadScript(Findings& findings)
@@ -410,8 +437,10 @@ std::string SidName(const std::string& sidText)
     return (domain[0] ? std::string(domain) + "\\" : std::string()) + name + " (" + sidText + ")";
 }
 
-// Who besides the trusted may write name; false, with the cause, when it cannot be read.
-bool WritersOf(const SystemPath& name, std::vector<std::string>& writers, std::string& cause)
+// Who besides the trusted may write name, and who else may read it; false, with the
+// cause, when its security cannot be read.
+bool WritersOf(const SystemPath& name, std::vector<std::string>& writers,
+               std::vector<std::string>& readers, std::string& cause)
 {
     PSID owner = nullptr;
     PACL dacl = nullptr;
@@ -438,35 +467,53 @@ bool WritersOf(const SystemPath& name, std::vector<std::string>& writers, std::s
                                       allowed->Mask, header->AceType == ACCESS_ALLOWED_ACE_TYPE,
                                       (header->AceFlags & INHERIT_ONLY_ACE) != 0});
     }
-    writers = UntrustedWriters(entries, owner ? SidString(owner) : std::string(), dacl == nullptr);
+    const std::string ownerSid = owner ? SidString(owner) : std::string();
+    writers = UntrustedWriters(entries, ownerSid, dacl == nullptr);
+    readers = UntrustedReaders(entries, ownerSid, dacl == nullptr);
     return true;
+}
+
+// Names of SIDs, for a finding: "BUILTIN\Users (S-1-5-32-545), ...".
+std::string SidNames(const std::vector<std::string>& sids)
+{
+    std::string who;
+    for (const std::string& sid : sids)
+        who += (who.empty() ? "" : ", ") + SidName(sid);
+    return who;
 }
 
 #endif
 
+// Who may write the folder and each file in it (failures), and who else may read each
+// file (warnings: a reader can hold it).
 void CheckWriters(Findings& findings)
 {
     const std::vector<SystemPath> names = FolderFiles();
     const SystemPath folder = CurrentFolder();
     bool allGood = true;
-    auto check = [&](const SystemPath& path, const std::string& shown) {
+#ifndef _WIN32
+    struct stat folderStat {};
+    const unsigned folderMode = ::stat(".", &folderStat) == 0 ? folderStat.st_mode : 0u;
+#endif
+    auto check = [&](const SystemPath& path, const std::string& shown, bool isFile) {
 #ifdef _WIN32
         std::vector<std::string> writers;
+        std::vector<std::string> readers;
         std::string cause;
-        if (!WritersOf(path, writers, cause)) {
+        if (!WritersOf(path, writers, readers, cause)) {
             findings.Add(Status::failed, "writers", kCheckPermissionsUnreadableChinese,
                          kCheckPermissionsUnreadableEnglish, {shown, cause});
             allGood = false;
             return;
         }
-        std::string who;
-        for (const std::string& sid : writers)
-            who += (who.empty() ? "" : ", ") + SidName(sid);
         if (!writers.empty()) {
             findings.Add(Status::failed, "writers", kCheckWindowsWritersChinese,
-                         kCheckWindowsWritersEnglish, {shown, who});
+                         kCheckWindowsWritersEnglish, {shown, SidNames(writers)});
             allGood = false;
         }
+        if (isFile && !readers.empty())
+            findings.Add(Status::warning, "readers", kCheckWindowsReadersChinese,
+                         kCheckWindowsReadersEnglish, {shown, SidNames(readers)});
 #else
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
@@ -477,7 +524,8 @@ void CheckWriters(Findings& findings)
         }
         char mode[8];
         static_cast<void>(std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777u));
-        switch (CheckPosixWriters(st.st_mode, st.st_uid, ::geteuid())) {
+        const PosixWriters writers = CheckPosixWriters(st.st_mode, st.st_uid, ::geteuid());
+        switch (writers) {
         case PosixWriters::ownerAlone: break;
         case PosixWriters::groupOrOthers:
             findings.Add(Status::failed, "writers", kCheckPosixGroupOrOthersChinese,
@@ -490,11 +538,15 @@ void CheckWriters(Findings& findings)
             allGood = false;
             break;
         }
+        // A file others may write already failed; reading is said of the others.
+        if (isFile && writers == PosixWriters::ownerAlone && OthersMayRead(st.st_mode, folderMode))
+            findings.Add(Status::warning, "readers", kCheckPosixReadersChinese,
+                         kCheckPosixReadersEnglish, {shown, mode});
 #endif
     };
-    check(folder, Shown(folder));
+    check(folder, Shown(folder), false);
     for (const SystemPath& name : names)
-        check(name, Shown(name));
+        check(name, Shown(name), true);
     if (allGood) {
 #ifdef _WIN32
         const char* who = "Administrators, SYSTEM, TrustedInstaller";
@@ -506,6 +558,24 @@ void CheckWriters(Findings& findings)
                      {who, std::to_string(names.size())});
     }
 }
+
+#ifdef _WIN32
+// The file system of the volume that holds the current folder: NTFS or ReFS, or a
+// warning; nothing where the system names none.
+void CheckFileSystem(Findings& findings)
+{
+    const std::wstring folder = ::CurrentFolder();
+    wchar_t root[MAX_PATH + 1] = {};
+    wchar_t system[MAX_PATH + 1] = {};
+    if (folder.empty() || !::GetVolumePathNameW(folder.c_str(), root, MAX_PATH) ||
+        !::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH))
+        return;
+    const std::string name = Shown(system);
+    if (!IsStationFileSystem(name))
+        findings.Add(Status::warning, "file-system", kCheckFileSystemChinese,
+                     kCheckFileSystemEnglish, {name});
+}
+#endif
 
 // The folder of this program, with its separator; "" when unknown.
 SystemPath OwnFolder()
@@ -564,7 +634,18 @@ std::string FileVersion(const SystemPath& path)
 #endif
 }
 
-void CheckTarvikExe(Findings& findings)
+// Whether digest (lower-case hexadecimal) is the one expected, in either case.
+bool SameDigest(const std::string& digest, const char* expected)
+{
+    if (digest.size() != std::strlen(expected))
+        return false;
+    for (std::size_t i = 0; i < digest.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(expected[i])) != digest[i])
+            return false;
+    return true;
+}
+
+void CheckTarvikExe(Findings& findings, const CheckExpectations& expected)
 {
     SystemPath path = ToSystem(kTarvikExe);
     bool beside = false;
@@ -601,6 +682,20 @@ void CheckTarvikExe(Findings& findings)
     if (!version.empty() && version != TARVIK_VERSION)
         findings.Add(Status::warning, "tarvik-exe", kCheckExeVersionDiffersChinese,
                      kCheckExeVersionDiffersEnglish, {version, TARVIK_VERSION});
+    if (expected.version && version == expected.version)
+        findings.Add(Status::ok, "tarvik-exe", kCheckExeVersionExpectedChinese,
+                     kCheckExeVersionExpectedEnglish, {version});
+    else if (expected.version)
+        findings.AddFilled(
+            Status::failed, "tarvik-exe",
+            Fill(kCheckExeVersionUnexpectedChinese, {shownChinese, expected.version}),
+            Fill(kCheckExeVersionUnexpectedEnglish, {shownEnglish, expected.version}));
+    if (expected.sha256 && SameDigest(digest, expected.sha256))
+        findings.Add(Status::ok, "tarvik-exe", kCheckExeDigestExpectedChinese,
+                     kCheckExeDigestExpectedEnglish, {digest});
+    else if (expected.sha256)
+        findings.Add(Status::failed, "tarvik-exe", kCheckExeDigestUnexpectedChinese,
+                     kCheckExeDigestUnexpectedEnglish, {digest, expected.sha256});
 }
 
 void CheckJournal(Findings& findings)
@@ -668,8 +763,12 @@ std::string Utf8Of(const std::string& text)
 // before, then "key":"value" with value in UTF-8 and escaped.
 std::string JsonMember(const char* before, const std::string& key, const std::string& value)
 {
-    const char quote = '"';
-    return before + (quote + key + quote) + ':' + quote + JsonEscaped(Utf8Of(value)) + quote;
+    std::string member = before;
+    AppendJsonString(member, key.data(), key.size());
+    member += ':';
+    const std::string utf8 = Utf8Of(value);
+    AppendJsonString(member, utf8.data(), utf8.size());
+    return member;
 }
 
 const char* StatusName(Status status)
@@ -677,9 +776,8 @@ const char* StatusName(Status status)
     return status == Status::ok ? "ok" : status == Status::warning ? "warning" : "failed";
 }
 
-}  // namespace
-
-int RunCheckCommand(bool json, std::FILE* out)
+// The findings of the current folder.
+Findings CheckFolder(const CheckExpectations& expected)
 {
     Findings findings;
     CheckScripts(findings);
@@ -687,32 +785,140 @@ int RunCheckCommand(bool json, std::FILE* out)
     CheckReadScript(findings);
     CheckInfo(findings);
     CheckWriters(findings);
-    CheckTarvikExe(findings);
+#ifdef _WIN32
+    CheckFileSystem(findings);
+#endif
+    CheckTarvikExe(findings, expected);
     CheckJournal(findings);
+    return findings;
+}
 
-    bool failed = false;
-    std::string text;
+std::string CurrentFolderShown()
+{
+    return Shown(CurrentFolder());
+}
+
+// The current folder's full name for JSON: from UTF-16 on Windows, so that a name the
+// ANSI code page cannot hold is kept; its bytes on Linux.
+std::string CurrentFolderUtf8()
+{
+#ifdef _WIN32
+    const std::wstring folder = CurrentFolder();
+    const int units = static_cast<int>(folder.size());
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, folder.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return CurrentFolderShown();
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, folder.data(), units, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
+#else
+    return CurrentFolder();
+#endif
+}
+
+std::string StatusText(Status status)
+{
+    return status == Status::ok ? LocaleText(kCheckStatusOkChinese, kCheckStatusOkEnglish)
+           : status == Status::warning
+               ? LocaleText(kCheckStatusWarningChinese, kCheckStatusWarningEnglish)
+               : LocaleText(kCheckStatusFailedChinese, kCheckStatusFailedEnglish);
+}
+
+// The folder the check was started in, to go back to before entering the next one
+// (each -C is named from there).
+class StartFolder {
+public:
+#ifdef _WIN32
+    StartFolder() : m_folder(::CurrentFolder())
+    {
+    }
+    bool Enter(const char* folder) const
+    {
+        return ::SetCurrentDirectoryW(m_folder.c_str()) && ::_chdir(folder) == 0;
+    }
+
+private:
+    std::wstring m_folder;
+#else
+    StartFolder() : m_folder(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    bool Enter(const char* folder) const
+    {
+        return ::fchdir(m_folder.Get()) == 0 && ::chdir(folder) == 0;
+    }
+
+private:
+    UniqueFd m_folder;
+#endif
+};
+
+// The findings of one folder, a line each: text, or JSON that names the folder.
+void AppendFindings(std::string& text, const Findings& findings, bool json,
+                    const std::string& folderUtf8)
+{
     for (const Finding& f : findings.List()) {
-        failed = failed || f.status == Status::failed;
-        if (json) {
-            text += JsonMember("{", "status", StatusName(f.status)) +
-                    JsonMember(",", "check", f.check) + JsonMember(",", "message", f.english);
-            for (const auto& field : f.fields)
-                text += JsonMember(",", field.first, field.second);
-            text += "}\n";
+        if (!json) {
+            text += "[" + StatusText(f.status) + "] " + f.text + "\n";
+            continue;
+        }
+        text += JsonMember("{", "status", StatusName(f.status)) +
+                JsonMember(",", "check", f.check) + JsonMember(",", "message", f.english);
+        for (const auto& field : f.fields)
+            text += JsonMember(",", field.first, field.second);
+        text += ",\"folder\":";
+        AppendJsonString(text, folderUtf8.data(), folderUtf8.size());
+        text += "}\n";
+    }
+}
+
+int CountOf(const Findings& findings, Status status)
+{
+    return static_cast<int>(std::count_if(findings.List().begin(), findings.List().end(),
+                                          [&](const Finding& f) { return f.status == status; }));
+}
+
+}  // namespace
+
+int RunCheckCommand(const std::vector<const char*>& folders, bool json,
+                    const CheckExpectations& expected, std::FILE* out)
+{
+    const StartFolder start;
+    const std::vector<const char*> each = folders.empty() ? std::vector<const char*>{"."} : folders;
+    bool anyFailed = false;
+    std::string text;
+    for (const char* given : each) {
+        if (!json && !text.empty())
+            text += "\n";  // between folders
+        Findings findings;
+        std::string where = given;
+        std::string whereUtf8 = Utf8Of(given);
+        if (!start.Enter(given)) {
+            findings.Add(Status::failed, "folder", kCheckFolderUnusableChinese,
+                         kCheckFolderUnusableEnglish, {given, Cause(errno)});
         } else {
-            const std::string status =
-                f.status == Status::ok ? LocaleText(kCheckStatusOkChinese, kCheckStatusOkEnglish)
-                : f.status == Status::warning
-                    ? LocaleText(kCheckStatusWarningChinese, kCheckStatusWarningEnglish)
-                    : LocaleText(kCheckStatusFailedChinese, kCheckStatusFailedEnglish);
-            text += "[" + status + "] " + f.text + "\n";
+            findings = CheckFolder(expected);
+            where = CurrentFolderShown();
+            whereUtf8 = CurrentFolderUtf8();
+        }
+        AppendFindings(text, findings, json, whereUtf8);
+        const int failed = CountOf(findings, Status::failed);
+        anyFailed = anyFailed || failed > 0;
+        // One folder's verdict is its exit status; several each end with theirs.
+        if (!json && each.size() > 1) {
+            const std::vector<std::string> values = {
+                where, std::to_string(failed), std::to_string(CountOf(findings, Status::warning))};
+            text += "[" + StatusText(failed ? Status::failed : Status::ok) + "] " +
+                    LocaleText(Fill(kCheckVerdictChinese, values).c_str(),
+                               Fill(kCheckVerdictEnglish, values)) +
+                    "\n";
         }
     }
     if (json)  // UTF-8 bytes as they are, never converted for a console
         static_cast<void>(std::fwrite(text.data(), 1, text.size(), out));
     else
-        WriteText(out, text);
+        WriteListing(out, text);
     static_cast<void>(std::fflush(out));  // a listing that cannot be written has nowhere to go
-    return failed ? kExitFailed : kExitDone;
+    return anyFailed ? kExitFailed : kExitDone;
 }

@@ -1,6 +1,7 @@
 #include "StationCheck.h"
 
 #include "SerialScript.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -57,8 +58,20 @@ struct Scanned {
     std::vector<Command> commands;
     std::vector<bool> literal;  // per byte
     std::vector<bool> quoted;   // per byte: inside quotes (a quote itself: the state before it)
-    std::vector<int> lineOf;    // per byte: its physical line, from 1
 };
+
+// The line ends in script[from, to).
+int LineEnds(const std::string& script, std::size_t from, std::size_t to)
+{
+    return static_cast<int>(std::count(script.begin() + static_cast<std::ptrdiff_t>(from),
+                                       script.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+}
+
+// The physical line of the byte at `at`, from 1.
+int LineOf(const std::string& script, std::size_t at)
+{
+    return 1 + LineEnds(script, 0, at);
+}
 
 bool IsConditionWord(const std::string& word)
 {
@@ -83,6 +96,13 @@ bool IsRedirection(const std::string& word, bool& operatorAlone)
     return true;
 }
 
+// A command's first word without its leading @s.
+std::string WithoutAts(const std::string& word)
+{
+    const std::size_t first = word.find_first_not_of('@');
+    return first == std::string::npos ? std::string() : word.substr(first);
+}
+
 // The words of a command without its redirections and a leading @.
 std::vector<std::string> CommandWords(const std::vector<std::string>& words)
 {
@@ -94,35 +114,33 @@ std::vector<std::string> CommandWords(const std::vector<std::string>& words)
                 ++i;  // its target
             continue;
         }
-        std::string word = words[i];
-        if (kept.empty())
-            while (!word.empty() && word[0] == '@')
-                word.erase(0, 1);
+        std::string word = kept.empty() ? WithoutAts(words[i]) : words[i];
         if (!word.empty())
             kept.push_back(word);
     }
     return kept;
 }
 
-// Cuts a script into commands, a byte at a time, as the header says cmd reads it.
+// Cuts a script into commands, a byte at a time, as the header says cmd reads it. What
+// the decisions need of the command so far (its first word, whether a redirection's
+// target comes next) is kept as each word ends, so every byte costs the same however
+// long its word or its line: the time is linear in the script's size.
 class Scanner {
 public:
     explicit Scanner(const std::string& script) : m_script(script)
     {
         m_s.literal.assign(script.size(), false);
         m_s.quoted.assign(script.size(), false);
-        m_s.lineOf.assign(script.size(), 1);
     }
 
     Scanned Run()
     {
         for (m_at = 0; m_at < m_script.size(); ++m_at) {
-            m_s.lineOf[m_at] = m_line;
             m_s.quoted[m_at] = m_quoted;
             Take(m_script[m_at]);
         }
         EndCommand(m_script.size());
-        return m_s;
+        return std::move(m_s);
     }
 
 private:
@@ -153,7 +171,7 @@ private:
 
     void TakeUnquoted(char c)
     {
-        if (c == ':' && AtStart() && m_at + 1 < m_script.size() && m_script[m_at + 1] == ':') {
+        if (c == ':' && m_at + 1 < m_script.size() && m_script[m_at + 1] == ':' && AtStart()) {
             m_current.comment = true;
             Append(c);
         } else if (c == '&' || c == '|') {
@@ -182,12 +200,9 @@ private:
         if (m_script[next] == '\r' && next + 1 < m_script.size() && m_script[next + 1] == '\n')
             ++next;
         if (m_script[next] == '\n') {
-            for (std::size_t k = m_at; k <= next; ++k)
-                m_s.lineOf[k] = m_line;
             ++m_line;
         } else {
             m_s.literal[next] = true;
-            m_s.lineOf[next] = m_line;
             Append(m_script[next]);
         }
         m_at = next;
@@ -196,14 +211,11 @@ private:
     // "rem" is the command once the word after it starts.
     void NoticeRem()
     {
-        std::vector<std::string> words = m_current.words;
-        words.push_back(m_word);
-        const std::vector<std::string> kept = CommandWords(words);
         const std::size_t next = m_at + 1;
         const bool wordEnds = next >= m_script.size() || m_script[next] == ' ' ||
                               m_script[next] == '\t' || m_script[next] == '\r' ||
                               m_script[next] == '\n';
-        if (kept.size() == 1 && SameName(kept[0], "rem") && wordEnds)
+        if (wordEnds && m_kept == 0 && !m_targetNext && SameName(WithoutAts(m_word), "rem"))
             m_current.comment = true;
     }
 
@@ -215,8 +227,20 @@ private:
 
     void EndWord()
     {
-        if (m_wordOpen)
-            m_current.words.push_back(m_word);
+        if (!m_wordOpen)
+            return;
+        bool operatorAlone = false;
+        if (m_targetNext) {
+            m_targetNext = false;
+        } else if (IsRedirection(m_word, operatorAlone)) {
+            m_targetNext = operatorAlone;
+        } else if (m_kept > 0) {
+            ++m_kept;
+        } else if (const std::string first = WithoutAts(m_word); !first.empty()) {
+            m_conditionWord = IsConditionWord(first);
+            ++m_kept;
+        }
+        m_current.words.push_back(std::move(m_word));
         m_word.clear();
         m_wordOpen = false;
     }
@@ -224,17 +248,16 @@ private:
     // Whether the command has no word yet but redirections and @.
     bool AtStart() const
     {
-        std::vector<std::string> words = m_current.words;
-        if (m_wordOpen)
-            words.push_back(m_word);
-        return CommandWords(words).empty();
+        if (m_kept > 0)
+            return false;
+        bool operatorAlone = false;
+        return !m_wordOpen || m_targetNext || IsRedirection(m_word, operatorAlone) ||
+               m_word.find_first_not_of('@') == std::string::npos;
     }
 
     bool IsCondition() const
     {
-        const std::vector<std::string> words = CommandWords(m_current.words);
-        return m_inherited || (!m_blocks.empty() && m_blocks.back()) ||
-               (!words.empty() && IsConditionWord(words[0]));
+        return m_inherited || (!m_blocks.empty() && m_blocks.back()) || m_conditionWord;
     }
 
     void EndCommand(std::size_t at)
@@ -243,9 +266,12 @@ private:
         m_current.end = at;
         m_current.condition = m_current.condition || IsCondition();
         if (!m_current.words.empty())
-            m_s.commands.push_back(m_current);
+            m_s.commands.push_back(std::move(m_current));
         m_current = Command{at + 1, at + 1, m_line, false, false, {}};
         m_inherited = false;
+        m_kept = 0;
+        m_targetNext = false;
+        m_conditionWord = false;
     }
 
     const std::string& m_script;
@@ -258,6 +284,10 @@ private:
     std::string m_word;
     bool m_quoted = false;
     bool m_wordOpen = false;
+    // Of the command's ended words:
+    std::size_t m_kept = 0;        // those that are neither a redirection nor its target
+    bool m_targetNext = false;     // the last was a redirection's operator alone
+    bool m_conditionWord = false;  // the first kept one is if, for, else or do
 };
 
 Scanned Scan(const std::string& script)
@@ -281,10 +311,14 @@ TokenVerdict CheckTokenPlace(const std::string& script)
     TokenVerdict verdict{TokenPlace::missing, 0, {}};
     std::vector<std::size_t> found;
     const std::size_t markerLength = std::strlen(kSerialMarker);
+    int line = 1;
+    std::size_t counted = 0;  // the line ends before it are in line
     for (std::size_t at = script.find(kSerialMarker); at != std::string::npos;
          at = script.find(kSerialMarker, at + markerLength)) {
         found.push_back(at);
-        verdict.lines.push_back(s.lineOf[at]);
+        line += LineEnds(script, counted, at);
+        counted = at;
+        verdict.lines.push_back(line);
     }
     if (found.empty())
         return verdict;
@@ -312,9 +346,11 @@ TokenVerdict CheckTokenPlace(const std::string& script)
 
 namespace {
 
-// The target of the unquoted > at `at` (and a second >), its quotes dropped; "" for a
-// handle (2>&1).
-std::string RedirectionTarget(const std::string& script, std::size_t at, std::size_t end)
+// The target of the unquoted > at `at` (and a second >), as cmd takes it: its quotes
+// and escapes dropped, up to a blank or an operator that is neither quoted nor
+// escaped; "" for a handle (2>&1).
+std::string RedirectionTarget(const std::string& script, const Scanned& s, std::size_t at,
+                              std::size_t end)
 {
     std::size_t j = at + 1;
     if (j < end && script[j] == '>')
@@ -324,28 +360,26 @@ std::string RedirectionTarget(const std::string& script, std::size_t at, std::si
     while (j < end && (script[j] == ' ' || script[j] == '\t'))
         ++j;
     std::string target;
-    bool inQuotes = false;
     for (; j < end; ++j) {
         const char c = script[j];
-        if (c == '"')
-            inQuotes = !inQuotes;
-        else if (!inQuotes && std::strchr(" \t\r<>&|()", c))
+        const bool plain = !s.quoted[j] && !s.literal[j];
+        if (c == '\r' || c == '\n' || (plain && std::strchr(" \t<>&|()", c)))
             break;
-        else
+        if (c != '"' && !(plain && c == '^'))
             target += c;
     }
     return target;
 }
 
-// The line of the command's first redirection into Info.txt, 0 when none.
-int RedirectionIntoInfo(const std::string& script, const Scanned& s, const Command& command)
+// The first redirection into Info.txt in the command: where its > stands; npos when none.
+std::size_t RedirectionIntoInfo(const std::string& script, const Scanned& s, const Command& command)
 {
     const std::size_t end = std::min(command.end, script.size());
     for (std::size_t i = command.begin; i < end; ++i)
         if (script[i] == '>' && !s.literal[i] && !s.quoted[i] &&
-            IsInfoTxt(RedirectionTarget(script, i, end)))
-            return s.lineOf[i];
-    return 0;
+            IsInfoTxt(RedirectionTarget(script, s, i, end)))
+            return i;
+    return std::string::npos;
 }
 
 // move, ren or rename, also after an if's condition, with Info.txt last.
@@ -369,14 +403,141 @@ InfoWritingVerdict CheckInfoWriting(const std::string& script)
     for (const Command& command : s.commands) {
         if (command.comment)
             continue;
-        if (const int line = RedirectionIntoInfo(script, s, command))
-            return InfoWritingVerdict{InfoWriting::redirected, line};
+        if (const std::size_t at = RedirectionIntoInfo(script, s, command); at != std::string::npos)
+            return InfoWritingVerdict{InfoWriting::redirected, LineOf(script, at)};
         if (renamedOn == 0 && RenamesToInfo(command))
             renamedOn = command.line;
     }
     if (renamedOn != 0)
         return InfoWritingVerdict{InfoWriting::renamed, renamedOn};
     return InfoWritingVerdict{InfoWriting::unseen, 0};
+}
+
+namespace {
+
+// The names of the %NAME...% (mark '%') or !NAME...! (mark '!') references in text,
+// lowered, each with where it starts and ends in text ([begin, end), the marks included).
+struct Reference {
+    std::string name;
+    std::size_t begin;
+    std::size_t end;
+};
+std::vector<Reference> References(const std::string& text, char mark)
+{
+    std::vector<Reference> found;
+    for (std::size_t at = text.find(mark); at != std::string::npos;) {
+        const std::size_t close = text.find(mark, at + 1);
+        if (close == std::string::npos)
+            break;
+        const std::string inner = text.substr(at + 1, close - at - 1);
+        std::string name = inner.substr(0, inner.find(':'));
+        for (char& c : name)
+            c = Lower(c);
+        if (!name.empty())
+            found.push_back(Reference{name, at, close + 1});
+        at = text.find(mark, close + 1);
+    }
+    return found;
+}
+
+bool HoldsSerial(const std::string& text, const std::set<std::string>& names)
+{
+    if (text.find("Serial Number:") != std::string::npos)
+        return true;
+    for (const char mark : {'%', '!'})
+        for (const Reference& r : References(text, mark))
+            if (names.count(r.name))
+                return true;
+    return false;
+}
+
+// The operands of an if's comparison: A==B in one word or more, or A op B.
+std::vector<std::string> ComparedWords(const std::vector<std::string>& words)
+{
+    std::size_t i = 0;
+    if (i < words.size() && SameName(words[i], "else"))
+        ++i;
+    if (i >= words.size() || !SameName(words[i], "if"))
+        return {};
+    ++i;
+    if (i < words.size() && SameName(words[i], "/i"))
+        ++i;
+    if (i < words.size() && SameName(words[i], "not"))
+        ++i;
+    if (i >= words.size())
+        return {};
+    for (const char* test : {"exist", "errorlevel", "defined", "cmdextversion"})
+        if (SameName(words[i], test))
+            return {};
+    const std::string& first = words[i];
+    const std::string second = i + 1 < words.size() ? words[i + 1] : std::string();
+    const std::string third = i + 2 < words.size() ? words[i + 2] : std::string();
+    if (first.find("==") != std::string::npos)
+        return first.size() >= 2 && first.compare(first.size() - 2, 2, "==") == 0
+                   ? std::vector<std::string>{first, second}
+                   : std::vector<std::string>{first};
+    if (second.rfind("==", 0) == 0)
+        return second == "==" ? std::vector<std::string>{first, third}
+                              : std::vector<std::string>{first, second};
+    for (const char* op : {"equ", "neq", "lss", "leq", "gtr", "geq"})
+        if (SameName(second, op))
+            return {first, third};
+    return {};
+}
+
+}  // namespace
+
+namespace {
+
+// A set command's variable, lowered, added to names when its value holds the serial
+// number.
+void NoteSerialVariable(const std::vector<std::string>& words, std::set<std::string>& names)
+{
+    std::string assignment;
+    for (std::size_t k = 1; k < words.size(); ++k)
+        if (!assignment.empty() || words[k][0] != '/')  // set /p, set /a
+            assignment += (assignment.empty() ? "" : " ") + words[k];
+    const std::size_t equals = assignment.find('=');
+    if (equals == std::string::npos || !HoldsSerial(assignment.substr(equals + 1), names))
+        return;
+    std::string name;
+    for (char c : assignment.substr(0, equals))
+        if (c != '"')
+            name += Lower(c);
+    names.insert(name);
+}
+
+}  // namespace
+
+std::vector<SerialComparison> SerialComparisons(const std::string& script)
+{
+    const Scanned s = Scan(script);
+    std::set<std::string> names;  // lowered
+    std::vector<SerialComparison> found;
+    for (const Command& command : s.commands) {
+        const std::vector<std::string> words = CommandWords(command.words);
+        if (command.comment || words.empty())
+            continue;
+        if (SameName(words[0], "set")) {
+            NoteSerialVariable(words, names);
+            continue;
+        }
+        for (const std::string& operand : ComparedWords(words))
+            for (const Reference& r : References(operand, '%')) {
+                if (!names.count(r.name))
+                    continue;
+                const std::string expansion = operand.substr(r.begin, r.end - r.begin);
+                const std::size_t nameEnd = std::min(expansion.find(':'), expansion.size() - 1);
+                found.push_back(
+                    SerialComparison{command.line, expansion, expansion.substr(1, nameEnd - 1)});
+            }
+    }
+    return found;
+}
+
+bool OthersMayRead(unsigned fileMode, unsigned folderMode)
+{
+    return ((fileMode & 040u) && (folderMode & 010u)) || ((fileMode & 004u) && (folderMode & 001u));
 }
 
 PosixWriters CheckPosixWriters(unsigned mode, unsigned owner, unsigned running)
@@ -422,6 +583,34 @@ std::vector<std::string> UntrustedWriters(const std::vector<AccessEntry>& entrie
         if (entry.allows && !entry.inheritOnly && (entry.mask & kWriting))
             add(entry.sid);
     return writers;
+}
+
+std::vector<std::string> UntrustedReaders(const std::vector<AccessEntry>& entries,
+                                          const std::string& ownerSid, bool nullDacl)
+{
+    // FILE_READ_DATA, FILE_EXECUTE, GENERIC_ALL, GENERIC_EXECUTE, GENERIC_READ,
+    // MAXIMUM_ALLOWED: the rights a handle's share access counts as reading.
+    constexpr std::uint32_t kReading =
+        0x1u | 0x20u | 0x10000000u | 0x20000000u | 0x80000000u | 0x02000000u;
+    std::vector<AccessEntry> readers;
+    for (const AccessEntry& entry : entries)
+        if (entry.allows && !entry.inheritOnly && (entry.mask & kReading))
+            readers.push_back(AccessEntry{entry.sid, 0x2u, true, false});
+    // Named once, as UntrustedWriters names them; those it names for writing left out.
+    std::vector<std::string> named = UntrustedWriters(readers, std::string(), nullDacl);
+    const std::vector<std::string> writers = UntrustedWriters(entries, ownerSid, nullDacl);
+    named.erase(std::remove_if(named.begin(), named.end(),
+                               [&](const std::string& sid) {
+                                   return std::find(writers.begin(), writers.end(), sid) !=
+                                          writers.end();
+                               }),
+                named.end());
+    return named;
+}
+
+bool IsStationFileSystem(const std::string& name)
+{
+    return SameName(name, "NTFS") || SameName(name, "ReFS");
 }
 
 namespace {
@@ -484,30 +673,6 @@ bool NamesASymbol(const std::string& event)
     return lowered.find("symbol") != std::string::npos;
 }
 
-// The length of the UTF-8 character at i of bytes (a byte past ASCII), 0 when none
-// starts there.
-std::size_t Utf8Length(const std::string& bytes, std::size_t i)
-{
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    const std::size_t more = b >= 0xC2 && b <= 0xDF   ? 1
-                             : b >= 0xE0 && b <= 0xEF ? 2
-                             : b >= 0xF0 && b <= 0xF4 ? 3
-                                                      : 0;
-    if (more == 0 || i + more >= bytes.size())
-        return 0;
-    std::uint32_t point = b & (0x3Fu >> more);
-    for (std::size_t k = 1; k <= more; ++k) {
-        const auto c = static_cast<unsigned char>(bytes[i + k]);
-        if ((c & 0xC0u) != 0x80u)
-            return 0;
-        point = (point << 6) | (c & 0x3Fu);
-    }
-    const std::uint32_t least = more == 1 ? 0x80u : more == 2 ? 0x800u : 0x10000u;
-    if (point < least || point > 0x10FFFFu || (point >= 0xD800u && point <= 0xDFFFu))
-        return 0;
-    return more + 1;
-}
-
 }  // namespace
 
 JournalCycle LastJournalCycle(const std::string& tail)
@@ -547,46 +712,13 @@ bool LooksLikeUtf8PastAscii(const std::string& bytes)
             ++i;
             continue;
         }
-        const std::size_t length = Utf8Length(bytes, i);
+        const std::size_t length = DecodeUtf8(bytes.data() + i, bytes.size() - i).length;
         if (length == 0)
             return false;
         past = true;
         i += length;
     }
     return past;
-}
-
-std::string JsonEscaped(const std::string& text)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b == '"' || b == '\\') {
-            out += '\\';
-            out += static_cast<char>(b);
-        } else if (b == '\n') {
-            out += "\\n";
-        } else if (b < 0x20 || b == 0x7F) {
-            out += "\\u00";
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
-        } else if (b < 0x80) {
-            out += static_cast<char>(b);
-        } else {
-            // A whole UTF-8 character is kept; a byte that starts none is Latin-1.
-            const std::size_t length = Utf8Length(text, i);
-            if (length) {
-                out += text.substr(i, length);
-                i += length - 1;
-            } else {
-                out += "\\u00";
-                out += kHex[b >> 4];
-                out += kHex[b & 0xF];
-            }
-        }
-    }
-    return out;
 }
 
 namespace {

@@ -1,15 +1,18 @@
 #pragma once
 // The station check's decisions (tarvik-label check, CheckCommand.h), each a small pure
-// function of what was read: the serial-number token's place in FlashSerialNumber.cmd,
-// how ReadSN.cmd writes Info.txt, who may write a file, the journal's last cycle.
+// function of what was read: the serial-number token's place in FlashSerialNumber.cmd
+// and the comparisons of the serial number there, how ReadSN.cmd writes Info.txt, who
+// may write or read a file, a volume's file system, the journal's last cycle.
 //
 // Scripts are read as cmd reads them, as far as these decisions need: lines end at LF
 // (a CR before it is dropped); a line that ends in an unquoted ^ goes on in the next;
 // a double quote opens or closes quoting; outside quotes ^ takes the next character as
 // it is, and &, | and ( ) separate commands; a line whose first word is rem, or that
-// starts with ::, is a comment.
+// starts with ::, is a comment. A script is read in one pass, each byte at the same
+// cost, so a hostile one (a 50 MB line, 100,000 words) costs time linear in its size.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,18 @@ struct TokenVerdict {
 
 // Where FlashSerialNumber.cmd's serial-number token (="Serial Number:) stands.
 TokenVerdict CheckTokenPlace(const std::string& script);
+
+// An if in FlashSerialNumber.cmd that compares the serial number through %NAME%, which
+// cmd expands before it parses the line: a serial number such as X==X mkdir Y then runs
+// a command of its own. NAME holds the serial number when a set gives it a value that
+// holds the token's "Serial Number:" or another such variable (%NAME%, %NAME:...%,
+// !NAME!, !NAME:...!). The safe form compares "!NAME!" under delayed expansion.
+struct SerialComparison {
+    int line;               // the if's line, from 1
+    std::string expansion;  // as written: %SERIAL% or %SERIAL:~0,4%
+    std::string name;       // as written: SERIAL
+};
+std::vector<SerialComparison> SerialComparisons(const std::string& script);
 
 enum class InfoWriting {
     renamed,     // a move or ren names Info.txt as its target, and no redirection does
@@ -56,6 +71,12 @@ enum class PosixWriters {
 };
 PosixWriters CheckPosixWriters(unsigned mode, unsigned owner, unsigned running);
 
+// Linux: whether a file of mode `fileMode` in a folder of mode `folderMode` may be
+// opened for reading by a user other than its owner: a member of its group or anyone,
+// through the folder's search bit of the same class. Such a reader can hold the file
+// with a shared lock, and every patch and show then fails to take its own.
+bool OthersMayRead(unsigned fileMode, unsigned folderMode);
+
 // Windows: one entry of a file's access control list, as read from its DACL.
 struct AccessEntry {
     std::string sid;     // as ConvertSidToStringSid writes it: S-1-5-32-544
@@ -70,6 +91,17 @@ struct AccessEntry {
 // appearance, without repeats. nullDacl: no DACL at all, which lets everyone (S-1-1-0).
 std::vector<std::string> UntrustedWriters(const std::vector<AccessEntry>& entries,
                                           const std::string& ownerSid, bool nullDacl);
+
+// The SIDs that may open a file for reading (read data or execute, as Windows counts a
+// handle's share access), besides Administrators, SYSTEM and TrustedInstaller and those
+// UntrustedWriters already names. A reader's handle is open while the station opens the
+// file without sharing, so that open fails. nullDacl: everyone (S-1-1-0).
+std::vector<std::string> UntrustedReaders(const std::vector<AccessEntry>& entries,
+                                          const std::string& ownerSid, bool nullDacl);
+
+// Whether a volume's file system (GetVolumeInformationW's name) gives the file ids and
+// reparse points the station's checks of its files rely on: NTFS and ReFS.
+bool IsStationFileSystem(const std::string& name);
 
 // The journal's last cycle, from the end of Tarvik.journal (JSON Lines, each with
 // "time" and "event"). Read tolerantly: a line cut short or not an object is passed
@@ -92,7 +124,3 @@ bool LooksLikeUtf8PastAscii(const std::string& bytes);
 // no version resource. Read by hand, so that Linux can say which Tarvik.exe a folder
 // holds; every offset is checked against the image's size.
 std::string PeFileVersion(const std::string& image);
-
-// text as a JSON string's contents: quotes, backslashes and control characters escaped,
-// valid UTF-8 kept, any other byte written as \u00XX (its Latin-1 character).
-std::string JsonEscaped(const std::string& text);

@@ -12,6 +12,7 @@
 #include <io.h>
 #else
 #include "text/Iconv.h"
+#include "text/Utf8.h"
 
 #include <clocale>
 #include <cstring>
@@ -56,37 +57,16 @@ std::wstring VisibleUnit(wchar_t unit, bool lastUnit)
     return std::wstring(spelled.begin(), spelled.end());
 }
 
-std::wstring VisibleConsoleMessage(const std::wstring& wide)
+// everyLine: a listing of lines, each LF kept; else a message, whose last LF alone is.
+std::wstring VisibleConsoleMessage(const std::wstring& wide, bool everyLine)
 {
     std::wstring shown;
     for (std::size_t i = 0; i < wide.size(); ++i)
-        shown += VisibleUnit(wide[i], i + 1 == wide.size());
+        shown += VisibleUnit(wide[i], everyLine || i + 1 == wide.size());
     return shown;
 }
 
 #else
-
-// The code point of the UTF-8 character at text[i] and its length in bytes; 0 for
-// bytes that are no character (a stray continuation byte, a sequence cut short, an
-// overlong form, a surrogate, past U+10FFFF).
-std::size_t Utf8Character(const std::string& text, std::size_t i, char32_t& codePoint)
-{
-    const auto b = static_cast<unsigned char>(text[i]);
-    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (length == 0 || b > 0xF4 || i + length > text.size())
-        return 0;
-    codePoint = b & (0x3F >> (length - 1));
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto c = static_cast<unsigned char>(text[i + k]);
-        if ((c & 0xC0) != 0x80)
-            return 0;
-        codePoint = codePoint << 6 | (c & 0x3F);
-    }
-    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (codePoint < least || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return 0;
-    return length;
-}
 
 // b (below 0x80) as a message on a terminal shows it: a control but TAB spelled, an LF
 // too unless it ends the message.
@@ -129,8 +109,9 @@ std::string VisibleMessage(const std::string& text, const char* charset)
         if (b < 0x80) {
             shown += VisibleAscii(b, i + 1 == text.size());
         } else if (utf8) {
-            char32_t codePoint = 0;
-            length = Utf8Character(text, i, codePoint);
+            const Utf8Character character = DecodeUtf8(text.data() + i, text.size() - i);
+            length = character.length;
+            const char32_t codePoint = character.codePoint;
             if (length > 0 && codePoint > 0x9F && !IsBidirectionalControl(codePoint))
                 shown.append(text, i, length);
             else  // no character, a C1 control or a bidirectional control: by bytes
@@ -211,15 +192,20 @@ std::string SystemText(const char* text936)
     return ChineseForTerminal(text936, chinese) ? chinese : AsciiOnly(text936);
 }
 
-bool WriteAllText(std::FILE* stream, const std::string& text)
+namespace {
+
+// How a text goes to a terminal: as it is, as one message, or as a listing of lines.
+enum class Escaping { none, message, listing };
+
+bool WriteShown(std::FILE* stream, const std::string& text, Escaping escaping)
 {
 #ifdef _WIN32
     const HANDLE handle = ::GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
         std::wstring wide = Widen(text, CP_ACP);
-        if (stream == stderr)
-            wide = VisibleConsoleMessage(wide);
+        if (escaping != Escaping::none)
+            wide = VisibleConsoleMessage(wide, escaping == Escaping::listing);
         // What went out through the stream first stays first; a failed flush shows again
         // at the fwrite and fflush below.
         static_cast<void>(std::fflush(stream));
@@ -231,11 +217,20 @@ bool WriteAllText(std::FILE* stream, const std::string& text)
     const std::string& shown = text;
 #else
     std::string shown;
-    if (stream == stderr && ::isatty(STDERR_FILENO) == 1) {
+    if (escaping != Escaping::none && ::isatty(::fileno(stream)) == 1) {
         // The charset as SystemText takes it: LC_CTYPE from the environment.
         static_cast<void>(std::setlocale(LC_CTYPE, ""));
         const char* charset = nl_langinfo(CODESET);
-        shown = VisibleMessage(text, charset && *charset ? charset : "UTF-8");
+        charset = charset && *charset ? charset : "UTF-8";
+        if (escaping == Escaping::message) {
+            shown = VisibleMessage(text, charset);
+        } else {
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+                shown += VisibleMessage(text.substr(at, end - at), charset);
+                at = end;
+            }
+        }
     } else {
         shown = text;
     }
@@ -248,6 +243,19 @@ bool WriteAllText(std::FILE* stream, const std::string& text)
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteAllText(std::FILE* stream, const std::string& text)
+{
+    return WriteShown(stream, text, stream == stderr ? Escaping::message : Escaping::none);
+}
+
+void WriteListing(std::FILE* stream, const std::string& text)
+{
+    // A listing that cannot be written has nowhere else to go.
+    static_cast<void>(WriteShown(stream, text, Escaping::listing));
 }
 
 void WriteText(std::FILE* stream, const std::string& text)

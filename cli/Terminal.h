@@ -37,6 +37,10 @@ void Report(const std::string& line);
 // terminal's standard error, escaped as said above.
 void WriteText(std::FILE* stream, const std::string& text);
 
+// A listing of lines that quote what files hold (the check's findings) on stream: on a
+// terminal each line escaped as a message is, its LF kept; byte for byte elsewhere.
+void WriteListing(std::FILE* stream, const std::string& text);
+
 // Writes text (no prefix, no line end added) to stream, and flushes it. False, with
 // errno set, when that fails: for --help and --version, whose output is all they do.
 bool WriteAllText(std::FILE* stream, const std::string& text);

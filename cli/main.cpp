@@ -53,7 +53,8 @@ const char kHelp[] =
     "  or:  tarvik-label [OPTION]... patch SERIAL\n"
     "  or:  tarvik-label [OPTION]... preview [--invert]\n"
     "  or:  tarvik-label [OPTION]... decode [--fields] [FILE]\n"
-    "  or:  tarvik-label [OPTION]... check [--json]\n"
+    "  or:  tarvik-label [OPTION]... check [--json] [--expect-version=V]\n"
+    "                                  [--expect-sha256=HEX]\n"
     "  or:  tarvik-label [OPTION]... enter SERIAL\n"
     "  or:  tarvik-label [OPTION]... confirm [--wait] SERIAL\n"
     "  or:  tarvik-label [OPTION]... report [--devices] PATH...\n"
@@ -76,7 +77,8 @@ const char kHelpOptions[] =
     "\n"
     "Options:\n"
     "  -C, --directory=DIR  work in DIR as if started there; the files below are\n"
-    "                       named relative to it\n"
+    "                       named relative to it (check: each -C a station folder\n"
+    "                       of its own, named from the folder started in)\n"
     "      --codepage=CP    the ANSI code page of the station's files: 874, 932,\n"
     "                       936, 949, 950, 1250 to 1258, or 65001 (default: the\n"
     "                       system's; on Linux the one Windows gives the locale's\n"
@@ -90,6 +92,10 @@ const char kHelpOptions[] =
     "      --invert         light the dark modules (preview)\n"
     "      --fields         print the key=value lines, not the payload (decode)\n"
     "      --json           one JSON object a finding, a line each (check)\n"
+    "      --expect-version=V\n"
+    "                       fail a Tarvik.exe whose file version is not V (check)\n"
+    "      --expect-sha256=HEX\n"
+    "                       fail a Tarvik.exe whose SHA-256 is not HEX (check)\n"
     "      --wait           wait for the flashing script and exit with its code\n"
     "                       (confirm)\n"
     "      --devices        one row a cycle with a serial number (report)\n"
@@ -131,6 +137,8 @@ enum LongOnly : int {
     kDevicesOption,
     kFormatOption,
     kSinceOption,
+    kExpectVersionOption,
+    kExpectSha256Option,
 };
 
 const option kLongOptions[] = {
@@ -146,6 +154,8 @@ const option kLongOptions[] = {
     {"devices", no_argument, nullptr, kDevicesOption},
     {"format", required_argument, nullptr, kFormatOption},
     {"since", required_argument, nullptr, kSinceOption},
+    {"expect-version", required_argument, nullptr, kExpectVersionOption},
+    {"expect-sha256", required_argument, nullptr, kExpectSha256Option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -193,8 +203,12 @@ constexpr Command kCommands[] = {
      [](const Options& o, int operands, char** operand) {
          return RunDecode(operands ? operand[0] : nullptr, o.fields, stdout);
      }},
-    {"check", "j", 0, 0, "",
-     [](const Options& o, int, char**) { return RunCheckCommand(o.json, stdout); }},
+    // RunCommand gives check its folders: each -C is a station folder of its own.
+    {"check", "jex", 0, 0, "",
+     [](const Options& o, int, char**) {
+         return RunCheckCommand({}, o.json, CheckExpectations{o.expectVersion, o.expectSha256},
+                                stdout);
+     }},
     {"enter", "", 1, 1, "a serial number: enter SERIAL",
      [](const Options&, int, char** operand) { return RunEnterCommand(operand[0]); }},
     {"confirm", "w", 1, 1, "a serial number: confirm SERIAL",
@@ -271,6 +285,14 @@ std::string UnknownOptionProblem(int argc, char** argv)
     return std::string("unknown option '") + word + "'";
 }
 
+// What is wrong with the SHA-256 given to --expect-sha256; "" when it is one.
+std::string Sha256Problem(const char* hex)
+{
+    if (std::strlen(hex) == 64 && std::strspn(hex, "0123456789abcdefABCDEF") == 64)
+        return std::string();
+    return std::string("--expect-sha256 needs 64 hexadecimal digits, not '") + hex + "'";
+}
+
 // The letter that stands for option o in a command's fileOptions: its own for the
 // short ones, the one given beside each long-only option.
 int OptionLetter(int o)
@@ -283,6 +305,8 @@ int OptionLetter(int o)
     case kDevicesOption: return 'd';
     case kFormatOption: return 'm';
     case kSinceOption: return 'n';
+    case kExpectVersionOption: return 'e';
+    case kExpectSha256Option: return 'x';
     default: return o;
     }
 }
@@ -337,6 +361,10 @@ int RunCommand(const Options& options, const std::vector<int>& fileOptions,
     if (operands > command->mostOperands)
         return UsageError("too many arguments for " + name + ": '" + argv[argc - 1] + "'");
 
+    if (std::strcmp(command->name, "check") == 0)
+        return RunCheckCommand(folders, options.json,
+                               CheckExpectations{options.expectVersion, options.expectSha256},
+                               stdout);
     for (const char* folder : folders) {
         if (chdir(folder) != 0) {
             Report(std::string("cannot work in ") + folder + ": " + std::strerror(errno));
@@ -423,6 +451,15 @@ int main(int argc, char** argv)
         case kFormatOption:
         case kSinceOption:
             problem = ReportOption(c, optarg, options);
+            fileOptions.push_back(c);
+            break;
+        case kExpectVersionOption:
+            options.expectVersion = optarg;
+            fileOptions.push_back(c);
+            break;
+        case kExpectSha256Option:
+            problem = Sha256Problem(optarg);
+            options.expectSha256 = optarg;
             fileOptions.push_back(c);
             break;
         case 'h':

@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "text/AnsiEncoder.h"
 #include "text/CodePage.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -60,46 +61,18 @@ Decoded DecodeUtf16(const std::string& in, bool atEnd, std::vector<char32_t>& ou
     return {i, atEnd && i < size, false};
 }
 
-// UTF-8 into code points, strictly: no overlong form, no surrogate, nothing past
-// U+10FFFF, no stray continuation byte.
+// UTF-8 into code points, strictly (text/Utf8.h).
 Decoded DecodeUtf8(const std::string& in, bool atEnd, std::vector<char32_t>& out)
 {
-    const auto* b = reinterpret_cast<const unsigned char*>(in.data());
-    const std::size_t size = in.size();
     std::size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = b[i];
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            if (lead == 0)
-                return {i, false, true};
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t c = 0;
-        char32_t least = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, c = lead & 0x1F, least = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, c = lead & 0x0F, least = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, c = lead & 0x07, least = 0x10000;
-        } else {
-            return {i, true, false};
-        }
-        const std::size_t present = std::min(length, size - i);
-        for (std::size_t k = 1; k < present; ++k) {
-            if ((b[i + k] & 0xC0) != 0x80)
-                return {i, true, false};
-            c = c << 6 | (b[i + k] & 0x3F);
-        }
-        if (present < length)
-            return {i, atEnd, false};  // the rest comes with the next block
-        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return {i, true, false};
-        out.push_back(c);
-        i += length;
+    while (i < in.size()) {
+        const Utf8Character character = ::DecodeUtf8(in.data() + i, in.size() - i);
+        if (character.length == 0)
+            return {i, !character.cutShort || atEnd, false};  // cut short: the rest comes next
+        out.push_back(character.codePoint);
+        i += character.length;
+        if (character.codePoint == 0)
+            return {i, false, true};
     }
     return {i, false, false};
 }

@@ -36,38 +36,6 @@ std::string JournalTimeText(const LocalTime& time)
     return text;
 }
 
-void AppendJsonString(std::string& out, const char* text, std::size_t count)
-{
-    out += '"';
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        switch (b) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        case '\b': out += "\\b"; continue;
-        case '\f': out += "\\f"; continue;
-        default: break;
-        }
-        if (b < 0x20 || b == 0x7F) {
-            char escape[8];
-            static_cast<void>(std::snprintf(escape, sizeof escape, "\\u%04X", b));  // 6 bytes
-            out += escape;
-        } else if (b == 0xE2 && i + 2 < count && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            // U+2028 and U+2029 end a line for some readers.
-            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            out += static_cast<char>(b);
-        }
-    }
-    out += '"';
-}
-
 void AppendUtf16AsUtf8(const char16_t* text, std::size_t count, std::string& out)
 {
     for (std::size_t i = 0; i < count; ++i) {

@@ -26,6 +26,7 @@
 #include "LocalTime.h"
 #include "file/AppendFile.h"
 #include "text/CString.h"
+#include "text/JsonString.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,12 +40,6 @@ constexpr std::uint64_t kJournalMostBytes = std::uint64_t(10) * 1024 * 1024;
 
 // "2027-01-02T10:25:11.123+08:00": ISO 8601, milliseconds, the offset as +hh:mm.
 std::string JournalTimeText(const LocalTime& time);
-
-// Appends text (UTF-8, not checked) to out as a JSON string, quotes included: ", \ and
-// the control characters below 0x20 escaped (\n, \r, \t, \b, \f, else \u00XX), and
-// DEL, U+2028 and U+2029 as \u escapes too, so that a line stays one line for every
-// reader, a JavaScript one included.
-void AppendJsonString(std::string& out, const char* text, std::size_t count);
 
 // bytes in the process's ANSI code page, as UTF-8 in out, and true; false (out
 // unspecified) when a byte sequence is no character of that page.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +20,12 @@
 #endif
 
 namespace {
+
+// count bytes c, for the scripts no station has.
+std::string Filler(std::size_t count, char c)
+{
+    return std::string(count, c);
+}
 
 TEST(Sha256, GivesTheStandardsVectors)
 {
@@ -99,6 +106,85 @@ TEST(StationCheck, TokenPlace)
               (std::vector<int>{1, 3}));
 }
 
+// Scripts no station has, which the check reads in time linear in their size (the
+// time itself: bench/check-scan.sh): long words, long lines, many words, a token past
+// the first 16 MiB.
+TEST(StationCheck, HostileScriptsGiveTheirFindings)
+{
+    const std::string token = "set T=\"Serial Number: 1\"\n";
+    std::string words;
+    for (int i = 0; i < 100000; ++i)
+        words += " w";
+    std::string redirections;
+    for (int i = 0; i < 100000; ++i)
+        redirections += " >a";
+    const struct {
+        const char* name;
+        std::string script;
+        TokenPlace place;
+        std::vector<int> lines;
+    } tokens[] = {
+        {"a 200 KB word before the token",
+         std::string(200000, 'a') + " & " + token,
+         TokenPlace::quoted,
+         {1}},
+        {"a 400 KB word on the line above",
+         "echo " + std::string(400000, 'a') + "\n" + token,
+         TokenPlace::quoted,
+         {2}},
+        {"100,000 words on the line above", "echo" + words + "\n" + token, TokenPlace::quoted, {2}},
+        {"100,000 words of an if before it",
+         "if a==a" + words + " & " + token,
+         TokenPlace::inForOrIf,
+         {1}},
+        {"a 50 MB line ending in the token",
+         Filler(50000000, 'x') + " & " + token,
+         TokenPlace::quoted,
+         {1}},
+        {"200 KB of ( before it", std::string(200000, '(') + token, TokenPlace::quoted, {1}},
+        {"200 KB of : before it", std::string(200000, ':') + "\n" + token, TokenPlace::quoted, {2}},
+        {"200 KB of ^x before it",
+         [] {
+             std::string escaped;
+             for (int i = 0; i < 100000; ++i)
+                 escaped += "^x";
+             return escaped;
+         }() +
+             "\n" + token,
+         TokenPlace::quoted,
+         {2}},
+        {"a second token past 16 MiB",
+         token + Filler(std::size_t(17) << 20, ' ') + "\n" + token,
+         TokenPlace::several,
+         {1, 3}},
+    };
+    for (const auto& c : tokens) {
+        const TokenVerdict verdict = CheckTokenPlace(c.script);
+        EXPECT_EQ(verdict.place, c.place) << c.name;
+        EXPECT_EQ(verdict.lines, c.lines) << c.name;
+    }
+    const struct {
+        const char* name;
+        std::string script;
+        InfoWriting how;
+        int line;
+    } writings[] = {
+        {"100,000 redirections, then into Info.txt", "tool" + redirections + " >Info.txt\n",
+         InfoWriting::redirected, 1},
+        {"a 50 MB word, then into Info.txt", "echo " + Filler(50000000, 'x') + " >Info.txt\n",
+         InfoWriting::redirected, 1},
+        {"an escaped quote, then 100,000 redirections", "tool >^\"" + redirections + "\n",
+         InfoWriting::unseen, 0},
+        {"100,000 words, then the rename", "echo" + words + "\nmove Info.new Info.txt\n",
+         InfoWriting::renamed, 2},
+    };
+    for (const auto& c : writings) {
+        const InfoWritingVerdict verdict = CheckInfoWriting(c.script);
+        EXPECT_EQ(verdict.how, c.how) << c.name;
+        EXPECT_EQ(verdict.line, c.line) << c.name;
+    }
+}
+
 TEST(StationCheck, HowReadSnWritesInfoTxt)
 {
     const struct {
@@ -117,6 +203,8 @@ TEST(StationCheck, HowReadSnWritesInfoTxt)
         {"in an if", "if not errorlevel 1 move /y Info.new Info.txt > nul\n", InfoWriting::renamed,
          1},
         {"> Info.txt", "echo UUID=1 > Info.txt\n", InfoWriting::redirected, 1},
+        {"> Info.txt, CR LF", "@echo off\r\necho x > Info.txt\r\n", InfoWriting::redirected, 2},
+        {">Info.txt at the script's end", "echo x >Info.txt", InfoWriting::redirected, 1},
         {">> Info.txt", "move /y a Info.txt\necho S=1 >> Info.txt\n", InfoWriting::redirected, 2},
         {">Info.txt in front (the old demo)", "@echo off\n>Info.txt  echo UUID=1\n",
          InfoWriting::redirected, 2},
@@ -127,6 +215,8 @@ TEST(StationCheck, HowReadSnWritesInfoTxt)
         {"^> is text", "echo a^>Info.txt\n", InfoWriting::unseen, 0},
         {"in a comment", "rem echo a >Info.txt\n", InfoWriting::unseen, 0},
         {"another file", "echo a >Info.txt.bak\n", InfoWriting::unseen, 0},
+        {"moved onto itself", "move Info.txt Info.txt\r\n", InfoWriting::unseen, 0},
+        {"renamed onto itself", "ren .\\info.txt \"INFO.TXT\"\n", InfoWriting::unseen, 0},
         {"2>&1 is a handle", "tool >Info.new 2>&1\nmove Info.new Info.txt\n", InfoWriting::renamed,
          2},
     };
@@ -135,6 +225,59 @@ TEST(StationCheck, HowReadSnWritesInfoTxt)
         EXPECT_EQ(verdict.how, c.how) << c.name;
         EXPECT_EQ(verdict.line, c.line) << c.name;
     }
+}
+
+TEST(StationCheck, SerialComparedThroughPercentIsFound)
+{
+    const std::string token = "set SERIAL_TOKEN=\"Serial Number: TRV1\"\n";
+    const std::string fromToken = token + "set \"SERIAL=%SERIAL_TOKEN:*Serial Number: =%\"\n";
+    const struct {
+        const char* name;
+        std::string script;
+        std::vector<int> lines;
+        std::vector<std::string> expansions;
+    } cases[] = {
+        {"the guide's unsafe form", fromToken + "if %SERIAL%==X echo y\n", {3}, {"%SERIAL%"}},
+        {"the token's variable itself",
+         token + "if %serial_token% equ X echo y\n",
+         {2},
+         {"%serial_token%"}},
+        {"quoted, still expanded first",
+         fromToken + "if /I not \"%SERIAL%\"==\"X\" echo y\n",
+         {3},
+         {"%SERIAL%"}},
+        {"a substring, spaced ==",
+         fromToken + "if %SERIAL:~0,3% == TRV echo y\n",
+         {3},
+         {"%SERIAL:~0,3%"}},
+        {"on the right, in an else",
+         fromToken + "if a==b (echo) else if X==%SERIAL% echo y\n",
+         {3},
+         {"%SERIAL%"}},
+        {"through a second variable",
+         fromToken + "setlocal EnableDelayedExpansion\nset \"SN=!SERIAL!\"\nif %SN%==X echo\n",
+         {5},
+         {"%SN%"}},
+        {"the safe form",
+         fromToken + "setlocal EnableDelayedExpansion\nif \"!SERIAL!\"==\"X\" echo\n",
+         {},
+         {}},
+        {"another variable", fromToken + "if %MODEL%==X echo y\n", {}, {}},
+        {"used, not compared", fromToken + "if exist %SERIAL%.txt echo y\n", {}, {}},
+        {"in a comment", fromToken + "rem if %SERIAL%==X echo y\n", {}, {}},
+        {"no token, no serial variable", "set SERIAL=1\nif %SERIAL%==X echo y\n", {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> lines;
+        std::vector<std::string> expansions;
+        for (const SerialComparison& found : SerialComparisons(c.script)) {
+            lines.push_back(found.line);
+            expansions.push_back(found.expansion);
+        }
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(expansions, c.expansions) << c.name;
+    }
+    EXPECT_EQ(SerialComparisons(fromToken + "if %SERIAL:~1%==X echo\n").at(0).name, "SERIAL");
 }
 
 TEST(StationCheck, PosixWritersAreTheOwnerAlone)
@@ -157,6 +300,24 @@ TEST(StationCheck, PosixWritersAreTheOwnerAlone)
     for (const auto& c : cases)
         EXPECT_EQ(CheckPosixWriters(c.mode, c.owner, c.running), c.writers)
             << std::oct << c.mode << " " << std::dec << c.owner << " " << c.running;
+}
+
+TEST(StationCheck, PosixReadersReachTheFileThroughTheFolder)
+{
+    const struct {
+        unsigned file;
+        unsigned folder;
+        bool othersMayRead;
+    } cases[] = {
+        {0100600, 0040755, false}, {0100644, 0040755, true}, {0100640, 0040750, true},
+        {0100640, 0040705, false},  // its group may not search the folder
+        {0100604, 0040750, false},  // nor may others
+        {0100604, 0040701, true},   // searching is enough: the name is known
+        {0100644, 0040700, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OthersMayRead(c.file, c.folder), c.othersMayRead)
+            << std::oct << c.file << " " << c.folder;
 }
 
 TEST(StationCheck, WindowsWritersAreAdministratorsSystemAndTrustedInstaller)
@@ -211,6 +372,35 @@ TEST(StationCheck, WindowsWritersAreAdministratorsSystemAndTrustedInstaller)
         EXPECT_EQ(UntrustedWriters(c.entries, c.owner, c.nullDacl), c.writers) << c.name;
 }
 
+TEST(StationCheck, WindowsReadersAreNamedBesideTheWriters)
+{
+    const std::string admins = "S-1-5-32-544";
+    const std::string users = "S-1-5-32-545";
+    const std::string someone = "S-1-5-21-1-2-3-1001";
+    const struct {
+        const char* name;
+        std::vector<AccessEntry> entries;
+        bool nullDacl;
+        std::vector<std::string> readers;
+    } cases[] = {
+        {"the guide's icacls", {{admins, 0x1F01FF, true, false}}, false, {}},
+        {"users may read and execute", {{users, 0x1200A9, true, false}}, false, {users}},
+        {"execute alone counts", {{someone, 0x20, true, false}}, false, {someone}},
+        {"GENERIC_READ", {{users, 0x80000000u, true, false}}, false, {users}},
+        {"attributes alone do not", {{users, 0x80 | 0x100000, true, false}}, false, {}},
+        {"a writer is named as one", {{users, 0x1301BF, true, false}}, false, {}},
+        {"for the children only", {{users, 0x1200A9, true, true}}, false, {}},
+        {"a denial", {{users, 0x1200A9, false, false}}, false, {}},
+        {"no DACL: everyone writes", {}, true, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UntrustedReaders(c.entries, admins, c.nullDacl), c.readers) << c.name;
+    for (const char* name : {"NTFS", "ReFS", "ntfs"})
+        EXPECT_TRUE(IsStationFileSystem(name)) << name;
+    for (const char* name : {"FAT32", "exFAT", "FAT", "UDF", ""})
+        EXPECT_FALSE(IsStationFileSystem(name)) << name;
+}
+
 TEST(StationCheck, JournalsLastCycleIsReadTolerantly)
 {
     const std::string shown =
@@ -250,7 +440,7 @@ TEST(StationCheck, JournalsLastCycleIsReadTolerantly)
     }
 }
 
-TEST(StationCheck, Utf8AndJson)
+TEST(StationCheck, Utf8PastAscii)
 {
     EXPECT_FALSE(LooksLikeUtf8PastAscii("UUID=1\r\n"));                    // ASCII alone
     EXPECT_TRUE(LooksLikeUtf8PastAscii("Name=\xE4\xB8\xAD\xE6\x96\x87"));  // 中文 in UTF-8
@@ -258,8 +448,6 @@ TEST(StationCheck, Utf8AndJson)
     EXPECT_FALSE(LooksLikeUtf8PastAscii("\xE4\xB8"));                      // cut short
     EXPECT_FALSE(LooksLikeUtf8PastAscii("\xC0\x80"));                      // overlong
     EXPECT_FALSE(LooksLikeUtf8PastAscii("\xED\xA0\x80"));                  // a surrogate
-    EXPECT_EQ(JsonEscaped("a\"b\\c\n\x1B\xE4\xB8\xAD\xD6"),
-              "a\\\"b\\\\c\\n\\u001b\xE4\xB8\xAD\\u00d6");
 }
 
 // The smallest Windows program image with a version resource of fileVersion (four
@@ -361,9 +549,10 @@ protected:
                        "{\"time\":\"2027-01-02T10:00:00+08:00\",\"event\":\"symbol shown\"}\n"
                        "{\"time\":\"2027-01-02T10:00:03+08:00\",\"event\":\"serial number "
                        "patched\"}\n");
+        // Files for the station's user alone, as the guide says: a reader can hold them.
         for (const char* name :
              {"ReadSN.cmd", "FlashSerialNumber.cmd", "Tarvik.exe", "Info.txt", "Tarvik.journal"})
-            ::chmod(name, 0644);
+            ::chmod(name, 0600);
         ::chmod(".", 0755);
     }
     int Check(std::string& out, const std::string& extra = "")
@@ -371,6 +560,10 @@ protected:
         return RunCommand("LC_ALL=C " + ShellQuote(ProgramPath("tarvik-label")) + " check -C " +
                               ShellQuote(Folder()) + " " + extra + " 2>&1",
                           &out);
+    }
+    static void AppendFileBytes(const std::string& name, const std::string& bytes)
+    {
+        WriteFileBytes(name, ReadFileBytes(name) + bytes);
     }
     static bool Has(const std::string& out, const std::string& part)
     {
@@ -427,8 +620,106 @@ TEST_F(StationCheckFolder, AGoodStationPasses)
                     "station folder)"))
         << json;
     EXPECT_TRUE(Has(json, "\"sha256\":\"" + sum.substr(0, 64) + "\""));
-    EXPECT_TRUE(Has(json, "\"symbol_shown_time\":\"2027-01-02T10:00:00+08:00\"}\n"));
+    EXPECT_TRUE(Has(json, "\"symbol_shown_time\":\"2027-01-02T10:00:00+08:00\",\"folder\":\"" +
+                              Folder() + "\"}\n"))
+        << json;
     EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 8) << json;
+}
+
+TEST_F(StationCheckFolder, TarvikIsTheReleaseExpected)
+{
+    LayOutGoodStation();
+    std::string sum;
+    ASSERT_EQ(RunCommand("sha256sum " + ShellQuote(Folder() + "/Tarvik.exe"), &sum), 0);
+    sum.resize(64);
+    std::string upper = sum;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const struct {
+        std::string options;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"--expect-version=1.0.0.1", 0, "[ok] Tarvik.exe is version 1.0.0.1, as expected\n"},
+        {"--expect-sha256=" + upper, 0, "[ok] Tarvik.exe's SHA-256 is " + sum + ", as expected\n"},
+        {"--expect-version=1.0.0.2", 1,
+         "[FAILED] Tarvik.exe is version 1.0.0.1, not 1.0.0.2 as expected (--expect-version)\n"},
+        {"--expect-sha256=" + std::string(64, '0'), 1,
+         "[FAILED] Tarvik.exe's SHA-256 is " + sum + ", not " + std::string(64, '0') +
+             " as expected (--expect-sha256)\n"},
+        {"--expect-sha256=" + sum.substr(1), 2, "--expect-sha256 needs 64 hexadecimal digits"},
+        {"--expect-sha256=" + sum.substr(1) + "g", 2, "needs 64 hexadecimal digits"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(Check(out, c.options), c.status) << c.options << "\n" << out;
+        EXPECT_TRUE(Has(out, c.says)) << c.options << "\n" << out;
+    }
+    // A Tarvik.exe without a version resource is no version expected.
+    WriteFileBytes("Tarvik.exe", "MZ");
+    std::string out;
+    EXPECT_EQ(Check(out, "--expect-version=1.0.0.1"), 1) << out;
+    EXPECT_TRUE(Has(out, "[FAILED] Tarvik.exe is version unknown, not 1.0.0.1 as expected")) << out;
+    // The options are check's alone.
+    EXPECT_EQ(RunCommand(ShellQuote(ProgramPath("tarvik-label")) +
+                         " --expect-version=1 payload -C " + ShellQuote(Folder()) + " 2>/dev/null"),
+              2);
+}
+
+TEST_F(StationCheckFolder, SeveralFoldersEachGetTheirVerdict)
+{
+    for (const char* name : {"a", "b"}) {
+        ASSERT_EQ(::mkdir(name, 0755), 0);
+        ASSERT_EQ(::chdir(name), 0);
+        LayOutGoodStation();
+        ASSERT_EQ(::chdir(".."), 0);
+    }
+    WriteFileBytes("b/FlashSerialNumber.cmd", "set SN=1\r\n");
+    const std::string tool = "LC_ALL=C " + ShellQuote(ProgramPath("tarvik-label"));
+    std::string out;
+    // Each -C is named from the folder started in, not from the one before it.
+    EXPECT_EQ(RunCommand(tool + " check -C a -C b -C nowhere 2>&1", &out), 1) << out;
+    const std::string a = Folder() + "/a";
+    const std::string b = Folder() + "/b";
+    for (const std::string& part :
+         {"[ok] station folder " + a + ": 0 failed, 0 warnings\n\n[ok] ReadSN.cmd is present\n",
+          std::string("[FAILED] FlashSerialNumber.cmd holds no serial-number token"),
+          "[FAILED] station folder " + b + ": 1 failed, 0 warnings\n",
+          std::string("[FAILED] cannot work in the station folder nowhere: No such file or "
+                      "directory\n[FAILED] station folder nowhere: 1 failed, 0 warnings\n")})
+        EXPECT_TRUE(Has(out, part)) << part << "\n" << out;
+    EXPECT_EQ(RunCommand(tool + " check -C a -C a", &out), 0) << out;
+
+    std::string json;
+    EXPECT_EQ(RunCommand(tool + " check --json -C a -C b", &json), 1) << json;
+    std::size_t lines = 0;
+    std::size_t ofA = 0;
+    std::size_t ofB = 0;
+    for (std::size_t at = 0; at < json.size(); at = json.find('\n', at) + 1, ++lines) {
+        const std::string line = json.substr(at, json.find('\n', at) - at);
+        ofA += Has(line, R"(,"folder":")" + a + R"("})");
+        ofB += Has(line, R"(,"folder":")" + b + R"("})");
+    }
+    EXPECT_EQ(ofA, 8u) << json;
+    EXPECT_EQ(ofB, 8u) << json;
+    EXPECT_EQ(lines, 16u) << json;
+}
+
+TEST_F(StationCheckFolder, WhatFilesHoldReachesATerminalEscaped)
+{
+    LayOutGoodStation();
+    WriteFileBytes("Tarvik.journal",
+                   "{\"time\":\"t\x1B]0;owned\x07\",\"event\":\"symbol \x1B[2J\xC2\x9B\"}\n");
+    const std::string line = "LC_ALL=C.UTF-8 " + ShellQuote(ProgramPath("tarvik-label")) +
+                             " check -C " + ShellQuote(Folder());
+    std::string shown;
+    ASSERT_EQ(RunCommand("script -qec " + ShellQuote(line) + " /dev/null", &shown), 0) << shown;
+    EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
+    EXPECT_TRUE(Has(shown, "last line t^[]0;owned^G (symbol ^[[2JM-BM-^[)")) << shown;
+    // A pipe gets the bytes as they are.
+    std::string piped;
+    ASSERT_EQ(RunCommand(line, &piped), 0) << piped;
+    EXPECT_TRUE(Has(piped, "last line t\x1B]0;owned\x07 (symbol \x1B[2J\xC2\x9B)")) << piped;
 }
 
 TEST_F(StationCheckFolder, EachFaultIsFound)
@@ -467,6 +758,27 @@ TEST_F(StationCheckFolder, EachFaultIsFound)
          1,
          "[FAILED] FlashSerialNumber.cmd line 1: the serial-number token is in a for or if "
          "command"},
+        {"a NUL byte in FlashSerialNumber.cmd",
+         [] { AppendFileBytes("FlashSerialNumber.cmd", std::string("rem \0\r\n", 7)); }, 1,
+         "[FAILED] FlashSerialNumber.cmd holds a NUL byte on line 7: Tarvik and tarvik-label "
+         "patch refuse to rewrite it"},
+        {"a UTF-8 mark in FlashSerialNumber.cmd",
+         [] {
+             WriteFileBytes("FlashSerialNumber.cmd",
+                            "\xEF\xBB\xBF@echo off\r\nset T=\"Serial Number: 1\"\r\n");
+         },
+         1, "[FAILED] FlashSerialNumber.cmd starts with a UTF-8 byte-order mark"},
+        {"a second token past 16 MiB",
+         [] {
+             AppendFileBytes("FlashSerialNumber.cmd", Filler(std::size_t(17) << 20, ' ') +
+                                                          "\r\nset B=\"Serial Number: 1\"\r\n");
+         },
+         1, "[FAILED] FlashSerialNumber.cmd holds the serial-number token 2 times (lines 3, 8)"},
+        {"the serial number compared through %SERIAL%",
+         [] { AppendFileBytes("FlashSerialNumber.cmd", "if /i %SERIAL%==TRV1 echo x\r\n"); }, 0,
+         "[warning] FlashSerialNumber.cmd line 7: the if compares %SERIAL%, which cmd expands "
+         "before it reads the line, so the serial number can change the command; compare it "
+         "quoted, with delayed expansion (setlocal EnableDelayedExpansion): if \"!SERIAL!\"==..."},
         {"Info.txt written directly",
          [] { WriteFileBytes("ReadSN.cmd", "@echo off\r\n>Info.txt echo UUID=1\r\n"); }, 0,
          "[warning] ReadSN.cmd line 2 redirects into Info.txt directly"},
@@ -485,6 +797,9 @@ TEST_F(StationCheckFolder, EachFaultIsFound)
          "[FAILED] ReadSN.cmd may be written by its group or others (mode 0664)"},
         {"a folder others may write", [] { ::chmod(".", 0757); }, 1,
          "may be written by its group or others (mode 0757)"},
+        {"a script others may read", [] { ::chmod("FlashSerialNumber.cmd", 0644); }, 0,
+         "[warning] FlashSerialNumber.cmd may be read by its group or others (mode 0644): a reader "
+         "can hold it and stop every patch and show"},
         {"a file of another user", [] { static_cast<void>(::chown("Tarvik.exe", 4321, 4321)); }, 1,
          "[FAILED] Tarvik.exe belongs to user 4321, who is neither the user running this check "
          "nor root"},

@@ -129,6 +129,69 @@ TEST_F(CheckCommand, AFolderOfAdministratorsAlonePasses)
         << json;
 }
 
+// sddl as name's DACL alone, protected; false when the system refuses or keeps another.
+bool SetDacl(const char* name, const char* sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
+                                                                nullptr))
+        return false;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    const DWORD error =
+        ::SetNamedSecurityInfoA(const_cast<char*>(name), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, dacl, nullptr);
+    ::LocalFree(descriptor);
+    PSECURITY_DESCRIPTOR read = nullptr;
+    if (error != ERROR_SUCCESS ||
+        ::GetNamedSecurityInfoA(name, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                nullptr, nullptr, &read) != ERROR_SUCCESS)
+        return false;
+    LPSTR text = nullptr;
+    const bool kept = ::ConvertSecurityDescriptorToStringSecurityDescriptorA(
+                          read, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr) &&
+                      std::string(text).find("BU)") != std::string::npos;
+    ::LocalFree(text);
+    ::LocalFree(read);
+    return kept;
+}
+
+// Users who may read Info.txt are named in a warning: any of them can hold it open.
+TEST_F(CheckCommand, ReadersOfAFileAreNamed)
+{
+    LayOutStation(true);
+    WriteFileBytes("Info.txt", "UUID=1\r\n");
+    // Wine keeps no DACL of ours: it gives one from the file's unix mode, whose read bit
+    // for others lets Everyone read.
+    const bool kept = SetDacl("Info.txt", "D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FRFX;;;BU)");
+    const std::string reader = kept ? "(S-1-5-32-545)" : "Everyone (S-1-1-0)";
+    std::string json;
+    Check(json);
+    EXPECT_TRUE(Has(json, "{\"status\":\"warning\",\"check\":\"readers\",\"message\":"
+                          "\"Info.txt may be read by "))
+        << json;
+    EXPECT_TRUE(Has(json, reader + ": a reader can hold it open and stop every patch and show\""))
+        << json;
+    // The folder's volume: NTFS here, said nothing of.
+    EXPECT_FALSE(Has(json, "\"check\":\"file-system\"")) << json;
+}
+
+// A station folder whose name the ANSI code page cannot hold: its JSON names it in UTF-8.
+TEST_F(CheckCommand, JsonNamesTheFolderInUtf8)
+{
+    ASSERT_TRUE(::CreateDirectoryW(L"\uD55C", nullptr));
+    ASSERT_TRUE(::SetCurrentDirectoryW(L"\uD55C"));
+    LayOutStation(true);
+    std::string json;
+    Check(json);
+    ASSERT_TRUE(::SetCurrentDirectoryW(L".."));
+    EXPECT_TRUE(Has(json, "\\\\\xED\x95\x9C\"}")) << json;  // \\한 at the line's end
+    EXPECT_FALSE(Has(json, "?\"}")) << json;
+}
+
 // Without Tarvik.exe in the folder, the one beside tarvik-label.exe, named.
 TEST_F(CheckCommand, TarvikBesideTheToolIsTakenAndNamed)
 {

@@ -293,6 +293,27 @@ TEST_F(CliMessages, PayloadOnAConsoleShowsCharactersAndEscapedControlBytes)
     EXPECT_EQ(console.Rows(), (std::vector<std::wstring>{L"k/M-^AM-^]\u00E9", L"^M"}));
 }
 
+// check quotes what the station's files hold: on a console an ESC sequence in the
+// journal is spelled out, each finding still a line of its own.
+TEST_F(CliMessages, CheckOnAConsoleEscapesWhatFilesHold)
+{
+    WriteFileBytes("Tarvik.journal", "{\"time\":\"t\x1B]0;owned\x07\",\"event\":\"symbol\"}\n");
+    const OwnConsole console;
+    ASSERT_TRUE(console.IsReady()) << "no console: " << ::GetLastError();
+    console.Clear();
+    EXPECT_EQ(RunOnConsole(TARVIK_BIN_DIR "/tarvik-label.exe", L"check", console.Output()), 1);
+    const std::vector<std::wstring> rows = console.Rows();
+    std::size_t escaped = 0;
+    for (const std::wstring& row : rows) {
+        EXPECT_EQ(row.find(L'\x1B'), std::wstring::npos) << std::string(row.begin(), row.end());
+        for (std::size_t at = row.find(L"t^[]0;owned^G"); at != std::wstring::npos;
+             at = row.find(L"t^[]0;owned^G", at + 1))
+            ++escaped;
+    }
+    EXPECT_EQ(escaped, 2u);  // the last line's time and the last symbol's
+    EXPECT_GE(rows.size(), 8u);
+}
+
 // A message quotes what the user gave; on a console its control characters are spelled
 // as cat -v spells them, so that an ESC sequence in a name or a command cannot act on
 // the console; redirected, the message holds the bytes as given.
