@@ -1,6 +1,6 @@
 #include "ReportJson.h"
 
-#include "Journal.h"
+#include "text/JsonString.h"
 
 #include <cstring>
 
