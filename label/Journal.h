@@ -17,15 +17,15 @@
 // kJournalMostBytes, and the first line past the bound is preceded by a "journal" event
 // with "notRotated": the kept file's name and "error": the system's error number. Every
 // writer (Tarvik's threads, tarvik-label) holds Tarvik.journal.lock (the journal's name
-// with ".lock") for each line, so no two rotate at once and no line is lost to a rotation. Written one line per append, each line one write at the file's end, and
-// flushed to the disk: a power cut loses at most the line being written and leaves every
-// earlier one whole. A line always starts on a fresh line: when the file does not end
-// with LF (a write cut short), the line is written with an LF in front, so a cut line
-// stands alone and the next is well formed.
+// with ".lock") for each line, so no two rotate at once and no line is lost to a rotation. Written
+// one line per append, each line one write at the file's end, and flushed to the disk: a power cut
+// loses at most the line being written and leaves every earlier one whole. A line always starts on
+// a fresh line: when the file does not end with LF (a write cut short), the line is written with an
+// LF in front, so a cut line stands alone and the next is well formed.
 //
 // A journal that cannot be written never stops the station: nothing waits for the file
-// but another writer's line, and nothing is shown. The lines that could not be written are counted, and
-// the first line written again is preceded by a "journal" event with "lost": that count.
+// but another writer's line, and nothing is shown. The lines that could not be written are counted,
+// and the first line written again is preceded by a "journal" event with "lost": that count.
 
 #include "LocalTime.h"
 #include "file/AppendFile.h"

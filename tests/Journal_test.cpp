@@ -180,8 +180,9 @@ TEST_F(JournalFileTest, PastTheBoundTheFileBecomesTheKeptOne)
     journal.Add(JournalLine("start"));
     EXPECT_EQ(ReadFileBytes(kJournalKeptFileName).size(), full.size() + 1);
     EXPECT_EQ(Untimed(ReadFileBytes(kJournalFileName)), "{\"event\":\"start\"}\n");
-    EXPECT_EQ(ListFolder(Folder()), (std::vector<std::string>{
-                                        kJournalFileName, kJournalKeptFileName, kJournalLockFileName}));
+    EXPECT_EQ(
+        ListFolder(Folder()),
+        (std::vector<std::string>{kJournalFileName, kJournalKeptFileName, kJournalLockFileName}));
 }
 
 void MakeFolder(const char* name)
@@ -263,7 +264,8 @@ int LinesHolding(const std::string& text, const std::string& needle)
 bool PatchByTool(const std::string& serialNumber, [[maybe_unused]] int writer)
 {
 #ifdef _WIN32
-    const std::wstring arguments(L"patch " + std::wstring(serialNumber.begin(), serialNumber.end()));
+    const std::wstring arguments(L"patch " +
+                                 std::wstring(serialNumber.begin(), serialNumber.end()));
     const std::string out = "out." + std::to_string(writer);
     return RunRedirected(TARVIK_BIN_DIR "/tarvik-label.exe", arguments, out, out + ".err") == 0;
 #else
@@ -324,7 +326,8 @@ TEST_F(JournalFileTest, EightWritersAtOnceAcrossTheBoundLoseNoLine)
         EXPECT_EQ(lost.load(), 0u);
         EXPECT_GT(patched.load(), 0);
         const std::string journal = ReadFileBytes(kJournalFileName);
-        const std::string kept = c.keptIsFolder ? std::string() : ReadFileBytes(kJournalKeptFileName);
+        const std::string kept =
+            c.keptIsFolder ? std::string() : ReadFileBytes(kJournalKeptFileName);
         const std::string both = kept + journal;
         EXPECT_EQ(LinesHolding(both, "\"event\":\"symbol\""), 4 * kLinesPerJournal);
         EXPECT_EQ(LinesHolding(both, "\"event\":\"patched\""), patched.load());
@@ -332,8 +335,8 @@ TEST_F(JournalFileTest, EightWritersAtOnceAcrossTheBoundLoseNoLine)
         EXPECT_EQ(LinesHolding(both, "\"event\":\"journal\""), c.keptIsFolder ? 1 : 0);
         EXPECT_EQ(LinesHolding(both, "the one kept before"), 0);
         // Every line whole: a JSON object on a line of its own, or the head.
-        EXPECT_EQ(LinesHolding(both, "{\"time\":"), 4 * kLinesPerJournal + patched.load() +
-                                                      (c.keptIsFolder ? 1 : 0));
+        EXPECT_EQ(LinesHolding(both, "{\"time\":"),
+                  4 * kLinesPerJournal + patched.load() + (c.keptIsFolder ? 1 : 0));
     }
 }
 

@@ -28,10 +28,9 @@ CFileLock::CFileLock(const char* fileName, unsigned waitMs) : m_handle(nullptr)
 {
     // GENERIC_READ: LockFileEx asks for read or write access. FILE_FLAG_OPEN_REPARSE_POINT
     // opens a link itself, which is then refused.
-    CKernelHandle file(::CreateFileA(fileName, GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    CKernelHandle file(::CreateFileA(
+        fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file)
         Fail(::GetLastError(), fileName);
     BY_HANDLE_FILE_INFORMATION info;

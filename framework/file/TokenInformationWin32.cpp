@@ -8,14 +8,11 @@ namespace {
 PSID SidOf(TOKEN_INFORMATION_CLASS kind, const unsigned char* information)
 {
     switch (kind) {
-    case TokenUser:
-        return reinterpret_cast<const TOKEN_USER*>(information)->User.Sid;
-    case TokenOwner:
-        return reinterpret_cast<const TOKEN_OWNER*>(information)->Owner;
+    case TokenUser: return reinterpret_cast<const TOKEN_USER*>(information)->User.Sid;
+    case TokenOwner: return reinterpret_cast<const TOKEN_OWNER*>(information)->Owner;
     case TokenIntegrityLevel:
         return reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(information)->Label.Sid;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -31,8 +28,7 @@ std::vector<unsigned char> TokenSid(HANDLE process, TOKEN_INFORMATION_CLASS kind
     ::GetTokenInformation(token.Get(), kind, nullptr, 0, &size);  // asks the size only
     // Vector storage is new'd: aligned for the structures and the SIDs they point into.
     std::vector<unsigned char> information(size);
-    if (size == 0 ||
-        !::GetTokenInformation(token.Get(), kind, information.data(), size, &size))
+    if (size == 0 || !::GetTokenInformation(token.Get(), kind, information.data(), size, &size))
         return {};
     const PSID sid = SidOf(kind, information.data());
     if (!sid || !::IsValidSid(sid))

@@ -131,7 +131,8 @@ long long IntegrityOfProcess(HANDLE process)
     if (label.empty())
         return -1;
     const UCHAR count = *::GetSidSubAuthorityCount(label.data());
-    return count == 0 ? -1 : static_cast<long long>(*::GetSidSubAuthority(label.data(), count - 1u));
+    return count == 0 ? -1
+                      : static_cast<long long>(*::GetSidSubAuthority(label.data(), count - 1u));
 }
 
 // The file name of the image path: after the last backslash.

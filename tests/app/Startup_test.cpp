@@ -37,7 +37,8 @@ TEST_F(DialogTest, TheDisplayStaysOnForTheDialogsLife)
     std::vector<EXECUTION_STATE> whileShown;
     UiScript script;
     HWND window = nullptr;
-    script.Then("main dialog shown", [&] { return (window = FindThreadWindow("Tarvik")) != nullptr; })
+    script
+        .Then("main dialog shown", [&] { return (window = FindThreadWindow("Tarvik")) != nullptr; })
         .Then("look", [&] {
             whileShown = g_executionStates;
             ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -149,7 +149,8 @@ DWORD SetReparsePoint(const wchar_t* name, DWORD tag, const std::wstring& target
     data.substituteLength = bytes;
     data.printOffset = static_cast<WORD>(bytes + sizeof(WCHAR));
     data.printLength = bytes;
-    data.dataLength = static_cast<WORD>(8 + flagsUnits * sizeof(WCHAR) + 2 * (bytes + sizeof(WCHAR)));
+    data.dataLength =
+        static_cast<WORD>(8 + flagsUnits * sizeof(WCHAR) + 2 * (bytes + sizeof(WCHAR)));
     DWORD returned = 0;
     return ::DeviceIoControl(point.Get(), FSCTL_SET_REPARSE_POINT, &data, 8u + data.dataLength,
                              nullptr, 0, &returned, nullptr)
@@ -195,7 +196,9 @@ TEST_F(PlantedLinksTest, LinksMadeByTheWindowsApiAreRefused)
                         : ::GetLastError();
          }},
         {"a symbolic link by FSCTL_SET_REPARSE_POINT, relative", false,
-         [] { return SetReparsePoint(L"FlashSerialNumber.cmd", IO_REPARSE_TAG_SYMLINK, L"secret"); }},
+         [] {
+             return SetReparsePoint(L"FlashSerialNumber.cmd", IO_REPARSE_TAG_SYMLINK, L"secret");
+         }},
         {"a symbolic link by FSCTL_SET_REPARSE_POINT, absolute", false,
          [] {
              return SetReparsePoint(L"FlashSerialNumber.cmd", IO_REPARSE_TAG_SYMLINK,
@@ -228,7 +231,8 @@ TEST_F(PlantedLinksTest, LinksMadeByTheWindowsApiAreRefused)
                 EXPECT_NE(TryEach("FlashSerialNumber.cmd", operation), CFileException::none);
                 EXPECT_EQ(ReadFileBytes("secret"), kSecret);
                 EXPECT_EQ(ReadFileBytes("elsewhere/FlashSerialNumber.cmd"), kSecret);
-                EXPECT_NE(::GetFileAttributesA("FlashSerialNumber.cmd") & FILE_ATTRIBUTE_REPARSE_POINT,
+                EXPECT_NE(::GetFileAttributesA("FlashSerialNumber.cmd") &
+                              FILE_ATTRIBUTE_REPARSE_POINT,
                           0u)
                     << "the link itself stays";
             }
