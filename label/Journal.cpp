@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -222,7 +223,14 @@ void CJournal::Write(const JournalLine& line)
 {
     // Every writer, in every process, holds the lock for its whole line: no two rotations
     // at once, and no line goes into a file that another's rotation then replaces.
-    const CFileLock lock(m_lockFileName.c_str(), kJournalLockWaitMs);
+    std::optional<CFileLock> lock;
+    try {
+        lock.emplace(m_lockFileName.c_str(), kJournalLockWaitMs);
+    } catch (const CFileException&) {
+        // A lock held past the wait (a writer that hangs, or anyone who can read the
+        // file), or a folder in its place: the line goes unlocked, as every line did
+        // before the lock, rather than be lost to it.
+    }
     const LocalTime now = LocalTimeNow();
     const std::string text = line.Finish(now);
     // The lost count's line and an LF may come in front: counted as a line more.

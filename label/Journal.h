@@ -15,17 +15,23 @@
 // Tarvik.journal.1 (replacing the one kept before), so the two together stay under
 // twice that. Where the kept file cannot be replaced, the journal grows on up to twice
 // kJournalMostBytes, and the first line past the bound is preceded by a "journal" event
-// with "notRotated": the kept file's name and "error": the system's error number. Every
-// writer (Tarvik's threads, tarvik-label) holds Tarvik.journal.lock (the journal's name
-// with ".lock") for each line, so no two rotate at once and no line is lost to a rotation. Written
-// one line per append, each line one write at the file's end, and flushed to the disk: a power cut
-// loses at most the line being written and leaves every earlier one whole. A line always starts on
-// a fresh line: when the file does not end with LF (a write cut short), the line is written with an
-// LF in front, so a cut line stands alone and the next is well formed.
+// with "notRotated": the kept file's name and "error": the system's error number.
+//
+// One writer at a time: every writer (Tarvik's threads, tarvik-label) holds
+// Tarvik.journal.lock (the journal's name with ".lock") for its whole line, so no two
+// rotate at once and no line is lost to a rotation. A lock not had within
+// kJournalLockWaitMs leaves that line to be written without it.
+//
+// Written one line per append, each line one write at the file's end, and flushed to
+// the disk: a power cut loses at most the line being written and leaves every earlier
+// one whole. A line always starts on a fresh line: when the file does not end with LF (a
+// write cut short), the line is written with an LF in front, so a cut line stands alone
+// and the next is well formed.
 //
 // A journal that cannot be written never stops the station: nothing waits for the file
-// but another writer's line, and nothing is shown. The lines that could not be written are counted,
-// and the first line written again is preceded by a "journal" event with "lost": that count.
+// but the lock, and nothing is shown. The lines that could not be written are counted,
+// and the first line written again is preceded by a "journal" event with "lost": that
+// count.
 
 #include "LocalTime.h"
 #include "file/AppendFile.h"
@@ -42,9 +48,10 @@ inline constexpr char kJournalKeptFileName[] = "Tarvik.journal.1";
 inline constexpr char kJournalLockFileName[] = "Tarvik.journal.lock";
 // Bytes past which the journal is renamed to the kept one: 10 MiB.
 constexpr std::uint64_t kJournalMostBytes = std::uint64_t(10) * 1024 * 1024;
-// The longest wait for another writer's line, in ms: one line's write and flush takes
-// milliseconds, and a station must not stall on a writer that hangs.
-constexpr unsigned kJournalLockWaitMs = 1000;
+// The longest wait for the lock, in ms: one line's write and flush takes milliseconds,
+// eight writers at once a fraction of this, and a station must not stall long on a lock
+// that someone holds (the line is then written without it).
+constexpr unsigned kJournalLockWaitMs = 250;
 
 // "2027-01-02T10:25:11.123+08:00": ISO 8601, milliseconds, the offset as +hh:mm.
 std::string JournalTimeText(const LocalTime& time);
@@ -117,9 +124,8 @@ public:
     explicit CJournal(const char* fileName = kJournalFileName,
                       const char* keptFileName = kJournalKeptFileName, bool flush = true);
 
-    // Writes line at the time now. Never raises, and waits for no more than another
-    // writer's line (kJournalLockWaitMs at most): a line that cannot be written is
-    // counted as lost.
+    // Writes line at the time now. Never raises, and waits for the lock no longer than
+    // kJournalLockWaitMs: a line that cannot be written is counted as lost.
     void Add(const JournalLine& line) noexcept;
 
     std::uint64_t Lost() const;  // lines lost since the last line written

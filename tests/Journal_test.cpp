@@ -6,11 +6,14 @@
 #include "Messages.h"
 #include "SerialScript.h"
 #include "TestSupport.h"
+#include "file/FileLock.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,6 +246,45 @@ TEST_F(JournalFileTest, AKeptFileThatCannotBeReplacedLetsTheJournalGrowToTwiceTh
               "{\"event\":\"journal\",\"lost\":1}\n{\"event\":\"patched\"}\n");
 }
 
+// The lock is for order, never a way to lose lines: one that someone holds past the
+// wait, or a folder in its place, leaves the line to be written without it.
+TEST_F(JournalFileTest, ALockThatCannotBeHadLosesNoLine)
+{
+    struct Case {
+        const char* name;
+        bool held;  // else a folder in the lock's place
+    };
+    const Case cases[] = {{"held by another", true}, {"a folder", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Either may be there from the case before; neither need be.
+        static_cast<void>(std::remove(kJournalFileName));
+        static_cast<void>(std::remove(kJournalLockFileName));
+        std::optional<CFileLock> holder;
+        if (c.held)
+            holder.emplace(kJournalLockFileName, 0);
+        else
+            MakeFolder(kJournalLockFileName);
+        CJournal journal;
+        const auto before = std::chrono::steady_clock::now();
+        journal.Add(JournalLine("start"));
+        const auto waited = std::chrono::steady_clock::now() - before;
+        EXPECT_EQ(journal.Lost(), 0u);
+        EXPECT_EQ(Untimed(ReadFileBytes(kJournalFileName)), "{\"event\":\"start\"}\n");
+        if (c.held) {
+            EXPECT_GE(waited, std::chrono::milliseconds(kJournalLockWaitMs));
+        }
+        holder.reset();
+        if (!c.held) {
+#ifdef _WIN32
+            ASSERT_EQ(::_rmdir(kJournalLockFileName), 0);
+#else
+            ASSERT_EQ(::rmdir(kJournalLockFileName), 0);
+#endif
+        }
+    }
+}
+
 // How many lines of text hold needle.
 int LinesHolding(const std::string& text, const std::string& needle)
 {
@@ -274,6 +316,54 @@ bool PatchByTool(const std::string& serialNumber, [[maybe_unused]] int writer)
 #endif
 }
 
+// The folder emptied, then laid out a few lines short of the bound: the journal, the
+// kept file (or a folder in its place) and the flashing script that the tools patch.
+void LayOutShortOfTheBound(const std::string& folder, const std::string& head, bool keptIsFolder)
+{
+    for (const std::string& name : ListFolder(folder))
+        static_cast<void>(std::remove(name.c_str()));  // what stays shows in the counts
+    if (keptIsFolder)
+        MakeFolder(kJournalKeptFileName);
+    else
+        WriteFileBytes(kJournalKeptFileName, "the one kept before\n");
+    WriteFileBytes(kJournalFileName, head + "\n");
+    WriteFileBytes(kSerialScriptFileName, "set FLASH_ARGS=/serial=\"Serial Number: 0\"\r\n");
+}
+
+struct WritersDone {
+    int patched;         // tool runs that patched, each with its line
+    std::uint64_t lost;  // lines the journal objects counted as lost
+};
+
+// Four journal objects let go at once, each adding lines "symbol" lines, beside four
+// threads each running the tool patches times.
+WritersDone RunEightWriters(int lines, int patches)
+{
+    std::atomic<int> patched{0};
+    std::atomic<std::uint64_t> lost{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([w, lines, &lost, &go] {
+            CJournal journal;
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < lines; ++i)
+                journal.Add(JournalLine("symbol").Number("writer", w).Number("n", i));
+            lost += journal.Lost();
+        });
+        writers.emplace_back([w, patches, &patched] {
+            for (int i = 0; i < patches; ++i)
+                if (PatchByTool("SN" + std::to_string(w) + "x" + std::to_string(i), 4 + w))
+                    ++patched;
+        });
+    }
+    go = true;
+    for (std::thread& writer : writers)
+        writer.join();
+    return {patched.load(), lost.load()};
+}
+
 // Eight writers at once across the bound, four of Tarvik's journal objects (one each, as
 // each process has its own) and four tarvik-label processes: every line is in one file
 // or the other, and so is every line from before the bound. Where the kept file cannot
@@ -285,58 +375,26 @@ TEST_F(JournalFileTest, EightWritersAtOnceAcrossTheBoundLoseNoLine)
         bool keptIsFolder;
     };
     const Case cases[] = {{"rotated", false}, {"kept file a folder", true}};
+    // A few lines short of the bound: the journal objects, let go at once, meet there.
+    const std::string head(kJournalMostBytes - 300, 'x');
+    constexpr int kLinesPerJournal = 60;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string& name : ListFolder(Folder()))
-            std::remove(name.c_str());
-        if (c.keptIsFolder)
-            MakeFolder(kJournalKeptFileName);
-        else
-            WriteFileBytes(kJournalKeptFileName, "the one kept before\n");
-        // A few lines short of the bound: the journal objects, let go at once, meet there.
-        const std::string head(kJournalMostBytes - 300, 'x');
-        WriteFileBytes(kJournalFileName, head + "\n");
-        WriteFileBytes(kSerialScriptFileName, "set FLASH_ARGS=/serial=\"Serial Number: 0\"\r\n");
-
-        constexpr int kLinesPerJournal = 60;
-        constexpr int kPatchesPerTool = 8;
-        std::atomic<int> patched{0};
-        std::atomic<std::uint64_t> lost{0};
-        std::atomic<bool> go{false};
-        std::vector<std::thread> writers;
-        for (int w = 0; w < 4; ++w) {
-            writers.emplace_back([w, &lost, &go] {
-                CJournal journal;
-                while (!go)
-                    std::this_thread::yield();
-                for (int i = 0; i < kLinesPerJournal; ++i)
-                    journal.Add(JournalLine("symbol").Number("writer", w).Number("n", i));
-                lost += journal.Lost();
-            });
-            writers.emplace_back([w, &patched] {
-                for (int i = 0; i < kPatchesPerTool; ++i)
-                    if (PatchByTool("SN" + std::to_string(w) + "x" + std::to_string(i), 4 + w))
-                        ++patched;
-            });
-        }
-        go = true;
-        for (std::thread& writer : writers)
-            writer.join();
-
-        EXPECT_EQ(lost.load(), 0u);
-        EXPECT_GT(patched.load(), 0);
-        const std::string journal = ReadFileBytes(kJournalFileName);
-        const std::string kept =
-            c.keptIsFolder ? std::string() : ReadFileBytes(kJournalKeptFileName);
-        const std::string both = kept + journal;
+        LayOutShortOfTheBound(Folder(), head, c.keptIsFolder);
+        const WritersDone done = RunEightWriters(kLinesPerJournal, 8);
+        EXPECT_EQ(done.lost, 0u);
+        EXPECT_GT(done.patched, 0);
+        const std::string both =
+            (c.keptIsFolder ? std::string() : ReadFileBytes(kJournalKeptFileName)) +
+            ReadFileBytes(kJournalFileName);
+        const int why = c.keptIsFolder ? 1 : 0;  // the journal line saying why it grew on
         EXPECT_EQ(LinesHolding(both, "\"event\":\"symbol\""), 4 * kLinesPerJournal);
-        EXPECT_EQ(LinesHolding(both, "\"event\":\"patched\""), patched.load());
+        EXPECT_EQ(LinesHolding(both, "\"event\":\"patched\""), done.patched);
         EXPECT_EQ(LinesHolding(both, head), 1);
-        EXPECT_EQ(LinesHolding(both, "\"event\":\"journal\""), c.keptIsFolder ? 1 : 0);
+        EXPECT_EQ(LinesHolding(both, "\"event\":\"journal\""), why);
         EXPECT_EQ(LinesHolding(both, "the one kept before"), 0);
         // Every line whole: a JSON object on a line of its own, or the head.
-        EXPECT_EQ(LinesHolding(both, "{\"time\":"),
-                  4 * kLinesPerJournal + patched.load() + (c.keptIsFolder ? 1 : 0));
+        EXPECT_EQ(LinesHolding(both, "{\"time\":"), 4 * kLinesPerJournal + done.patched + why);
     }
 }
 
