@@ -31,7 +31,7 @@ std::vector<unsigned char> TokenSid(HANDLE process, TOKEN_INFORMATION_CLASS kind
     if (size == 0 || !::GetTokenInformation(token.Get(), kind, information.data(), size, &size))
         return {};
     const PSID sid = SidOf(kind, information.data());
-    if (!sid || !::IsValidSid(sid))
+    if (!sid)
         return {};
     const DWORD length = ::GetLengthSid(sid);
     std::vector<unsigned char> copy(length);
