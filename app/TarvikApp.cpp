@@ -7,6 +7,26 @@
 #include <memory>
 #include <new>
 
+namespace {
+
+// Keeps the display and the system on while it lives: the station's scanner reads the
+// symbol off the screen, and a display that sleeps, a screen saver or the lock screen ends
+// every cycle. The state belongs to the thread that asked (the dialog's), and is given
+// back on the same thread.
+class CDisplayKeptOn {
+public:
+    CDisplayKeptOn()
+    {
+        // A system that refuses (returns 0) leaves the power settings to DEPLOY's lines.
+        ::SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
+    }
+    ~CDisplayKeptOn() { ::SetThreadExecutionState(ES_CONTINUOUS); }
+    CDisplayKeptOn(const CDisplayKeptOn&) = delete;
+    CDisplayKeptOn& operator=(const CDisplayKeptOn&) = delete;
+};
+
+}  // namespace
+
 CTarvikApp::CTarvikApp()
 {
     m_dwRestartManagerSupportFlags = restartManagerSupportRestart;
@@ -45,6 +65,8 @@ BOOL CTarvikApp::InitInstance()
     if (station.Superseded())
         return FALSE;
 
+    // For the dialog's life, and no longer.
+    const CDisplayKeptOn displayOn;
     CTarvikDlg dialog;
     dialog.SetStationClaim(&station);
     m_pMainWnd = &dialog;

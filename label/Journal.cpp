@@ -2,12 +2,14 @@
 
 #include "Exceptions.h"
 #include "file/AppendFile.h"
+#include "file/FileLock.h"
 #include "text/AnsiEncoder.h"
 #include "text/CodePage.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -139,6 +141,11 @@ bool JournalRotates(std::uint64_t size, std::size_t lineBytes)
     return size > 0 && size + lineBytes > kJournalMostBytes;
 }
 
+bool JournalFitsPastBound(std::uint64_t size, std::size_t lineBytes)
+{
+    return size + lineBytes <= 2 * kJournalMostBytes;
+}
+
 std::string JournalAppendBytes(bool endsWithLineFeed, std::uint64_t lost, const LocalTime& time,
                                const std::string& line)
 {
@@ -153,7 +160,8 @@ std::string JournalAppendBytes(bool endsWithLineFeed, std::uint64_t lost, const 
 }
 
 CJournal::CJournal(const char* fileName, const char* keptFileName, bool flush)
-    : m_fileName(fileName), m_keptFileName(keptFileName), m_flush(flush)
+    : m_fileName(fileName), m_keptFileName(keptFileName),
+      m_lockFileName(std::string(fileName) + ".lock"), m_flush(flush)
 {
 }
 
@@ -181,22 +189,47 @@ std::uint64_t CJournal::Lost() const
 
 void CJournal::Write(const JournalLine& line)
 {
+    // Every writer, in every process, holds the lock for its whole line: no two rotations
+    // at once, and no line goes into a file that another's rotation then replaces.
+    std::optional<CFileLock> lock;
+    try {
+        lock.emplace(m_lockFileName.c_str(), kJournalLockWaitMs);
+    } catch (const CFileException&) {
+        // A lock held past the wait (a writer that hangs, or anyone who can read the
+        // file), or a folder in its place: the line goes unlocked, as every line did
+        // before the lock, rather than be lost to it.
+    }
     const LocalTime now = LocalTimeNow();
     const std::string text = line.Finish(now);
-    bool rotate = false;
+    // The lost count's line and an LF may come in front: counted as a line more.
+    const std::size_t lineBytes = 2 * text.size() + 1;
     {
         CAppendFile file(m_fileName);
-        // The lost count's line and an LF may come in front: counted as a line more.
-        rotate = JournalRotates(file.GetLength(), 2 * text.size() + 1);
-        if (!rotate)
+        if (!JournalRotates(file.GetLength(), lineBytes)) {
             AppendTo(file, now, text);
+            return;
+        }
     }
-    if (rotate) {
+    try {
         // Full: the file, closed, becomes the kept one, and the line starts a new file.
         CAppendFile::RenameReplacing(m_fileName, m_keptFileName);
+    } catch (const CFileException& error) {
+        // The kept file cannot be replaced (a folder of its name, a file held without
+        // delete sharing): the journal grows on, up to twice the bound, and the first
+        // line past the bound says why.
+        const std::string why = JournalLine("journal")
+                                    .Utf8("notRotated", m_keptFileName)
+                                    .Number("error", error.m_lOsError)
+                                    .Finish(now);
         CAppendFile file(m_fileName);
-        AppendTo(file, now, text);
+        const std::uint64_t size = file.GetLength();
+        if (!JournalFitsPastBound(size, lineBytes + why.size()))
+            throw;
+        AppendTo(file, now, size > kJournalMostBytes ? text : why + text);
+        return;
     }
+    CAppendFile file(m_fileName);
+    AppendTo(file, now, text);
 }
 
 void CJournal::AppendTo(CAppendFile& file, const LocalTime& now, const std::string& line) const

@@ -13,15 +13,25 @@
 //
 // Bounded: a line that would take the file past kJournalMostBytes first renames it to
 // Tarvik.journal.1 (replacing the one kept before), so the two together stay under
-// twice that. Written one line per append, each line one write at the file's end, and
-// flushed to the disk: a power cut loses at most the line being written and leaves every
-// earlier one whole. A line always starts on a fresh line: when the file does not end
-// with LF (a write cut short), the line is written with an LF in front, so a cut line
-// stands alone and the next is well formed.
+// twice that. Where the kept file cannot be replaced, the journal grows on up to twice
+// kJournalMostBytes, and the first line past the bound is preceded by a "journal" event
+// with "notRotated": the kept file's name and "error": the system's error number.
 //
-// A journal that cannot be written never stops or slows the station: nothing waits for
-// the file and nothing is shown. The lines that could not be written are counted, and
-// the first line written again is preceded by a "journal" event with "lost": that count.
+// One writer at a time: every writer (Tarvik's threads, tarvik-label) holds
+// Tarvik.journal.lock (the journal's name with ".lock") for its whole line, so no two
+// rotate at once and no line is lost to a rotation. A lock not had within
+// kJournalLockWaitMs leaves that line to be written without it.
+//
+// Written one line per append, each line one write at the file's end, and flushed to
+// the disk: a power cut loses at most the line being written and leaves every earlier
+// one whole. A line always starts on a fresh line: when the file does not end with LF (a
+// write cut short), the line is written with an LF in front, so a cut line stands alone
+// and the next is well formed.
+//
+// A journal that cannot be written never stops the station: nothing waits for the file
+// but the lock, and nothing is shown. The lines that could not be written are counted,
+// and the first line written again is preceded by a "journal" event with "lost": that
+// count.
 
 #include "LocalTime.h"
 #include "file/AppendFile.h"
@@ -35,8 +45,14 @@
 
 inline constexpr char kJournalFileName[] = "Tarvik.journal";
 inline constexpr char kJournalKeptFileName[] = "Tarvik.journal.1";
+// The station journal's lock (CJournal: the journal's name with ".lock"); holds no data.
+inline constexpr char kJournalLockFileName[] = "Tarvik.journal.lock";
 // Bytes past which the journal is renamed to the kept one: 10 MiB.
 constexpr std::uint64_t kJournalMostBytes = std::uint64_t(10) * 1024 * 1024;
+// The longest wait for the lock, in ms: one line's write and flush takes milliseconds,
+// eight writers at once a fraction of this, and a station must not stall long on a lock
+// that someone holds (the line is then written without it).
+constexpr unsigned kJournalLockWaitMs = 250;
 
 // "2027-01-02T10:25:11.123+08:00": ISO 8601, milliseconds, the offset as +hh:mm.
 std::string JournalTimeText(const LocalTime& time);
@@ -85,6 +101,10 @@ JournalLine HandOverLine(const char* command, const CString& serialNumber, std::
 // (size > 0) and the line would take it past kJournalMostBytes.
 bool JournalRotates(std::uint64_t size, std::size_t lineBytes);
 
+// True when, the kept file not replaced, a line of lineBytes may still go to a journal of
+// size bytes: the two stay within twice kJournalMostBytes.
+bool JournalFitsPastBound(std::uint64_t size, std::size_t lineBytes);
+
 // The bytes one append writes: an LF first when the file does not end with one (a cut
 // line), then the "journal" line with the lost count when lines were lost, then line.
 std::string JournalAppendBytes(bool endsWithLineFeed, std::uint64_t lost, const LocalTime& time,
@@ -99,8 +119,8 @@ public:
     explicit CJournal(const char* fileName = kJournalFileName,
                       const char* keptFileName = kJournalKeptFileName, bool flush = true);
 
-    // Writes line at the time now. Never raises and never waits for the file: a line
-    // that cannot be written is counted as lost.
+    // Writes line at the time now. Never raises, and waits for the lock no longer than
+    // kJournalLockWaitMs: a line that cannot be written is counted as lost.
     void Add(const JournalLine& line) noexcept;
 
     std::uint64_t Lost() const;  // lines lost since the last line written
@@ -111,6 +131,7 @@ private:
 
     const char* m_fileName;
     const char* m_keptFileName;
+    std::string m_lockFileName;  // the journal's name with ".lock"
     bool m_flush;
     mutable std::mutex m_mutex;  // guards m_lost and keeps our own lines whole and in order
     std::uint64_t m_lost = 0;

@@ -227,8 +227,8 @@ TEST_F(AtomicFileTest, PlantedNamesStopNeitherShowNorPatch)
     }
     EXPECT_EQ(ReadFileBytes("FlashSerialNumber.cmd"), "flash \"=\"Serial Number: 4567\"\r\n");
     EXPECT_EQ(ReadFileBytes("QR.bmp").compare(0, 2, "BM"), 0);
-    // The planted names, Info.txt, QR.bmp, FlashSerialNumber.cmd and the journal.
-    EXPECT_EQ(ListFolder(Folder()).size(), planted + 4);
+    // The planted names, Info.txt, QR.bmp, FlashSerialNumber.cmd, the journal and its lock.
+    EXPECT_EQ(ListFolder(Folder()).size(), planted + 5);
 }
 
 // The temporary file is nobody else's to open, at any moment, whatever the umask: a

@@ -4,12 +4,20 @@
 #include "Journal.h"
 
 #include "Messages.h"
+#include "SerialScript.h"
 #include "TestSupport.h"
+#include "file/FileLock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <direct.h>
@@ -115,6 +123,10 @@ TEST(JournalFile, RotatesPastTenMebibytesAndStartsEachLineFresh)
     EXPECT_FALSE(JournalRotates(0, std::size_t(20) * 1024 * 1024));  // an empty file takes any line
     EXPECT_FALSE(JournalRotates(kJournalMostBytes - 100, 100));
     EXPECT_TRUE(JournalRotates(kJournalMostBytes - 100, 101));
+    // Not rotated: up to twice the bound, and no further.
+    EXPECT_TRUE(JournalFitsPastBound(kJournalMostBytes, 100));
+    EXPECT_TRUE(JournalFitsPastBound(2 * kJournalMostBytes - 100, 100));
+    EXPECT_FALSE(JournalFitsPastBound(2 * kJournalMostBytes - 100, 101));
     const LocalTime time{2027, 1, 2, 10, 25, 11, 123, 480};
     const std::string line = JournalLine("start").Finish(time);
     EXPECT_EQ(JournalAppendBytes(true, 0, time, line), line);
@@ -172,8 +184,219 @@ TEST_F(JournalFileTest, PastTheBoundTheFileBecomesTheKeptOne)
     journal.Add(JournalLine("start"));
     EXPECT_EQ(ReadFileBytes(kJournalKeptFileName).size(), full.size() + 1);
     EXPECT_EQ(Untimed(ReadFileBytes(kJournalFileName)), "{\"event\":\"start\"}\n");
-    EXPECT_EQ(ListFolder(Folder()),
-              (std::vector<std::string>{kJournalFileName, kJournalKeptFileName}));
+    EXPECT_EQ(
+        ListFolder(Folder()),
+        (std::vector<std::string>{kJournalFileName, kJournalKeptFileName, kJournalLockFileName}));
+}
+
+void MakeFolder(const char* name)
+{
+#ifdef _WIN32
+    ASSERT_EQ(::_mkdir(name), 0);
+#else
+    ASSERT_EQ(::mkdir(name, 0755), 0);
+#endif
+}
+
+// text with the number after each "error": taken out, as it is the system's.
+std::string WithoutErrorNumbers(std::string text)
+{
+    const std::string member = "\"error\":";
+    for (std::size_t at = text.find(member); at != std::string::npos;
+         at = text.find(member, at + member.size())) {
+        std::size_t end = at + member.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        text.erase(at + member.size(), end - at - member.size());
+    }
+    return text;
+}
+
+TEST_F(JournalFileTest, AKeptFileThatCannotBeReplacedLetsTheJournalGrowToTwiceTheBound)
+{
+    // A folder in the kept file's place: no rename can replace it.
+    MakeFolder(kJournalKeptFileName);
+    const std::string full(kJournalMostBytes - 10, 'x');
+    WriteFileBytes(kJournalFileName, full + "\n");
+    CJournal journal;
+    journal.Add(JournalLine("start"));
+    journal.Add(JournalLine("symbol"));
+    EXPECT_EQ(journal.Lost(), 0u);
+    // Why, once: on the first line past the bound.
+    const std::string grown = ReadFileBytes(kJournalFileName);
+    ASSERT_EQ(grown.substr(0, full.size() + 1), full + "\n");
+    EXPECT_EQ(WithoutErrorNumbers(Untimed(grown.substr(full.size() + 1))),
+              "{\"event\":\"journal\",\"notRotated\":\"Tarvik.journal.1\",\"error\":}\n"
+              "{\"event\":\"start\"}\n{\"event\":\"symbol\"}\n");
+    // Twice the bound: the line is lost, and counted.
+    const std::string twice(2 * kJournalMostBytes - 10, 'x');
+    WriteFileBytes(kJournalFileName, twice + "\n");
+    journal.Add(JournalLine("message"));
+    EXPECT_EQ(journal.Lost(), 1u);
+    EXPECT_EQ(ReadFileBytes(kJournalFileName).size(), twice.size() + 1);
+    // The kept file's place free again: the next line rotates and tells the loss.
+#ifdef _WIN32
+    ASSERT_EQ(::_rmdir(kJournalKeptFileName), 0);
+#else
+    ASSERT_EQ(::rmdir(kJournalKeptFileName), 0);
+#endif
+    journal.Add(JournalLine("patched"));
+    EXPECT_EQ(journal.Lost(), 0u);
+    EXPECT_EQ(ReadFileBytes(kJournalKeptFileName).size(), twice.size() + 1);
+    EXPECT_EQ(Untimed(ReadFileBytes(kJournalFileName)),
+              "{\"event\":\"journal\",\"lost\":1}\n{\"event\":\"patched\"}\n");
+}
+
+// The lock is for order, never a way to lose lines: one that someone holds past the
+// wait, or a folder in its place, leaves the line to be written without it.
+TEST_F(JournalFileTest, ALockThatCannotBeHadLosesNoLine)
+{
+    struct Case {
+        const char* name;
+        bool held;  // else a folder in the lock's place
+    };
+    const Case cases[] = {{"held by another", true}, {"a folder", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Either may be there from the case before; neither need be.
+        static_cast<void>(std::remove(kJournalFileName));
+        static_cast<void>(std::remove(kJournalLockFileName));
+        std::optional<CFileLock> holder;
+        if (c.held)
+            holder.emplace(kJournalLockFileName, 0);
+        else
+            MakeFolder(kJournalLockFileName);
+        CJournal journal;
+        const auto before = std::chrono::steady_clock::now();
+        journal.Add(JournalLine("start"));
+        const auto waited = std::chrono::steady_clock::now() - before;
+        EXPECT_EQ(journal.Lost(), 0u);
+        EXPECT_EQ(Untimed(ReadFileBytes(kJournalFileName)), "{\"event\":\"start\"}\n");
+        if (c.held) {
+            EXPECT_GE(waited, std::chrono::milliseconds(kJournalLockWaitMs));
+        }
+        holder.reset();
+        if (!c.held) {
+#ifdef _WIN32
+            ASSERT_EQ(::_rmdir(kJournalLockFileName), 0);
+#else
+            ASSERT_EQ(::rmdir(kJournalLockFileName), 0);
+#endif
+        }
+    }
+}
+
+// How many lines of text hold needle.
+int LinesHolding(const std::string& text, const std::string& needle)
+{
+    int count = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.substr(at, end - at).find(needle) != std::string::npos)
+            ++count;
+        at = end;
+    }
+    return count;
+}
+
+// tarvik-label patch serialNumber in the current folder; true when it patched (and so
+// added its journal line). A patch that lost the race for the script to another one
+// fails, and adds none.
+bool PatchByTool(const std::string& serialNumber, [[maybe_unused]] int writer)
+{
+#ifdef _WIN32
+    const std::wstring arguments(L"patch " +
+                                 std::wstring(serialNumber.begin(), serialNumber.end()));
+    const std::string out = "out." + std::to_string(writer);
+    return RunRedirected(TARVIK_BIN_DIR "/tarvik-label.exe", arguments, out, out + ".err") == 0;
+#else
+    return RunCommand(ShellQuote(ProgramPath("tarvik-label")) + " patch " + serialNumber +
+                      " >/dev/null 2>&1") == 0;
+#endif
+}
+
+// The folder emptied, then laid out a few lines short of the bound: the journal, the
+// kept file (or a folder in its place) and the flashing script that the tools patch.
+void LayOutShortOfTheBound(const std::string& folder, const std::string& head, bool keptIsFolder)
+{
+    for (const std::string& name : ListFolder(folder))
+        static_cast<void>(std::remove(name.c_str()));  // what stays shows in the counts
+    if (keptIsFolder)
+        MakeFolder(kJournalKeptFileName);
+    else
+        WriteFileBytes(kJournalKeptFileName, "the one kept before\n");
+    WriteFileBytes(kJournalFileName, head + "\n");
+    WriteFileBytes(kSerialScriptFileName, "set FLASH_ARGS=/serial=\"Serial Number: 0\"\r\n");
+}
+
+struct WritersDone {
+    int patched;         // tool runs that patched, each with its line
+    std::uint64_t lost;  // lines the journal objects counted as lost
+};
+
+// Four journal objects let go at once, each adding lines "symbol" lines, beside four
+// threads each running the tool patches times.
+WritersDone RunEightWriters(int lines, int patches)
+{
+    std::atomic<int> patched{0};
+    std::atomic<std::uint64_t> lost{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([w, lines, &lost, &go] {
+            CJournal journal;
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < lines; ++i)
+                journal.Add(JournalLine("symbol").Number("writer", w).Number("n", i));
+            lost += journal.Lost();
+        });
+        writers.emplace_back([w, patches, &patched] {
+            for (int i = 0; i < patches; ++i)
+                if (PatchByTool("SN" + std::to_string(w) + "x" + std::to_string(i), 4 + w))
+                    ++patched;
+        });
+    }
+    go = true;
+    for (std::thread& writer : writers)
+        writer.join();
+    return {patched.load(), lost.load()};
+}
+
+// Eight writers at once across the bound, four of Tarvik's journal objects (one each, as
+// each process has its own) and four tarvik-label processes: every line is in one file
+// or the other, and so is every line from before the bound. Where the kept file cannot
+// be replaced, the journal takes them all past the bound.
+TEST_F(JournalFileTest, EightWritersAtOnceAcrossTheBoundLoseNoLine)
+{
+    struct Case {
+        const char* name;
+        bool keptIsFolder;
+    };
+    const Case cases[] = {{"rotated", false}, {"kept file a folder", true}};
+    // A few lines short of the bound: the journal objects, let go at once, meet there.
+    const std::string head(kJournalMostBytes - 300, 'x');
+    constexpr int kLinesPerJournal = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOutShortOfTheBound(Folder(), head, c.keptIsFolder);
+        const WritersDone done = RunEightWriters(kLinesPerJournal, 8);
+        EXPECT_EQ(done.lost, 0u);
+        EXPECT_GT(done.patched, 0);
+        const std::string both =
+            (c.keptIsFolder ? std::string() : ReadFileBytes(kJournalKeptFileName)) +
+            ReadFileBytes(kJournalFileName);
+        const int why = c.keptIsFolder ? 1 : 0;  // the journal line saying why it grew on
+        EXPECT_EQ(LinesHolding(both, "\"event\":\"symbol\""), 4 * kLinesPerJournal);
+        EXPECT_EQ(LinesHolding(both, "\"event\":\"patched\""), done.patched);
+        EXPECT_EQ(LinesHolding(both, head), 1);
+        EXPECT_EQ(LinesHolding(both, "\"event\":\"journal\""), why);
+        EXPECT_EQ(LinesHolding(both, "the one kept before"), 0);
+        // Every line whole: a JSON object on a line of its own, or the head.
+        EXPECT_EQ(LinesHolding(both, "{\"time\":"), 4 * kLinesPerJournal + done.patched + why);
+    }
 }
 
 TEST_F(JournalFileTest, AJournalThatCannotBeWrittenCountsItsLostLines)

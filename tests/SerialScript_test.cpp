@@ -689,8 +689,9 @@ TEST_F(SerialScriptTest, CommandLinePatchesAndReportsWhyNot)
     r = RunLabelTool(folder + "patch 4567");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find(kScript), std::string::npos) << r.output;
-    // Nothing but the journal of the patches that were made.
-    EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{kJournalFileName});
+    // Nothing but the journal of the patches that were made, and its lock.
+    EXPECT_EQ(ListFolder(Folder()),
+              (std::vector<std::string>{kJournalFileName, kJournalLockFileName}));
     const std::string journal = ReadFileBytes(kJournalFileName);
     EXPECT_NE(journal.find("\"patched\",\"by\":\"tarvik-label\",\"serialNumber\":\"4567\""),
               std::string::npos)

@@ -117,7 +117,7 @@ std::wstring StationObjectName(const wchar_t* prefix, const std::wstring& key, c
 CStationClaim::CStationClaim(DWORD waitMs)
 {
     const std::wstring key = StationFolderKey(CurrentFolder());
-    const wchar_t* const prefix = m_namespace.Prefix();
+    const wchar_t* const prefix = kStationObjectPrefix;
     // The first generation of names whose mutex and block are both ours (StationObjects.h):
     // one a squatter took is passed over. None: this start runs on its own.
     for (int generation = 0; generation < kStationNameGenerations && !m_shared; ++generation) {
@@ -184,11 +184,10 @@ void CStationClaim::Publish(HWND dialog)
 
 StationHolder FindStationHolder(const std::wstring& folder)
 {
-    const CStationNamespace space(false);
     const std::wstring key = StationFolderKey(folder);
     for (int generation = 0; generation < kStationNameGenerations; ++generation) {
         const CKernelHandle mapping = OpenTrustedMapping(
-            GenerationName(StationObjectName(space.Prefix(), key, L"Window"), generation));
+            GenerationName(StationObjectName(kStationObjectPrefix, key, L"Window"), generation));
         if (!mapping)
             continue;  // none, or a squatter's: the claim is under a later name
         const std::unique_ptr<CStationClaim::Shared, CStationClaim::ViewUnmapper> view(

@@ -11,10 +11,10 @@
 // then runs its own cycle. Tarviks in different folders (two benches on one PC) do not
 // meet.
 //
-// Per folder, named after it (StationFolderKey), in the private namespace or, without
-// one, the session's (StationObjects.h: only objects of our own owner are trusted, so a
-// process that is not elevated can neither make a Tarvik give way nor choose where a
-// close message or a hand-over goes):
+// Per folder, named after it (StationFolderKey), in the session's Local\ namespace
+// (StationObjects.h: only objects of our own owner are trusted, so a process that is not
+// elevated can neither make a Tarvik give way nor choose where a close message or a
+// hand-over goes):
 // - a mutex, held by the Tarvik that runs the folder's station for as long as it runs (a
 //   process that dies leaves it abandoned, which the next start takes as free);
 // - a small shared block: the number of the latest start, counted up by each start, and
@@ -76,7 +76,6 @@ private:
         void operator()(Shared* view) const;
     };
 
-    CStationNamespace m_namespace{true};  // first: the objects' names live in it
     CKernelHandle m_mutex;
     CKernelHandle m_mapping;
     std::unique_ptr<Shared, ViewUnmapper> m_shared;
@@ -91,7 +90,7 @@ private:
 std::wstring StationFolderKey(const std::wstring& folder);
 
 // The name of the folder's object of the given kind ("Mutex", "Window") after prefix
-// (CStationNamespace::Prefix): the key with its backslashes written as slashes (no path
+// (kStationObjectPrefix): the key with its backslashes written as slashes (no path
 // holds a slash once resolved), or, where that would be longer than a kernel object's
 // name may be (with room for a generation's "~n"), a 64-bit hash of the key with its
 // length.

@@ -1,6 +1,7 @@
 #include "StationObjects.h"
 
 #include "LocalMemory.h"
+#include "file/TokenInformation.h"
 
 #include <aclapi.h>
 
@@ -8,60 +9,6 @@
 #include <vector>
 
 namespace {
-
-// The namespace calls, found at run time in kernel32 (imported, they would keep Tarvik
-// from starting where one of them is missing: Wine 8 lacks CreatePrivateNamespaceW).
-struct NamespaceCalls {
-    using CreateBoundary = HANDLE(WINAPI*)(LPCWSTR, ULONG);
-    using AddSid = BOOL(WINAPI*)(HANDLE*, PSID);
-    using DeleteBoundary = VOID(WINAPI*)(HANDLE);
-    using CreateNamespace = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, LPVOID, LPCWSTR);
-    using OpenNamespace = HANDLE(WINAPI*)(LPVOID, LPCWSTR);
-    using CloseNamespace = BOOLEAN(WINAPI*)(HANDLE, ULONG);
-    using AddLabel = BOOL(WINAPI*)(HANDLE*, PSID);
-
-    CreateBoundary createBoundary = nullptr;
-    AddSid addSid = nullptr;
-    DeleteBoundary deleteBoundary = nullptr;
-    CreateNamespace createNamespace = nullptr;
-    OpenNamespace openNamespace = nullptr;
-    CloseNamespace closeNamespace = nullptr;
-    AddLabel addLabel = nullptr;  // optional: Windows 7 and later
-
-    bool Complete() const
-    {
-        return createBoundary && addSid && deleteBoundary && createNamespace && openNamespace &&
-               closeNamespace;
-    }
-};
-
-template <class F>
-F Kernel32Proc(const char* name)
-{
-    // kernel32 is in every process; through void (*)(): a cast between unrelated function
-    // types otherwise warns.
-    return reinterpret_cast<F>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), name)));
-}
-
-const NamespaceCalls& Calls()
-{
-    static const NamespaceCalls calls = [] {
-        NamespaceCalls c;
-        c.createBoundary =
-            Kernel32Proc<NamespaceCalls::CreateBoundary>("CreateBoundaryDescriptorW");
-        c.addSid = Kernel32Proc<NamespaceCalls::AddSid>("AddSIDToBoundaryDescriptor");
-        c.deleteBoundary = Kernel32Proc<NamespaceCalls::DeleteBoundary>("DeleteBoundaryDescriptor");
-        c.createNamespace =
-            Kernel32Proc<NamespaceCalls::CreateNamespace>("CreatePrivateNamespaceW");
-        c.openNamespace = Kernel32Proc<NamespaceCalls::OpenNamespace>("OpenPrivateNamespaceW");
-        c.closeNamespace = Kernel32Proc<NamespaceCalls::CloseNamespace>("ClosePrivateNamespace");
-        c.addLabel =
-            Kernel32Proc<NamespaceCalls::AddLabel>("AddIntegrityLabelToBoundaryDescriptor");
-        return c;
-    }();
-    return calls;
-}
 
 // A well-known SID in a buffer of its own.
 class CWellKnownSid {
@@ -78,87 +25,10 @@ private:
     bool m_valid = false;
 };
 
-std::vector<unsigned char> OurIntegrityLabel();
-
-// The boundary descriptor: the Administrators group required, and, where the system can
-// say so, this process's integrity level (a namespace at a lower level than its
-// creator's would let lower processes squat it). Deleted when it goes.
-class CBoundary {
-public:
-    CBoundary()
-    {
-        const NamespaceCalls& calls = Calls();
-        CWellKnownSid administrators(WinBuiltinAdministratorsSid);
-        m_handle = calls.createBoundary(L"Tarvik.Station", 0);
-        if (m_handle && (!administrators.Get() || !calls.addSid(&m_handle, administrators.Get()))) {
-            calls.deleteBoundary(m_handle);
-            m_handle = nullptr;
-        }
-        std::vector<unsigned char> label = OurIntegrityLabel();
-        if (m_handle && calls.addLabel && !label.empty() &&
-            !calls.addLabel(&m_handle, label.data())) {
-            calls.deleteBoundary(m_handle);
-            m_handle = nullptr;
-        }
-    }
-    ~CBoundary()
-    {
-        if (m_handle)
-            Calls().deleteBoundary(m_handle);
-    }
-    CBoundary(const CBoundary&) = delete;
-    CBoundary& operator=(const CBoundary&) = delete;
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle = nullptr;  // null, or a boundary descriptor made here
-};
-
-// This process's token owner (the Administrators group when elevated, the user when not),
-// copied out; empty when the token cannot be read.
-std::vector<unsigned char> TokenOwnerSid()
-{
-    HANDLE raw = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw))
-        return {};
-    const CKernelHandle token(raw);
-    DWORD size = 0;
-    ::GetTokenInformation(token.Get(), TokenOwner, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    if (size == 0 || !::GetTokenInformation(token.Get(), TokenOwner, buffer.data(), size, &size))
-        return {};
-    const PSID owner = reinterpret_cast<const TOKEN_OWNER*>(buffer.data())->Owner;
-    const DWORD length = ::GetLengthSid(owner);
-    std::vector<unsigned char> sid(length);
-    if (!::CopySid(length, sid.data(), owner))
-        return {};
-    return sid;
-}
-
-// This process's integrity level as a SID, copied out; empty when it cannot be read.
-std::vector<unsigned char> OurIntegrityLabel()
-{
-    HANDLE raw = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw))
-        return {};
-    const CKernelHandle token(raw);
-    DWORD size = 0;
-    ::GetTokenInformation(token.Get(), TokenIntegrityLevel, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    if (size == 0 ||
-        !::GetTokenInformation(token.Get(), TokenIntegrityLevel, buffer.data(), size, &size))
-        return {};
-    const PSID label = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
-    const DWORD length = ::GetLengthSid(label);
-    std::vector<unsigned char> sid(length);
-    if (!::CopySid(length, sid.data(), label))
-        return {};
-    return sid;
-}
-
 const std::vector<unsigned char>& OurOwner()
 {
-    static const std::vector<unsigned char> owner = TokenOwnerSid();
+    // The Administrators group when elevated, the user when not; empty when unreadable.
+    static const std::vector<unsigned char> owner = TokenSid(::GetCurrentProcess(), TokenOwner);
     return owner;
 }
 
@@ -205,50 +75,6 @@ private:
 };
 
 }  // namespace
-
-CPrivateNamespace::~CPrivateNamespace()
-{
-    if (m_handle)
-        Calls().closeNamespace(m_handle, 0);  // not destroyed: other Tarviks use it
-}
-
-CPrivateNamespace::CPrivateNamespace(CPrivateNamespace&& other) noexcept : m_handle(other.m_handle)
-{
-    other.m_handle = nullptr;
-}
-
-CPrivateNamespace& CPrivateNamespace::operator=(CPrivateNamespace&& other) noexcept
-{
-    if (this != &other) {
-        if (m_handle)
-            Calls().closeNamespace(m_handle, 0);
-        m_handle = other.m_handle;
-        other.m_handle = nullptr;
-    }
-    return *this;
-}
-
-CStationNamespace::CStationNamespace(bool create)
-{
-    const NamespaceCalls& calls = Calls();
-    if (!calls.Complete())
-        return;  // Local\ names, each object's owner checked
-    const CBoundary boundary;
-    if (!boundary.Get())
-        return;
-    HANDLE handle = nullptr;
-    if (create) {
-        CObjectSecurity security;
-        if (security.Valid())
-            handle = calls.createNamespace(security.Attributes(), boundary.Get(), L"Tarvik");
-    }
-    // Another Tarvik made it first (ERROR_ALREADY_EXISTS), or this is the client.
-    if (!handle)
-        handle = calls.openNamespace(boundary.Get(), L"Tarvik");
-    // Refused (a token without the Administrators group enabled) or out of resources: the
-    // Local\ names, whose owners are checked.
-    m_namespace = CPrivateNamespace(handle);
-}
 
 std::wstring GenerationName(const std::wstring& name, int generation)
 {
@@ -297,27 +123,16 @@ CKernelHandle OpenTrustedMapping(const std::wstring& name)
 
 namespace {
 
-// The integrity level's RID of a token (SECURITY_MANDATORY_HIGH_RID for an elevated one);
-// -1 when it cannot be read.
-long long IntegrityOf(HANDLE token)
-{
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    if (size == 0 || !::GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), size, &size))
-        return -1;
-    const PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
-    const UCHAR count = *::GetSidSubAuthorityCount(sid);
-    return count == 0 ? -1 : static_cast<long long>(*::GetSidSubAuthority(sid, count - 1u));
-}
-
+// The integrity level's RID of process's token (SECURITY_MANDATORY_HIGH_RID for an
+// elevated one); -1 when it cannot be read.
 long long IntegrityOfProcess(HANDLE process)
 {
-    HANDLE raw = nullptr;
-    if (!::OpenProcessToken(process, TOKEN_QUERY, &raw))
+    std::vector<unsigned char> label = TokenSid(process, TokenIntegrityLevel);
+    if (label.empty())
         return -1;
-    const CKernelHandle token(raw);
-    return IntegrityOf(token.Get());
+    const UCHAR count = *::GetSidSubAuthorityCount(label.data());
+    return count == 0 ? -1
+                      : static_cast<long long>(*::GetSidSubAuthority(label.data(), count - 1u));
 }
 
 // The file name of the image path: after the last backslash.

@@ -5,18 +5,12 @@
 // which window the hand-over of a serial number reaches. A process that is not elevated
 // must have no say in any of it: it may neither create the objects first, nor open them.
 //
-// - Where the system has them, the objects live in a private namespace, "Tarvik", whose
-//   boundary holds the Administrators group: only a token in which that group is enabled
-//   (an elevated one) can create or open the namespace, and its own security grants only
-//   Administrators and SYSTEM. The namespace calls are found at run time
-//   (CreatePrivateNamespaceW and its peers): a system without them still starts Tarvik.
-// - Without the namespace (the calls missing, as in Wine, or refused because this token is
-//   not elevated) the objects are named in the session's Local\ namespace, as before.
-//   Each object is created with this token's owner as its owner and a DACL that grants
-//   only that owner and SYSTEM; one that already exists is trusted only when its owner is
-//   this token's owner. A name taken by anyone else (a squatter) is passed over for the
-//   next of a few numbered names ("~1", "~2", ...), so a squatter changes nothing but the
-//   name. In both cases the owner is checked, in the namespace too.
+// The objects are named in the session's Local\ namespace. Each is created with this
+// token's owner as its owner and a DACL that grants only that owner and SYSTEM; one that
+// already exists is trusted only when its owner is this token's owner. A name taken by
+// anyone else (a squatter) is passed over for the next of a few numbered names ("~1",
+// "~2", ...), so a squatter changes nothing but the name. No private namespace: it lives
+// only as long as its creator's handle, and the creator is the Tarvik a newer start closes.
 //
 // An elevated token's owner is the Administrators group; a token that is not elevated
 // cannot make that group an object's owner, nor open an object whose DACL grants only it.
@@ -26,39 +20,8 @@
 
 #include <string>
 
-// The namespace's handle, closed (not destroyed: other Tarviks may still use it) when the
-// owner goes. Null where the objects live in Local\.
-class CPrivateNamespace {
-public:
-    CPrivateNamespace() = default;
-    explicit CPrivateNamespace(HANDLE handle) : m_handle(handle) {}
-    ~CPrivateNamespace();
-    CPrivateNamespace(CPrivateNamespace&& other) noexcept;
-    CPrivateNamespace& operator=(CPrivateNamespace&& other) noexcept;
-    CPrivateNamespace(const CPrivateNamespace&) = delete;
-    CPrivateNamespace& operator=(const CPrivateNamespace&) = delete;
-
-    explicit operator bool() const { return m_handle != nullptr; }
-
-private:
-    HANDLE m_handle = nullptr;  // null, or a namespace opened or created here
-};
-
-// How a start finds the namespace: the object names of a folder ("Mutex", "Window" and the
-// key, StationClaim.h) go under Prefix().
-class CStationNamespace {
-public:
-    // create: Tarvik (creates the namespace where none exists); else the hand-over's
-    // client (opens it only).
-    explicit CStationNamespace(bool create);
-
-    // "Tarvik\" in the private namespace, "Local\" without it.
-    const wchar_t* Prefix() const { return m_namespace ? L"Tarvik\\" : L"Local\\"; }
-    bool Private() const { return static_cast<bool>(m_namespace); }
-
-private:
-    CPrivateNamespace m_namespace;
-};
+// Where the objects' names go (the names of a folder, StationClaim.h, follow it).
+inline constexpr wchar_t kStationObjectPrefix[] = L"Local\\";
 
 // The number of numbered names tried after the plain one before a start gives up and
 // runs on its own (as without named objects): more than any station meets by accident.

@@ -4,6 +4,7 @@
 
 #include "CallLog.h"
 #include "DialogTest.h"
+#include "ImportHook.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,46 @@
 // by design, as there).
 // NOLINTNEXTLINE(cert-err58-cpp)
 CTarvikApp theApp;
+
+namespace {
+
+std::vector<EXECUTION_STATE> g_executionStates;  // what Tarvik asked of SetThreadExecutionState
+const ImportHook* g_executionStateHook = nullptr;
+
+EXECUTION_STATE WINAPI RecordExecutionState(EXECUTION_STATE state)
+{
+    g_executionStates.push_back(state);
+    return g_executionStateHook->Original<decltype(&::SetThreadExecutionState)>()(state);
+}
+
+}  // namespace
+
+// The display and the system kept on while the dialog shows, and given back when it
+// closes: the scanner reads the screen.
+TEST_F(DialogTest, TheDisplayStaysOnForTheDialogsLife)
+{
+    const ImportHook hook("kernel32.dll", "SetThreadExecutionState",
+                          reinterpret_cast<void*>(&RecordExecutionState));
+    g_executionStateHook = &hook;
+    g_executionStates.clear();
+    std::vector<EXECUTION_STATE> whileShown;
+    UiScript script;
+    HWND window = nullptr;
+    script
+        .Then("main dialog shown", [&] { return (window = FindThreadWindow("Tarvik")) != nullptr; })
+        .Then("look", [&] {
+            whileShown = g_executionStates;
+            ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return true;
+        });
+    script.Start();
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_TRUE(script.Finished());
+    g_executionStateHook = nullptr;
+    const EXECUTION_STATE on = ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED;
+    EXPECT_EQ(whileShown, std::vector<EXECUTION_STATE>{on});
+    EXPECT_EQ(g_executionStates, (std::vector<EXECUTION_STATE>{on, ES_CONTINUOUS}));
+}
 
 TEST_F(DialogTest, InitInstanceRunsTheMainDialogAndReturnsFalse)
 {

@@ -27,6 +27,8 @@
 //   paint-time                 wait until the preview's top-left module turns dark on
 //                              the screen; print when, in Unix milliseconds
 //   close                      close the main dialog as its close button does
+//   close-here                 close, as its close button does, the main dialog of the
+//                              Tarvik that holds this folder (found through its claim)
 //   minimise-restore           minimise the main dialog, then restore it, as the system
 //                              menu does; returns once it shows again
 //   windows                    each main dialog that shows: its window's and its
@@ -439,6 +441,16 @@ int main()
         const double forMs =
             args.empty() ? 10000 : std::atof(Narrow(args[0]).c_str());  // NOLINT(cert-err34-c)
         std::printf("squat close_messages=%d\n", Squat(forMs));
+        return 0;
+    }
+    if (command == "close-here") {
+        // With two benches the first dialog found may be the other folder's.
+        const StationHolder holder = FindStationHolder(CurrentFolder());
+        if (!holder.dialog) {
+            std::printf("holder=none\n");
+            return 1;
+        }
+        ::PostMessageA(holder.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
     }
     HWND dialog = AwaitMainDialog(options);

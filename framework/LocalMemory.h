@@ -4,7 +4,10 @@
 // the strings of ConvertSidToStringSid, CommandLineToArgvW's array), freed with
 // LocalFree: std::unique_ptr<T, LocalFreer>.
 
-#include "Win32.h"
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 struct LocalFreer {
     void operator()(void* block) const { ::LocalFree(block); }

@@ -3,7 +3,10 @@
 // the owner goes. Either failure value of the Win32 calls (null, INVALID_HANDLE_VALUE)
 // is kept as null, so that one test tells an owner with a handle from one without.
 
-#include "Win32.h"
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 #include <utility>
 
@@ -35,6 +38,8 @@ public:
     CKernelHandle& operator=(const CKernelHandle&) = delete;
 
     HANDLE Get() const { return m_handle; }
+    // Hands the handle to the caller, who closes it.
+    HANDLE Release() { return std::exchange(m_handle, nullptr); }
     explicit operator bool() const { return m_handle != nullptr; }
 
 private:
