@@ -102,3 +102,65 @@ inline constexpr char kSymbolNotWrittenText[] =
     "\xB4\xC5\xC5\xCC\xBF\xD5\xBC\xE4\xA3\xA1";
 inline constexpr char kSymbolNotWrittenEnglish[] =
     "QR.bmp cannot be written, please check the folder's permissions and the free disk space!";
+
+// The factory cycle's own texts: a serial number refused while a flash runs, a flash that
+// failed or did not read back, and what tarvik-label's hand-over finds. Full-width marks.
+
+// "烧录脚本正在运行，请等它结束后再输入序列号！": the flashing script is running, please
+// wait for it to end before entering a serial number. cmd reads a running script again
+// by its byte offset after each command, so the script must not be rewritten under it.
+inline constexpr char kFlashRunningText[] =
+    "\xC9\xD5\xC2\xBC\xBD\xC5\xB1\xBE\xD5\xFD\xD4\xDA\xD4\xCB\xD0\xD0\xA3\xAC"
+    "\xC7\xEB\xB5\xC8\xCB\xFC\xBD\xE1\xCA\xF8\xBA\xF3\xD4\xD9\xCA\xE4\xC8\xEB"
+    "\xD0\xF2\xC1\xD0\xBA\xC5\xA3\xA1";
+inline constexpr char kFlashRunningEnglish[] =
+    "The flashing script is running, please wait for it to end before entering a serial "
+    "number!";
+
+// "烧录失败（退出码 %1），请检查设备后重新尝试！": flashing failed (exit code %1), please
+// check the device and try again. %1: the flashing script's exit code, in ASCII digits.
+inline constexpr char kFlashFailedText[] =
+    "\xC9\xD5\xC2\xBC\xCA\xA7\xB0\xDC\xA3\xA8\xCD\xCB\xB3\xF6\xC2\xEB %1\xA3\xA9\xA3\xAC"
+    "\xC7\xEB\xBC\xEC\xB2\xE9\xC9\xE8\xB1\xB8\xBA\xF3\xD6\xD8\xD0\xC2\xB3\xA2\xCA\xD4\xA3\xA1";
+inline constexpr char kFlashFailedEnglish[] =
+    "Flashing failed (exit code %1), please check the device and try again!";
+
+// "设备读回的序列号与输入的序列号不一致，请检查设备后重新尝试！": the serial number the
+// device reads back differs from the one entered, please check the device and try again.
+inline constexpr char kSerialNotReadBackText[] =
+    "\xC9\xE8\xB1\xB8\xB6\xC1\xBB\xD8\xB5\xC4\xD0\xF2\xC1\xD0\xBA\xC5\xD3\xEB"
+    "\xCA\xE4\xC8\xEB\xB5\xC4\xD0\xF2\xC1\xD0\xBA\xC5\xB2\xBB\xD2\xBB\xD6\xC2\xA3\xAC"
+    "\xC7\xEB\xBC\xEC\xB2\xE9\xC9\xE8\xB1\xB8\xBA\xF3\xD6\xD8\xD0\xC2\xB3\xA2\xCA\xD4\xA3\xA1";
+inline constexpr char kSerialNotReadBackEnglish[] =
+    "The device reads back another serial number than the one entered, please check the "
+    "device and try again!";
+
+// "FlashSerialNumber.cmd 无法启动，请检查烧录脚本！": FlashSerialNumber.cmd cannot be
+// started, please check the flashing script.
+inline constexpr char kFlashNotStartedText[] =
+    "FlashSerialNumber.cmd \xCE\xDE\xB7\xA8\xC6\xF4\xB6\xAF\xA3\xAC"
+    "\xC7\xEB\xBC\xEC\xB2\xE9\xC9\xD5\xC2\xBC\xBD\xC5\xB1\xBE\xA3\xA1";
+inline constexpr char kFlashNotStartedEnglish[] =
+    "FlashSerialNumber.cmd cannot be started, please check the flashing script!";
+
+// Followed by the folder's name: "没有为此文件夹运行的 Tarvik（或者它以更高的权限运行：请以
+// 管理员身份运行本程序）：", no Tarvik runs for this folder (or it runs at a higher level:
+// run this program elevated).
+inline constexpr char kNoTarvikText[] =
+    "\xC3\xBB\xD3\xD0\xCE\xAA\xB4\xCB\xCE\xC4\xBC\xFE\xBC\xD0\xD4\xCB\xD0\xD0\xB5\xC4 Tarvik"
+    "\xA3\xA8\xBB\xF2\xD5\xDF\xCB\xFC\xD2\xD4\xB8\xFC\xB8\xDF\xB5\xC4\xC8\xA8\xCF\xDE"
+    "\xD4\xCB\xD0\xD0\xA3\xBA\xC7\xEB\xD2\xD4\xB9\xDC\xC0\xED\xD4\xB1\xC9\xED\xB7\xDD"
+    "\xD4\xCB\xD0\xD0\xB1\xBE\xB3\xCC\xD0\xF2\xA3\xA9\xA3\xBA";
+inline constexpr char kNoTarvikEnglish[] =
+    "No Tarvik runs for this folder (or not at this program's level: run it elevated, as "
+    "Tarvik runs):";
+
+// "Tarvik 的窗口只属于它自己的会话：请在工位登录的会话中运行本程序！": Tarvik's window
+// belongs to its own session alone: run this program in the station's logged-on session.
+inline constexpr char kOtherSessionText[] =
+    "Tarvik \xB5\xC4\xB4\xB0\xBF\xDA\xD6\xBB\xCA\xF4\xD3\xDA\xCB\xFC\xD7\xD4\xBC\xBA"
+    "\xB5\xC4\xBB\xE1\xBB\xB0\xA3\xBA\xC7\xEB\xD4\xDA\xB9\xA4\xCE\xBB\xB5\xC7\xC2\xBC"
+    "\xB5\xC4\xBB\xE1\xBB\xB0\xD6\xD0\xD4\xCB\xD0\xD0\xB1\xBE\xB3\xCC\xD0\xF2\xA3\xA1";
+inline constexpr char kOtherSessionEnglish[] =
+    "Tarvik's window belongs to its own session: run this program in the station's "
+    "logged-on session!";
