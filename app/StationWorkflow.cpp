@@ -67,7 +67,7 @@ constexpr wchar_t kReadScript[] = L"ReadSN.cmd";
 constexpr wchar_t kFlashScript[] = L"FlashSerialNumber.cmd";
 constexpr wchar_t kFlashLog[] = L"FlashSerialNumber.log";
 constexpr std::size_t kFlashOutputBytes = 2048;  // the flash-ended line's share of the log
-constexpr UINT kWatchScriptsMs = 20;              // how often a cycle looks at its scripts
+constexpr UINT kWatchScriptsMs = 10;              // how often a cycle looks at its scripts
 constexpr char kInfoFile[] = "Info.txt";
 
 constexpr UINT kShowAfterReadMs = 1000;  // start-up: ReadSN.cmd has a second
@@ -661,9 +661,10 @@ std::string CTarvikDlg::FlashEnded()
     }
     if (exitCode == 0) {
         if (m_cycle.record.trigger == "flash") {
-            // Then the device is read back, as after Enter.
-            StartReadScript();
+            // Then the device is read back, as after Enter; the fixed delay counts from
+            // the read asked for, so that starting it is within the delay.
             SetTimer(TIMER_SHOW, kShowAfterEnterMs);
+            StartReadScript();
             m_cycle.awaitingShow = true;
         }
         return std::string();
