@@ -117,8 +117,9 @@ Started StartCmd(const wchar_t* name, DWORD flags, HANDLE output = nullptr)
     if (output) {
         // Standard input from NUL: a tool that reads it ends at once instead of waiting.
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-        input = CKernelHandle(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                            &inherited, OPEN_EXISTING, 0, nullptr));
+        input =
+            CKernelHandle(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        &inherited, OPEN_EXISTING, 0, nullptr));
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = input.Get();
         startup.hStdOutput = output;
@@ -161,10 +162,9 @@ ScriptProcess StartLoggedScript(const wchar_t* name, const wchar_t* logName)
 
 std::string FlashLogTail(const wchar_t* logName, std::size_t most)
 {
-    const CKernelHandle file(::CreateFileW(logName, GENERIC_READ,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                                           nullptr));
+    const CKernelHandle file(
+        ::CreateFileW(logName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     LARGE_INTEGER size{};
     if (!file || !::GetFileSizeEx(file.Get(), &size))
         return std::string();

@@ -49,9 +49,9 @@
 #include "SerialScript.h"
 #include "StationClaim.h"
 #include "SymbolBitmap.h"
-#include "file/SystemRandom.h"
 #include "Version.h"
 #include "WideMessageBox.h"
+#include "file/SystemRandom.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -67,7 +67,7 @@ constexpr wchar_t kReadScript[] = L"ReadSN.cmd";
 constexpr wchar_t kFlashScript[] = L"FlashSerialNumber.cmd";
 constexpr wchar_t kFlashLog[] = L"FlashSerialNumber.log";
 constexpr std::size_t kFlashOutputBytes = 2048;  // the flash-ended line's share of the log
-constexpr UINT kWatchScriptsMs = 10;              // how often a cycle looks at its scripts
+constexpr UINT kWatchScriptsMs = 10;             // how often a cycle looks at its scripts
 constexpr char kInfoFile[] = "Info.txt";
 
 constexpr UINT kShowAfterReadMs = 1000;  // start-up: ReadSN.cmd has a second
@@ -229,7 +229,7 @@ std::string Filled(const char* text, long long value)
 
 const char* TriggerOf(SerialCommand command)
 {
-    return command == SerialCommand::enter ? "enter"
+    return command == SerialCommand::enter   ? "enter"
            : command == SerialCommand::flash ? "flash"
                                              : "confirm";
 }
@@ -395,13 +395,13 @@ void CTarvikDlg::OnTimer(UINT_PTR id)
         }
         m_stationName = StationName();
         const std::wstring folder = CurrentFolder();
-        Journal(JournalLine("start")
-                    .Utf8("version", TARVIK_VERSION)
-                    .Utf16("folder", reinterpret_cast<const char16_t*>(folder.data()),
-                           folder.size())
-                    .Number("process", ::GetCurrentProcessId())
-                    .Utf8("run", m_run)
-                    .Utf8("station", m_stationName));
+        Journal(
+            JournalLine("start")
+                .Utf8("version", TARVIK_VERSION)
+                .Utf16("folder", reinterpret_cast<const char16_t*>(folder.data()), folder.size())
+                .Number("process", ::GetCurrentProcessId())
+                .Utf8("run", m_run)
+                .Utf8("station", m_stationName));
         BeginCycle("start-up");
         m_cycle.awaitingShow = true;
         StartReadScript();
@@ -635,11 +635,10 @@ std::string CTarvikDlg::FlashEnded()
     // The flasher's words, from the console's code page; bytes that are no text of it in hex.
     const std::string output = FlashLogTail(kFlashLog, kFlashOutputBytes);
     const UINT console = ::GetOEMCP();
-    const int units = output.empty() ? 0
-                                     : ::MultiByteToWideChar(console, MB_ERR_INVALID_CHARS,
-                                                             output.data(),
-                                                             static_cast<int>(output.size()),
-                                                             nullptr, 0);
+    const int units = output.empty()
+                          ? 0
+                          : ::MultiByteToWideChar(console, MB_ERR_INVALID_CHARS, output.data(),
+                                                  static_cast<int>(output.size()), nullptr, 0);
     if (units > 0) {
         std::u16string wide(static_cast<std::size_t>(units), u'\0');
         ::MultiByteToWideChar(console, MB_ERR_INVALID_CHARS, output.data(),

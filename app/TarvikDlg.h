@@ -181,12 +181,12 @@ protected:
         bool wait = false;
     };
     const HandOverCaller* m_handOver = nullptr;
-    std::string m_lastCycleLine;         // the latest cycle line, for a flash handed over
-    std::string m_run;                   // RunIdText, once the start line is written
-    std::string m_stationName;           // the computer's name, UTF-8
-    std::int64_t m_cycles = 0;           // cycles begun in this run
+    std::string m_lastCycleLine;          // the latest cycle line, for a flash handed over
+    std::string m_run;                    // RunIdText, once the start line is written
+    std::string m_stationName;            // the computer's name, UTF-8
+    std::int64_t m_cycles = 0;            // cycles begun in this run
     const char* m_stopReason = "closed";  // the stop line's reason
-    bool m_showing = false;              // inside the Show action
+    bool m_showing = false;               // inside the Show action
     // GetTickCount64 when the show timer last fell due, in ms: the start of the wait for
     // the read scripts.
     ULONGLONG m_showDueTick = 0;

@@ -11,8 +11,9 @@ int RunEnterCommand(const char* serial);
 int RunConfirmCommand(const char* serial, bool wait);
 
 // The flash command's exit statuses beyond 0, 1 and 2.
-inline constexpr int kExitFlashFailed = 3;   // the flashing script ended with another code than 0
-inline constexpr int kExitNotReadBack = 4;   // it ended with 0, but no symbol came, or another serial number
+inline constexpr int kExitFlashFailed = 3;  // the flashing script ended with another code than 0
+inline constexpr int kExitNotReadBack =
+    4;  // it ended with 0, but no symbol came, or another serial number
 
 // One cycle in Tarvik: patch, the flashing script alone, then the read, the Show action
 // and the check that the symbol carries serial. 0 when it does; 1 refused or failed

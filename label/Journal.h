@@ -97,18 +97,18 @@ std::string RunIdText(std::uint64_t random);
 // Enter, confirm, a flash handed over, the Show button) to its end. Texts of the station
 // are in the ANSI code page; an absent member is left out of the line.
 struct CycleRecord {
-    std::string run;                           // RunIdText
-    std::int64_t cycle = 0;                    // 1, 2, ... within the run
-    std::string station;                       // the computer's name, UTF-8
-    std::string folder;                        // the station folder, UTF-8
-    std::string version;                       // "1.0.0.1"
-    std::string trigger;                       // start-up, enter, confirm, flash, show
-    std::optional<std::string> serialNumber;   // as handed over or typed (ANSI)
-    std::optional<std::u16string> serialText;  // one the ANSI page cannot hold, as given
-    std::optional<std::string> uuid;           // the UUID line's value of the symbol shown
-    std::optional<std::string> payload;        // the symbol's, when one was shown
+    std::string run;                            // RunIdText
+    std::int64_t cycle = 0;                     // 1, 2, ... within the run
+    std::string station;                        // the computer's name, UTF-8
+    std::string folder;                         // the station folder, UTF-8
+    std::string version;                        // "1.0.0.1"
+    std::string trigger;                        // start-up, enter, confirm, flash, show
+    std::optional<std::string> serialNumber;    // as handed over or typed (ANSI)
+    std::optional<std::u16string> serialText;   // one the ANSI page cannot hold, as given
+    std::optional<std::string> uuid;            // the UUID line's value of the symbol shown
+    std::optional<std::string> payload;         // the symbol's, when one was shown
     std::optional<std::int64_t> flashExitCode;  // when a flash ran
-    std::optional<bool> verified;              // for "flash" alone
+    std::optional<bool> verified;               // for "flash" alone
     // shown, message, refused, verified, not-verified, flash-failed; and replaced, for a
     // cycle that a newer trigger ended before its own end came
     std::string result;

@@ -91,20 +91,20 @@ TEST(ReadBack, TheSerialNumberIsAWholeEntryByteForByte)
         bool readsBack;
     } cases[] = {
         {"U/4C4C#S/TRV01#Model/TK\n\r", "TRV01", true},
-        {"S/TRV01\n\r", "TRV01", true},                  // the only entry
-        {"U/4C4C#S/TRV01\n\r", "TRV0", false},           // a prefix of the value
-        {"U/4C4C#S/TRV01\n\r", "RV01", false},           // a suffix
-        {"U/4C4C#S/TRV011\n\r", "TRV01", false},         // one more byte
-        {"U/4C4C#XS/TRV01\n\r", "TRV01", false},         // inside another key
-        {"U/4C4C#S/trv01\n\r", "TRV01", false},          // case counts
-        {"U/4C4C#Model/TRV01\n\r", "TRV01", false},      // another line's value
-        {"U/4C4C#S/OLD#S/TRV01\n\r", "TRV01", true},     // a second SerialNumber line
-        {"S/A/B#M/1\n\r", "A=B", true},                  // "=" as the builder writes it
-        {"S/A#B#M/1\n\r", "A#B", true},                  // a "#" in the value
-        {"S/xS\n\r", "xSerialNumber", true},             // abbreviated as the builder does
+        {"S/TRV01\n\r", "TRV01", true},               // the only entry
+        {"U/4C4C#S/TRV01\n\r", "TRV0", false},        // a prefix of the value
+        {"U/4C4C#S/TRV01\n\r", "RV01", false},        // a suffix
+        {"U/4C4C#S/TRV011\n\r", "TRV01", false},      // one more byte
+        {"U/4C4C#XS/TRV01\n\r", "TRV01", false},      // inside another key
+        {"U/4C4C#S/trv01\n\r", "TRV01", false},       // case counts
+        {"U/4C4C#Model/TRV01\n\r", "TRV01", false},   // another line's value
+        {"U/4C4C#S/OLD#S/TRV01\n\r", "TRV01", true},  // a second SerialNumber line
+        {"S/A/B#M/1\n\r", "A=B", true},               // "=" as the builder writes it
+        {"S/A#B#M/1\n\r", "A#B", true},               // a "#" in the value
+        {"S/xS\n\r", "xSerialNumber", true},          // abbreviated as the builder does
         {"S/\xD0\xF2\xBA\xC5\n\r", "\xD0\xF2\xBA\xC5", true},
-        {"\n\r", "TRV01", false},                         // no device information
-        {"U/4C4C#S/\n\r", "", true},                     // an empty value is a value
+        {"\n\r", "TRV01", false},     // no device information
+        {"U/4C4C#S/\n\r", "", true},  // an empty value is a value
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadsBackSerialNumber(c.payload, std::strlen(c.payload), c.serial), c.readsBack)

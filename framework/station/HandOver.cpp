@@ -149,7 +149,8 @@ HandOverResult HandOver(const std::wstring& folder, SerialCommand command,
                                 L"level: run it elevated, as Tarvik runs)";
         return result;
     }
-    const bool second = command == SerialCommand::flash || (wait && command == SerialCommand::confirm);
+    const bool second =
+        command == SerialCommand::flash || (wait && command == SerialCommand::confirm);
     if (result.outcome != HandOverResult::taken || !second)
         return result;
 

@@ -76,9 +76,9 @@ struct HandOverResult {
         notAnswered,   // the folder's Tarvik did not answer (Windows refused the message,
                        // Tarvik hung, or it ended before its second answer): text says which
     } outcome = noTarvik;
-    std::wstring text;      // the refusal, or the second answer's words (may be empty)
-    int status = 0;         // the second answer's exit status, when one came
-    std::string line;       // the cycle's journal line (UTF-8), when one came
+    std::wstring text;  // the refusal, or the second answer's words (may be empty)
+    int status = 0;     // the second answer's exit status, when one came
+    std::string line;   // the cycle's journal line (UTF-8), when one came
 };
 
 // Hands command with serial to the Tarvik that holds folder. wait: for confirm, wait for

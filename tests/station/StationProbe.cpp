@@ -418,8 +418,8 @@ int HandleCount(HANDLE process)
     int count = 0;
     for (std::uintptr_t value = 4; value < 0x40000; value += 4) {
         HANDLE copy = nullptr;
-        if (::DuplicateHandle(process, reinterpret_cast<HANDLE>(value), ::GetCurrentProcess(), &copy,
-                              0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        if (::DuplicateHandle(process, reinterpret_cast<HANDLE>(value), ::GetCurrentProcess(),
+                              &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
             ++count;
             ::CloseHandle(copy);
         }
@@ -641,9 +641,9 @@ int main()
             head[1] = c.command;
             head[3] = c.units;
             COPYDATASTRUCT data{c.tag, c.bytes, head};
-            const LRESULT result = ::SendMessageW(dialog, WM_COPYDATA,
-                                                  reinterpret_cast<WPARAM>(c.window),
-                                                  reinterpret_cast<LPARAM>(&data));
+            const LRESULT result =
+                ::SendMessageW(dialog, WM_COPYDATA, reinterpret_cast<WPARAM>(c.window),
+                               reinterpret_cast<LPARAM>(&data));
             std::printf("bad-handover %s result=%lld\n", c.name, static_cast<long long>(result));
         }
         std::printf("bad-handover answers=%d\n", g_answers);
@@ -657,7 +657,8 @@ int main()
         DWORD tarvikId = 0;
         ::GetWindowThreadProcessId(dialog, &tarvikId);
         const HANDLE tarvik = ::OpenProcess(PROCESS_DUP_HANDLE, FALSE, tarvikId);
-        const int tarvikBefore = HandleCount(tarvik), ownBefore = HandleCount(::GetCurrentProcess());
+        const int tarvikBefore = HandleCount(tarvik),
+                  ownBefore = HandleCount(::GetCurrentProcess());
         int answered = 0;
         for (int i = 0; i < count; ++i) {
             std::uint32_t head[4] = {16, 1, 0, 0};
