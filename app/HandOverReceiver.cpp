@@ -91,7 +91,19 @@ LRESULT CTarvikDlg::OnCopyData(HWND sender, const COPYDATASTRUCT* data)
     const bool answered =
         SendHandOverReply(sender, m_hWnd, first, refusal,
                           !taken && command == SerialCommand::flash ? m_lastCycleLine : "");
-    if (!answered && m_cycle.caller == sender)
-        m_cycle.caller = nullptr;  // gone already: no second answer to wait for it
+    if (m_cycle.caller == sender && (!answered || !m_cycle.awaitingFlash)) {
+        // Gone already, or waiting for a flashing script that never started: for the
+        // latter the second answer says so at once.
+        if (answered) {
+            HandOverReply last{};
+            last.final = 1;
+            last.status = 1;
+            SendHandOverReply(sender, m_hWnd, last,
+                              L"Tarvik took the serial number, but FlashSerialNumber.cmd did "
+                              L"not start",
+                              std::string());
+        }
+        m_cycle.caller = nullptr;
+    }
     return answered ? 1 : 0;
 }

@@ -592,12 +592,12 @@ bool CTarvikDlg::RunSerialCommand(SerialCommand command, const std::wstring& tex
     m_flashScript = StartLoggedScript(kFlashScript, kFlashLog);
     JournalScript("flash", m_flashScript, m_cycle.record.cycle);
     m_cycle.awaitingFlash = m_flashScript.Id() != 0;
-    if (m_handOver && (command == SerialCommand::flash || m_handOver->wait))
-        m_cycle.caller = m_handOver->window;
     if (command == SerialCommand::flash && !m_cycle.awaitingFlash) {
         EndCycle("refused", kFlashNotStartedText);
         throw CInvalidArgException(kFlashNotStartedText);
     }
+    if (m_handOver && (command == SerialCommand::flash || m_handOver->wait))
+        m_cycle.caller = m_handOver->window;
     SetTimer(TIMER_SCRIPTS, kWatchScriptsMs);
     return true;
 }
@@ -608,8 +608,9 @@ void CTarvikDlg::WatchScripts()
         m_cycle.awaitingFlash && !m_flashScript.Running() ? FlashEnded() : std::string();
     if (m_cycle.awaitingRead && !m_read.Running())
         m_cycle.awaitingRead = false;
+    // A confirm whose flashing script did not start has flashed nothing.
     if (m_cycle.record.trigger == "confirm" && !m_cycle.awaitingFlash && !m_cycle.awaitingRead)
-        EndCycle(m_cycle.flashFailed ? "flash-failed" : "flashed");
+        EndCycle(m_cycle.flashFailed || !m_cycle.record.flashExitCode ? "flash-failed" : "flashed");
     if (m_cycle.record.trigger == "flash" && m_cycle.flashFailed)
         EndCycle("flash-failed");
     if (m_cycle.awaitingFlash || m_cycle.awaitingRead)

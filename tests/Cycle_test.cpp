@@ -13,7 +13,7 @@
 namespace {
 
 const LocalTime kTime{2027, 1, 2, 10, 25, 11, 123, 480};
-const std::string kHead = "{\"time\":\"2027-01-02T10:25:11.123+08:00\",\"event\":\"cycle\",";
+constexpr char kHead[] = R"({"time":"2027-01-02T10:25:11.123+08:00","event":"cycle",)";
 
 CycleRecord Record(const char* trigger, const char* result)
 {
@@ -67,7 +67,8 @@ TEST(CycleLine, MembersInTheirOrderAndOnlyThoseThatCame)
         {hex, R"("trigger":"show","payloadHex":"810A0D","result":"shown","ms":2345)"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CycleLine(c.record).Finish(kTime), kHead + common + c.members + "}\n")
+        EXPECT_EQ(CycleLine(c.record).Finish(kTime),
+                  std::string(kHead) + common + c.members + "}\n")
             << c.members;
 }
 
