@@ -97,6 +97,63 @@ bool OutsideConsoleSession()
            session != ::WTSGetActiveConsoleSessionId();
 }
 
+// Sends the request to tarvik with window as the answer's window; true once the first
+// answer has come (it arrives while this waits), else result says why not.
+bool SendRequest(HWND tarvik, HWND window, SerialCommand command, const std::wstring& serial,
+                 bool wait, const Answers& answers, HandOverResult& result)
+{
+    HandOverRequest head{};
+    head.size = sizeof head;
+    head.command = static_cast<std::uint32_t>(command);
+    head.wait = wait ? 1 : 0;
+    head.serialUnits = static_cast<std::uint32_t>(serial.size());
+    std::vector<unsigned char> request(sizeof head + serial.size() * sizeof(wchar_t));
+    std::memcpy(request.data(), &head, sizeof head);
+    if (!serial.empty())
+        std::memcpy(request.data() + sizeof head, serial.data(), serial.size() * sizeof(wchar_t));
+    COPYDATASTRUCT data{};
+    data.dwData = kHandOverTag;
+    data.cbData = static_cast<DWORD>(request.size());
+    data.lpData = request.data();
+    DWORD_PTR answered = 0;
+    ::SetLastError(ERROR_SUCCESS);
+    // A message sent to a thread that waits in SendMessage is delivered to it there.
+    const LRESULT sent = ::SendMessageTimeoutW(
+        tarvik, WM_COPYDATA, reinterpret_cast<WPARAM>(window), reinterpret_cast<LPARAM>(&data),
+        SMTO_ABORTIFHUNG, kHandOverAnswerMs, &answered);
+    if (sent && answers.first)
+        return true;
+    const DWORD error = ::GetLastError();
+    result.outcome = HandOverResult::notAnswered;
+    result.text = error == ERROR_ACCESS_DENIED
+                      ? L"Windows refused the hand-over: run it at Tarvik's own level "
+                        L"(elevated, as Tarvik runs)"
+                  : !sent ? L"Tarvik did not answer in time (it may hang)"
+                          : L"Tarvik did not answer (it answers only a program at its own "
+                            L"level: run it elevated, as Tarvik runs)";
+    return false;
+}
+
+// Runs window's message loop until the second answer has come, or tarvik is gone.
+void AwaitSecondAnswer(HWND tarvik, HWND window, const Answers& answers)
+{
+    ::SetTimer(window, kLookTimer, kLookMs, nullptr);
+    MSG message;
+    while (!answers.final) {
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1)
+            break;
+        if (message.message == WM_TIMER && message.hwnd == window) {
+            if (!::IsWindow(tarvik))
+                break;
+            continue;
+        }
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    ::KillTimer(window, kLookTimer);
+}
+
 }  // namespace
 
 HandOverResult HandOver(const std::wstring& folder, SerialCommand command,
@@ -117,59 +174,14 @@ HandOverResult HandOver(const std::wstring& folder, SerialCommand command,
         result.text = L"no window for Tarvik's answer could be made";
         return result;
     }
-
-    HandOverRequest head{};
-    head.size = sizeof head;
-    head.command = static_cast<std::uint32_t>(command);
-    head.wait = wait ? 1 : 0;
-    head.serialUnits = static_cast<std::uint32_t>(serial.size());
-    std::vector<unsigned char> request(sizeof head + serial.size() * sizeof(wchar_t));
-    std::memcpy(request.data(), &head, sizeof head);
-    if (!serial.empty())
-        std::memcpy(request.data() + sizeof head, serial.data(), serial.size() * sizeof(wchar_t));
-    COPYDATASTRUCT data{};
-    data.dwData = kHandOverTag;
-    data.cbData = static_cast<DWORD>(request.size());
-    data.lpData = request.data();
-    DWORD_PTR answered = 0;
-    ::SetLastError(ERROR_SUCCESS);
-    // The first answer arrives while this waits: a message sent to a thread that waits in
-    // SendMessage is delivered to it there.
-    const LRESULT sent = ::SendMessageTimeoutW(
-        holder.dialog, WM_COPYDATA, reinterpret_cast<WPARAM>(window.get()),
-        reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, kHandOverAnswerMs, &answered);
-    if (!sent || !answers.first) {
-        const DWORD error = ::GetLastError();
-        result.outcome = HandOverResult::notAnswered;
-        result.text = error == ERROR_ACCESS_DENIED
-                          ? L"Windows refused the hand-over: run it at Tarvik's own level "
-                            L"(elevated, as Tarvik runs)"
-                      : !sent ? L"Tarvik did not answer in time (it may hang)"
-                              : L"Tarvik did not answer (it answers only a program at its own "
-                                L"level: run it elevated, as Tarvik runs)";
+    if (!SendRequest(holder.dialog, window.get(), command, serial, wait, answers, result))
         return result;
-    }
     const bool second =
         command == SerialCommand::flash || (wait && command == SerialCommand::confirm);
     if (result.outcome != HandOverResult::taken || !second)
         return result;
-
     // The second answer, for as long as the flash takes; a Tarvik that is gone sends none.
-    ::SetTimer(window.get(), kLookTimer, kLookMs, nullptr);
-    MSG message;
-    while (!answers.final) {
-        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0 || got == -1)
-            break;
-        if (message.message == WM_TIMER && message.hwnd == window.get()) {
-            if (!::IsWindow(holder.dialog))
-                break;
-            continue;
-        }
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
-    }
-    ::KillTimer(window.get(), kLookTimer);
+    AwaitSecondAnswer(holder.dialog, window.get(), answers);
     if (!answers.final) {
         result.outcome = HandOverResult::notAnswered;
         result.text = L"Tarvik ended before the flash it was handed had ended";

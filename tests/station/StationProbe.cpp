@@ -385,8 +385,6 @@ HWND AwaitMainDialog(const Options& options)
 
 }  // namespace
 
-// One branch per probe command, read from top to bottom as the station tests use them.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 namespace {
 
 // Answers of Tarvik's to our hand-overs, counted by a message-only window of ours.
@@ -429,6 +427,8 @@ int HandleCount(HANDLE process)
 
 }  // namespace
 
+// One branch per probe command, read from top to bottom as the station tests use them.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int main()
 {
     // Wide arguments: the texts typed into the edit may be Chinese, whatever the
