@@ -9,7 +9,8 @@
 # 0 having written the token's serial number into the "device" (device.txt), 0 leaving
 # the device as it was, or another code; the read tool (ReadSN.cmd) writes Info.txt from
 # the device. In a quarter of the cycles a command comes during the flash: a hand-over
-# (enter, confirm, flash) or tarvik-label patch, each of which must be refused.
+# (enter, confirm, flash), tarvik-label patch, the Enter key or the confirm button, each
+# of which must be refused.
 #
 # Counted: scripts rewritten during a flash (FlashSerialNumber.cmd's bytes at the flash's
 # start against its end), a wrong exit status or `verified` against the flasher's result,
@@ -75,9 +76,20 @@ for i in $(seq "$cycles"); do
   if [ "$cost" -eq 0 ] && [ $((RANDOM % 4)) -eq 0 ]; then
     interfered=$((interfered + 1))
     for _ in $(seq 100); do [ -f "$station/flash-start.cmd" ] && break; sleep 0.02; done
-    command=$(shuf -n 1 -e enter confirm flash patch)
-    (cd "$station" && "$wine_run" "$bin/tarvik-label.exe" "$command" "X-$i" >/dev/null 2>&1)
-    [ $? -eq 1 ] || { taken_during=$((taken_during + 1)); echo "cycle $i: $command taken during the flash"; }
+    command=$(shuf -n 1 -e enter confirm flash patch key-enter key-confirm)
+    case $command in
+      key-*)
+        # The Enter key or the confirm button: refused in a box of its own.
+        probe "${command#key-}" "X-$i" >/dev/null
+        refused=1
+        for _ in $(seq 50); do probe boxes | grep -q 'text=烧录脚本正在运行' && { refused=0; break; }; sleep 0.05; done
+        ;;
+      *)
+        (cd "$station" && "$wine_run" "$bin/tarvik-label.exe" "$command" "X-$i" >/dev/null 2>&1)
+        refused=$(($? == 1 ? 0 : 1))
+        ;;
+    esac
+    [ "$refused" -eq 0 ] || { taken_during=$((taken_during + 1)); echo "cycle $i: $command taken during the flash"; }
   fi
   wait "$flash_pid"
   status=$?
