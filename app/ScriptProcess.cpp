@@ -98,7 +98,8 @@ struct Started {
 
 // The station folder's script name, started by the system's cmd.exe with flags added
 // to CREATE_NO_WINDOW; empty when it is not a file there or could not be started.
-Started StartCmd(const wchar_t* name, DWORD flags)
+// output: an inheritable handle for its standard output and error, or null for none.
+Started StartCmd(const wchar_t* name, DWORD flags, HANDLE output = nullptr)
 {
     const std::wstring path = StationScriptPath(name);
     const std::wstring cmd = SystemCmdPath();
@@ -112,10 +113,24 @@ Started StartCmd(const wchar_t* name, DWORD flags)
     std::wstring line = ScriptCommandLine(cmd);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    CKernelHandle input;
+    if (output) {
+        // Standard input from NUL: a tool that reads it ends at once instead of waiting.
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        input =
+            CKernelHandle(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        &inherited, OPEN_EXISTING, 0, nullptr));
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input.Get();
+        startup.hStdOutput = output;
+        startup.hStdError = output;
+    }
     PROCESS_INFORMATION started{};
     // CREATE_NO_WINDOW: a console without a window, which no console host (Windows
     // Terminal included, which ignores SW_HIDE) can show; the script's programs share it.
-    if (!::CreateProcessW(cmd.c_str(), line.data(), nullptr, nullptr, FALSE,
+    // Handles are inherited only with an output: these two are the only inheritable ones
+    // Tarvik makes, and they close as soon as the script has them.
+    if (!::CreateProcessW(cmd.c_str(), line.data(), nullptr, nullptr, output ? TRUE : FALSE,
                           CREATE_NO_WINDOW | flags, nullptr, folder.c_str(), &startup, &started))
         return Started();
     return Started{ScriptProcess(started.hProcess), CKernelHandle(started.hThread)};
@@ -126,6 +141,49 @@ Started StartCmd(const wchar_t* name, DWORD flags)
 ScriptProcess StartStationScript(const wchar_t* name)
 {
     return std::move(StartCmd(name, 0).process);
+}
+
+ScriptProcess StartLoggedScript(const wchar_t* name, const wchar_t* logName)
+{
+    const std::wstring folder = CurrentFolder();
+    if (folder.empty())
+        return ScriptProcess();
+    const std::wstring log = folder + (folder.back() == L'\\' ? L"" : L"\\") + logName;
+    // Made anew, never opened through what stands in its place: a link planted under the
+    // name is removed, not followed, and CREATE_NEW refuses whatever appears meanwhile.
+    ::DeleteFileW(log.c_str());
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const CKernelHandle output(::CreateFileW(
+        log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        &inherited, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    // Without its log the flash still runs: its words are lost, not the device.
+    return std::move(StartCmd(name, 0, output.Get()).process);
+}
+
+std::string FlashLogTail(const wchar_t* logName, std::size_t most)
+{
+    const CKernelHandle file(
+        ::CreateFileW(logName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !::GetFileSizeEx(file.Get(), &size))
+        return std::string();
+    const bool cut = static_cast<unsigned long long>(size.QuadPart) > most;
+    LARGE_INTEGER from{};
+    from.QuadPart = cut ? size.QuadPart - static_cast<LONGLONG>(most) : 0;
+    std::string tail(cut ? most : static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!::SetFilePointerEx(file.Get(), from, nullptr, FILE_BEGIN) ||
+        !::ReadFile(file.Get(), tail.data(), static_cast<DWORD>(tail.size()), &read, nullptr))
+        return std::string();
+    tail.resize(read);
+    // Cut inside a line, the tail starts at the next one: a double-byte character is
+    // never split at its front.
+    if (cut) {
+        const std::size_t lineEnd = tail.find('\n');
+        tail.erase(0, lineEnd == std::string::npos ? tail.size() : lineEnd + 1);
+    }
+    return tail;
 }
 
 ScriptJob ScriptJob::Start(const wchar_t* name)

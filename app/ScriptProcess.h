@@ -140,6 +140,17 @@ std::wstring StationScriptPath(const wchar_t* name);
 // missing Info.txt).
 ScriptProcess StartStationScript(const wchar_t* name);
 
+// As StartStationScript, with the script's standard output and error going to logName in
+// the station folder, made anew for this start (a link in its place is removed, not
+// followed), and standard input from NUL. A file, not a pipe: the script outlives a
+// Tarvik that closes, and a tool writing into a closed pipe may stop half way. Where the
+// log cannot be made the script still starts, without one.
+ScriptProcess StartLoggedScript(const wchar_t* name, const wchar_t* logName);
+
+// The last most bytes of logName (in the current folder), from the start of a line when
+// the file is longer; empty when it cannot be read.
+std::string FlashLogTail(const wchar_t* logName, std::size_t most);
+
 // The environment variable that holds the started script's full path, which its
 // command line names instead of the path itself (ScriptProcess.cpp says why); the script
 // and what it starts see it too.

@@ -20,6 +20,7 @@ const MessageMapEntry CTarvikDlg::s_messageEntries[] = {
     msgmap::OnWmTimer<&CTarvikDlg::OnTimer>(),
     msgmap::OnMessage<kCloseStationMessage, &CTarvikDlg::OnCloseStation>(),
     msgmap::OnWmCopyData<&CTarvikDlg::OnCopyData>(),
+    msgmap::OnWmEndSession<&CTarvikDlg::OnEndSession>(),
     msgmap::OnWmDpiChanged<&CTarvikDlg::OnDpiChanged>(),
 };
 const MessageMap CTarvikDlg::s_messageMap =
@@ -97,6 +98,7 @@ void CTarvikDlg::OnCloseStation()
     // A message any program could post: it counts only while a newer start waits.
     if (!m_station || !m_station->Superseded())
         return;
+    m_stopReason = "replaced";
     // No cycle of this Tarvik's starts again; what runs ends with the dialog.
     KillTimer(TIMER_READ);
     KillTimer(TIMER_SHOW);
@@ -108,6 +110,15 @@ void CTarvikDlg::OnCloseStation()
     // Then the dialog itself, as its close button closes it; posted after the boxes'
     // cancels, so that it ends once they are gone.
     PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void CTarvikDlg::OnEndSession(BOOL ending)
+{
+    // Windows may end the process as soon as this returns: the stop line goes now.
+    if (!ending || m_run.empty() || !m_stopReason)
+        return;
+    Journal(JournalLine("stop").Utf8("run", m_run).Utf8("reason", "session-ending"));
+    m_stopReason = nullptr;  // written
 }
 
 void CTarvikDlg::PlaceBesideOtherSymbols()

@@ -11,10 +11,14 @@
 #include "Edit.h"
 #include "FileMark.h"
 #include "HandOver.h"
+#include "Journal.h"
 #include "PreviewCtrl.h"
 #include "ScriptProcess.h"
 #include "Static.h"
 #include "resource.h"
+
+#include <cstdint>
+#include <string>
 
 class CStationClaim;
 
@@ -26,11 +30,13 @@ public:
         TIMER_SHOW = 1,       // runs the Show action
         TIMER_READ = 2,       // starts ReadSN.cmd; armed by OnInitDialog
         TIMER_WAIT_READ = 3,  // the show timer fell due while a read script still ran: look again
+        TIMER_SCRIPTS = 4,    // a cycle waits for its flashing script or its read to end
     };
 
     // No parent: the dialog is unowned. Loads m_hIcon.
     explicit CTarvikDlg(CWnd* parent = nullptr);
-    ~CTarvikDlg() override = default;
+    // Writes the run's "stop" line, when it wrote a "start" line.
+    ~CTarvikDlg() override;
 
     // The Enter command in the serial-number edit. Returns FALSE for every message, and
     // never runs the base's dialog-manager keyboard handling.
@@ -69,21 +75,25 @@ protected:
     // The Show button (IDC_SHOW_BUTTON), where a layout shows it: waits as the timer does.
     void OnShowButton();
     void OnTimer(UINT_PTR id);
+    // WM_ENDSESSION: the session ends, and the process with it once this returns.
+    void OnEndSession(BOOL ending);
     // kCloseStationMessage (StationClaim.h), from a newer Tarvik in this folder: every box and
     // dialog of ours closed, then the dialog, as after the close button; only while a newer Tarvik
     // really waits for this folder.
     void OnCloseStation();
-    // WM_COPYDATA: a hand-over (HandOver.h) from tarvik-label enter or confirm. Every
-    // message box of ours is closed as OK closes it, then the command runs through
-    // RunSerialCommand, as from the box. Returns the answer's handle in the caller, 0 for
+    // WM_COPYDATA: a hand-over (HandOver.h) from tarvik-label enter, confirm, flash or
+    // patch, from the process that owns the window in wParam. Every message box of ours
+    // is closed as OK closes it, then the command runs through RunSerialCommand, as from
+    // the box, and the answer goes to that window. Returns 1 when it answered, 0 for
     // anything that is no hand-over or cannot be answered (then nothing is done).
     LRESULT OnCopyData(HWND sender, const COPYDATASTRUCT* data);
 
     // The serial-number command on text (UTF-16, as the edit or the hand-over holds it):
-    // the work of Enter and of the confirm button, for both ways in. False for an empty
-    // text, having done nothing (the caller says "请输入序列号!"). A refused serial
-    // number or a file error raises, and nothing is started. confirm keeps the flashing
-    // script's process in m_flashScript.
+    // the work of Enter, of the confirm button and of a flash handed over, for every way
+    // in. False for an empty text, having done nothing (the caller says "请输入序列号!").
+    // Refused before anything is touched while the flashing script this Tarvik started
+    // still runs. A refused serial number or a file error raises, and nothing is started.
+    // Each call is a cycle of the journal, a refused one too.
     bool RunSerialCommand(SerialCommand command, const std::wstring& text);
     // Moves the dialog, before it shows, off every other Tarvik's symbol that it would
     // cover entirely (WindowPlacement.h): a second bench's window beside the first.
@@ -95,6 +105,30 @@ protected:
     // preview's new size, so it stays sharp instead of being stretched as a bitmap.
     void OnDpiChanged(UINT dpi, const RECT* suggested);
 
+    // The station cycle (Journal.h's CycleRecord): one open at a time, from its trigger to
+    // its end; a trigger that comes first ends it as "replaced".
+    void BeginCycle(const char* trigger);
+    // A line of the open cycle's, with its "cycle" member (none when no cycle is open).
+    JournalLine CycleEvent(const char* event) const;
+    // Ends the open cycle with result (and text, ANSI), writes its line, and answers a
+    // flash handed over. Nothing when none is open.
+    void EndCycle(const char* result, const char* text = nullptr);
+    // A command refused before anything was touched: a cycle of its own, ended at once,
+    // leaving the open one as it is.
+    void RefusedCycle(const char* trigger, const std::wstring& serial, const char* text);
+    // TIMER_SCRIPTS: the open cycle's flashing script and read looked at; each end moves
+    // the cycle on.
+    void WatchScripts();
+    // The flashing script has ended: its journal line, the caller of confirm --wait
+    // answered, a flash's read started. Returns the failure box's text when it failed.
+    std::string FlashEnded();
+    // The Show action's end for the open cycle that waits for it: shown, or for a flash
+    // verified or not. payload: the symbol's, null when none was shown.
+    void ShowEnded(const std::string* payload);
+
+    // The Show action's work: true, with the symbol's payload in shown, when a symbol was
+    // drawn; false once it has said why not (or had nothing to say).
+    bool ShowSymbol(std::string& shown);
     // Draws QR.bmp into the preview control, once, and keeps it there. False when the
     // file could not be loaded: the preview is then cleared.
     bool PaintPreview();
@@ -123,8 +157,36 @@ protected:
     // application made its station claim first, so the claim lets go of the folder only
     // after that, and a newer Tarvik's read never meets this one's.
     ScriptJob m_read;
-    // The latest FlashSerialNumber.cmd started: never ended by Tarvik, only watched.
+    // The latest FlashSerialNumber.cmd started: never ended by Tarvik, only watched. While
+    // it runs every serial command is refused: cmd reads the script again by its byte
+    // offset after each command, and a patch would shift every later line under it.
     ScriptProcess m_flashScript;
+
+    // The cycle open now; number 0 when none is.
+    struct OpenCycle {
+        CycleRecord record;
+        ULONGLONG startTick = 0;     // GetTickCount64 at the trigger
+        bool awaitingShow = false;   // the Show action ends it (or, for flash, checks it)
+        bool awaitingFlash = false;  // its flashing script still runs
+        bool awaitingRead = false;   // confirm: its read still runs
+        bool flashFailed = false;    // its flashing script ended with another code than 0
+        HWND caller = nullptr;       // a hand-over's window that waits for a second answer
+    } m_cycle;
+    // The hand-over that the serial command now running came by (OnCopyData): its
+    // caller's process, program and window. Empty for the keys and the button.
+    struct HandOverCaller {
+        DWORD process = 0;
+        std::u16string program;
+        HWND window = nullptr;
+        bool wait = false;
+    };
+    const HandOverCaller* m_handOver = nullptr;
+    std::string m_lastCycleLine;          // the latest cycle line, for a flash handed over
+    std::string m_run;                    // RunIdText, once the start line is written
+    std::string m_stationName;            // the computer's name, UTF-8
+    std::int64_t m_cycles = 0;            // cycles begun in this run
+    const char* m_stopReason = "closed";  // the stop line's reason
+    bool m_showing = false;               // inside the Show action
     // GetTickCount64 when the show timer last fell due, in ms: the start of the wait for
     // the read scripts.
     ULONGLONG m_showDueTick = 0;

@@ -1,8 +1,10 @@
 #include "HandOverCommand.h"
 
+#include "Messages.h"
 #include "Options.h"
 #include "Terminal.h"
 
+#include <cstdio>
 #include <string>
 
 const char kHandOverHelp[] =
@@ -11,7 +13,11 @@ const char kHandOverHelp[] =
     "  confirm [--wait] SERIAL\n"
     "                 hand SERIAL over as Tarvik's confirm button does (Windows):\n"
     "                 patch, start ReadSN.cmd and FlashSerialNumber.cmd; with\n"
-    "                 --wait, wait for that flashing script and exit with its code\n";
+    "                 --wait, wait for that flashing script and exit with its code\n"
+    "  flash [--json] SERIAL\n"
+    "                 one whole cycle in that Tarvik (Windows): patch, run\n"
+    "                 FlashSerialNumber.cmd alone, then read and show the device and\n"
+    "                 check that it carries SERIAL; --json prints the cycle's line\n";
 
 #ifdef _WIN32
 
@@ -36,33 +42,31 @@ std::string Ansi(const std::wstring& text)
     return out;
 }
 
-int Run(SerialCommand command, const char* serial, bool wait)
+// The hand-over, with what went wrong said on standard error; true when Tarvik took it.
+bool HandedOver(SerialCommand command, const char* serial, bool wait, HandOverResult& result)
 {
     const std::wstring folder = CurrentFolder();
-    HandOverResult result = HandOver(folder, command, WideArgument(serial), wait);
+    result = HandOver(folder, command, WideArgument(serial), wait);
     switch (result.outcome) {
-    case HandOverResult::noTarvik:
-        Report("no Tarvik runs for " + Ansi(folder) +
-               " (or not at this program's level: run it elevated, as Tarvik runs)");
-        return kExitFailed;
+    case HandOverResult::noTarvik: Report(SystemText(kNoTarvikText) + " " + Ansi(folder)); break;
+    case HandOverResult::otherSession: Report(SystemText(kOtherSessionText)); break;
     case HandOverResult::notAnswered:
-    case HandOverResult::refused: Report(Ansi(result.text)); return kExitFailed;
-    case HandOverResult::taken: break;
+    case HandOverResult::refused: Report(Ansi(result.text)); break;
+    case HandOverResult::taken: return true;
     }
+    return false;
+}
+
+int Run(SerialCommand command, const char* serial, bool wait)
+{
+    HandOverResult result;
+    if (!HandedOver(command, serial, wait, result))
+        return kExitFailed;
     if (!wait)
         return kExitDone;
-    if (!result.script) {
-        Report("Tarvik took the serial number, but FlashSerialNumber.cmd gave no process to "
-               "wait for (it may not have started)");
-        return kExitFailed;
-    }
-    DWORD code = 0;
-    if (::WaitForSingleObject(result.script.Get(), INFINITE) != WAIT_OBJECT_0 ||
-        !::GetExitCodeProcess(result.script.Get(), &code)) {
-        Report("cannot wait for FlashSerialNumber.cmd");
-        return kExitFailed;
-    }
-    return static_cast<int>(code);
+    if (!result.text.empty())
+        Report(Ansi(result.text));
+    return result.status;
 }
 
 }  // namespace
@@ -75,6 +79,26 @@ int RunEnterCommand(const char* serial)
 int RunConfirmCommand(const char* serial, bool wait)
 {
     return Run(SerialCommand::confirm, serial, wait);
+}
+
+int RunFlashCommand(const char* serial, bool json)
+{
+    HandOverResult result;
+    const bool taken = HandedOver(SerialCommand::flash, serial, true, result);
+    // The cycle's line comes with a refusal too: a refused command is a cycle of its own.
+    if (json && !result.line.empty())
+        WriteText(stdout, result.line + "\n");
+    if (!taken)
+        return kExitFailed;
+    if (!result.text.empty())
+        Report(Ansi(result.text));
+    return result.status;
+}
+
+bool FolderFlashRuns()
+{
+    return HandOver(CurrentFolder(), SerialCommand::flashRunning, std::wstring(), false).outcome ==
+           HandOverResult::refused;
 }
 
 #else
@@ -98,6 +122,16 @@ int RunEnterCommand(const char*)
 int RunConfirmCommand(const char*, bool)
 {
     return OnlyOnWindows("confirm");
+}
+
+int RunFlashCommand(const char*, bool)
+{
+    return OnlyOnWindows("flash");
+}
+
+bool FolderFlashRuns()
+{
+    return false;
 }
 
 #endif

@@ -28,6 +28,12 @@ constexpr Twin kTwins[] = {
     {kPayloadTooLongText, kPayloadTooLongEnglish},
     {kInfoEmptyText, kInfoEmptyEnglish},
     {kSymbolNotWrittenText, kSymbolNotWrittenEnglish},
+    {kFlashRunningText, kFlashRunningEnglish},
+    {kFlashFailedText, kFlashFailedEnglish},
+    {kSerialNotReadBackText, kSerialNotReadBackEnglish},
+    {kFlashNotStartedText, kFlashNotStartedEnglish},
+    {kNoTarvikText, kNoTarvikEnglish},
+    {kOtherSessionText, kOtherSessionEnglish},
 };
 
 // What %n may stand for: the numbers, code point digits and encoding names filled in.

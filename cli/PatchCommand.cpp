@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Exceptions.h"
+#include "HandOverCommand.h"
 #include "Journal.h"
 #include "Messages.h"
 #include "Terminal.h"
@@ -20,6 +21,12 @@ int RunPatchCommand(const Options& options, const char* serial)
     }
     if (serialNumber.IsEmpty()) {
         Report(SystemText(kEnterSerialNumberText));
+        return kExitFailed;
+    }
+    // cmd reads a running script again by its byte offset after each command: rewritten
+    // under it, the flash would run the tail of one command or skip part of another.
+    if (FolderFlashRuns()) {
+        Report(SystemText(kFlashRunningText));
         return kExitFailed;
     }
     SerialPatchOutcome outcome = SerialPatchOutcome::patched;

@@ -57,6 +57,7 @@ const char kHelp[] =
     "                                  [--expect-sha256=HEX]\n"
     "  or:  tarvik-label [OPTION]... enter SERIAL\n"
     "  or:  tarvik-label [OPTION]... confirm [--wait] SERIAL\n"
+    "  or:  tarvik-label [OPTION]... flash [--json] SERIAL\n"
     "  or:  tarvik-label [OPTION]... report [--devices] PATH...\n"
     "  or:  tarvik-label [OPTION]... trace TEXT PATH...\n"
     "Make a station's device label without its window: the payload of Info.txt, its\n"
@@ -91,7 +92,8 @@ const char kHelpOptions[] =
     "  -s, --script=FILE    patch FILE instead of FlashSerialNumber.cmd (patch)\n"
     "      --invert         light the dark modules (preview)\n"
     "      --fields         print the key=value lines, not the payload (decode)\n"
-    "      --json           one JSON object a finding, a line each (check)\n"
+    "      --json           one JSON object a finding, a line each (check); the\n"
+    "                       cycle's journal line (flash)\n"
     "      --expect-version=V\n"
     "                       fail a Tarvik.exe whose file version is not V (check)\n"
     "      --expect-sha256=HEX\n"
@@ -126,7 +128,10 @@ const char kHelpOptions[] =
     "  2  usage error\n"
     "enter and confirm exit 1 when Tarvik refused the serial number (its message on\n"
     "standard error) or no Tarvik runs for the folder; confirm --wait exits with the\n"
-    "flashing script's exit code once it has ended.\n";
+    "flashing script's exit code once it has ended. flash exits 0 when the device\n"
+    "reads back with SERIAL, 1 when refused or failed before the flash started, 3\n"
+    "when the flashing script ended with another code than 0, 4 when it ended with\n"
+    "0 but no symbol came or the symbol carries another serial number.\n";
 
 enum LongOnly : int {
     kCodePageOption = 256,
@@ -213,6 +218,8 @@ constexpr Command kCommands[] = {
      [](const Options&, int, char** operand) { return RunEnterCommand(operand[0]); }},
     {"confirm", "w", 1, 1, "a serial number: confirm SERIAL",
      [](const Options& o, int, char** operand) { return RunConfirmCommand(operand[0], o.wait); }},
+    {"flash", "j", 1, 1, "a serial number: flash SERIAL",
+     [](const Options& o, int, char** operand) { return RunFlashCommand(operand[0], o.json); }},
     {"report", "odmn", 1, INT_MAX, "a journal or folder: report PATH...", RunReportCommand},
     {"trace", "omn", 2, INT_MAX,
      "a serial number or UUID and a journal or folder: trace TEXT PATH...",

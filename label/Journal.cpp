@@ -127,6 +127,51 @@ std::string JournalLine::Finish(const LocalTime& time) const
     return line;
 }
 
+JournalLine& JournalLine::Bool(const char* name, bool value)
+{
+    Name(name);
+    m_members += value ? "true" : "false";
+    return *this;
+}
+
+JournalLine& JournalLine::Hex(const char* name, const char* bytes, std::size_t count)
+{
+    Name((std::string(name) + "Hex").c_str());
+    AppendHex(m_members, bytes, count);
+    return *this;
+}
+
+std::string RunIdText(std::uint64_t random)
+{
+    char text[17];
+    static_cast<void>(std::snprintf(text, sizeof text, "%016llx",
+                                    static_cast<unsigned long long>(random)));  // 16 digits
+    return text;
+}
+
+JournalLine CycleLine(const CycleRecord& r)
+{
+    JournalLine line("cycle");
+    line.Utf8("run", r.run).Number("cycle", r.cycle).Utf8("station", r.station);
+    line.Utf8("folder", r.folder).Utf8("version", r.version).Utf8("trigger", r.trigger);
+    if (r.serialNumber)
+        line.Text("serialNumber", r.serialNumber->data(), r.serialNumber->size());
+    else if (r.serialText)
+        line.Utf16("serialNumber", r.serialText->data(), r.serialText->size());
+    if (r.uuid)
+        line.Text("uuid", r.uuid->data(), r.uuid->size());
+    if (r.payload)
+        line.Text("payload", r.payload->data(), r.payload->size());
+    if (r.flashExitCode)
+        line.Number("flashExitCode", *r.flashExitCode);
+    if (r.verified)
+        line.Bool("verified", *r.verified);
+    line.Utf8("result", r.result);
+    if (r.text)
+        line.Text("text", r.text->data(), r.text->size());
+    return line.Number("ms", r.ms);
+}
+
 JournalLine HandOverLine(const char* command, const CString& serialNumber, std::uint32_t processId,
                          const std::u16string& program)
 {

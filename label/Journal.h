@@ -41,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 inline constexpr char kJournalFileName[] = "Tarvik.journal";
@@ -79,6 +80,9 @@ public:
     // A text in UTF-16 (a Windows path).
     JournalLine& Utf16(const char* name, const char16_t* text, std::size_t count);
     JournalLine& Number(const char* name, std::int64_t value);
+    JournalLine& Bool(const char* name, bool value);
+    // Bytes that are no text of any page known here, in hex under name + "Hex".
+    JournalLine& Hex(const char* name, const char* bytes, std::size_t count);
 
     // The whole line at time, with its LF.
     std::string Finish(const LocalTime& time) const;
@@ -96,6 +100,35 @@ private:
 // (UTF-16, empty when not known).
 JournalLine HandOverLine(const char* command, const CString& serialNumber, std::uint32_t processId,
                          const std::u16string& program);
+
+// The run's id in the journal: 16 lowercase hex digits of random, one per start of Tarvik.
+std::string RunIdText(std::uint64_t random);
+
+// One station cycle as its closing "cycle" line tells it: from its trigger (start-up,
+// Enter, confirm, a flash handed over, the Show button) to its end. Texts of the station
+// are in the ANSI code page; an absent member is left out of the line.
+struct CycleRecord {
+    std::string run;                            // RunIdText
+    std::int64_t cycle = 0;                     // 1, 2, ... within the run
+    std::string station;                        // the computer's name, UTF-8
+    std::string folder;                         // the station folder, UTF-8
+    std::string version;                        // "1.0.0.1"
+    std::string trigger;                        // start-up, enter, confirm, flash, show
+    std::optional<std::string> serialNumber;    // as handed over or typed (ANSI)
+    std::optional<std::u16string> serialText;   // one the ANSI page cannot hold, as given
+    std::optional<std::string> uuid;            // the UUID line's value of the symbol shown
+    std::optional<std::string> payload;         // the symbol's, when one was shown
+    std::optional<std::int64_t> flashExitCode;  // when a flash ran
+    std::optional<bool> verified;               // for "flash" alone
+    // shown, message, refused, verified, not-verified, flash-failed; and replaced, for a
+    // cycle that a newer trigger ended before its own end came
+    std::string result;
+    std::optional<std::string> text;  // the message or refusal (ANSI)
+    std::int64_t ms = 0;              // from the trigger to the end, in milliseconds
+};
+
+// The "cycle" line of record, its members in the order CycleRecord declares them.
+JournalLine CycleLine(const CycleRecord& record);
 
 // True when a line of lineBytes must go to a new file: the journal holds lines already
 // (size > 0) and the line would take it past kJournalMostBytes.

@@ -155,6 +155,8 @@ TEST_F(CliTest, UsageErrorsAreOneLineAndAHint)
         {"confirm", "confirm needs a serial number"},
         {"enter --wait SN1", "option --wait does not go with enter"},
         {"confirm SN1 SN2", "too many arguments for confirm"},
+        {"flash", "flash needs a serial number"},
+        {"flash --wait SN1", "option --wait does not go with flash"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.arguments), 2) << c.arguments;
@@ -165,11 +167,11 @@ TEST_F(CliTest, UsageErrorsAreOneLineAndAHint)
     EXPECT_FALSE(FileExists("QR.bmp"));
 }
 
-// enter and confirm hand over to a running Tarvik.exe, and on Linux there is none: said,
+// enter, confirm and flash hand over to a running Tarvik.exe, and on Linux there is none: said,
 // as a usage error. (Under Wine, station_handover runs them against a real Tarvik.)
 TEST_F(CliTest, HandOverIsForWindows)
 {
-    for (const char* arguments : {"enter SN1", "confirm --wait SN1"}) {
+    for (const char* arguments : {"enter SN1", "confirm --wait SN1", "flash --json SN1"}) {
         EXPECT_EQ(Run(arguments), 2) << arguments;
         EXPECT_TRUE(Contains(ReadFileBytes("err.txt"), "which runs on Windows only"))
             << ReadFileBytes("err.txt");

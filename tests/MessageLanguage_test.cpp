@@ -55,6 +55,15 @@ TEST(MessageLanguage, EveryTextHasItsEnglishTwin)
         {kPayloadTooLongText, kPayloadTooLongEnglish},
         {kInfoEmptyText, kInfoEmptyEnglish},
         {kSymbolNotWrittenText, kSymbolNotWrittenEnglish},
+        {kFlashRunningText, kFlashRunningEnglish},
+        {kSerialNotReadBackText, kSerialNotReadBackEnglish},
+        {kFlashNotStartedText, kFlashNotStartedEnglish},
+        {kNoTarvikText, kNoTarvikEnglish},
+        {kOtherSessionText, kOtherSessionEnglish},
+        // The failed flash's exit code filled in.
+        {"\xC9\xD5\xC2\xBC\xCA\xA7\xB0\xDC\xA3\xA8\xCD\xCB\xB3\xF6\xC2\xEB 3\xA3\xA9\xA3\xAC"
+         "\xC7\xEB\xBC\xEC\xB2\xE9\xC9\xE8\xB1\xB8\xBA\xF3\xD6\xD8\xD0\xC2\xB3\xA2\xCA\xD4\xA3\xA1",
+         "Flashing failed (exit code 3), please check the device and try again!"},
         // Filled in, after the file's name, as the station composes them.
         {"Info.txt \xB5\xDA 2 \xD0\xD0\xB5\xDA 7 \xB8\xF6\xD7\xD6\xB7\xFB\xA3\xA8U+D55C\xA3\xA9"
          "\xCE\xDE\xB7\xA8\xD3\xC3\xB1\xBE\xBB\xFA\xD7\xD6\xB7\xFB\xBC\xAF\xB1\xED\xCA\xBE\xA3\xA1",

@@ -1,75 +1,97 @@
 #pragma once
 // Handing a serial number to the Tarvik of a station folder from another program
-// (tarvik-label enter SERIAL, tarvik-label confirm SERIAL): the station's automation needs
-// no focus, no key press and no window title, and hears whether Tarvik took it.
+// (tarvik-label enter, confirm, flash): the station's automation needs no focus, no key
+// press and no window title, and hears what Tarvik made of it.
 //
-// Transport: one WM_COPYDATA, sent to the dialog that the folder's claim names
-// (FindStationHolder, StationClaim.h), carrying a HandOverRequest and the serial number in
-// UTF-16. Windows delivers it only from a process at the dialog's integrity level or
-// above (User Interface Privilege Isolation; Tarvik opens no message filter), so a
-// process that is not elevated cannot hand over to an elevated Tarvik. Tarvik runs the
-// command through the same code as its Enter key and confirm button, then answers with a
-// HandOverReply: it creates an unnamed block, writes the answer, and duplicates the block's
-// handle into the caller (opened by the process id the request gives); SendMessage returns
-// that handle's value in the caller, 0 when Tarvik could not answer. For confirm --wait it
-// duplicates the flashing script's process handle into the caller too (only the right to
-// wait for it and read its exit code), so the caller waits for the script itself.
+// Transport: WM_COPYDATA both ways, and nothing else. The caller makes a message-only
+// window of its own and sends the dialog that the folder's claim names
+// (FindStationHolder, StationClaim.h) a HandOverRequest with the serial number in UTF-16,
+// that window as wParam. Windows delivers it only from a process at the dialog's
+// integrity level or above (User Interface Privilege Isolation; Tarvik opens no message
+// filter). Tarvik believes no number in the message: the caller is the process that owns
+// the window in wParam, as GetWindowThreadProcessId tells it, and every answer goes to
+// that window alone as a WM_COPYDATA of its own (HandOverReply), sent with
+// SMTO_ABORTIFHUNG so that a hung caller cannot hang the station. No handle is made for
+// the caller, nor put into any process.
+//
+// The first answer comes at once, while the caller's SendMessage waits: taken or
+// refused, with the text. For confirm with wait, and for flash, a second one follows
+// when the flashing script (for flash: the whole cycle) has ended, with the status the
+// caller exits with, its text and, for flash, the cycle's journal line. Meanwhile the
+// caller runs a message loop, until that answer comes or the Tarvik window is gone.
+//
+// Windows are per session: a caller in another session (a service, an OpenSSH log-on)
+// finds no window of the station's, and is told so.
 //
 // Units: sizes in bytes, lengths of text in UTF-16 code units.
 
-#include "KernelHandle.h"
 #include "Win32.h"
 
 #include <cstdint>
 #include <string>
 
-// Enter and confirm in Tarvik's box: the two serial-number commands.
+// What a hand-over asks of Tarvik: the three serial-number commands, and whether a flash
+// runs (for tarvik-label patch, which must not rewrite a script cmd is running).
 enum class SerialCommand : std::uint32_t {
-    enter = 1,    // patch the token, start ReadSN.cmd, show half a second later
-    confirm = 2,  // patch the token, start ReadSN.cmd and FlashSerialNumber.cmd
+    enter = 1,         // patch the token, start ReadSN.cmd, show half a second later
+    confirm = 2,       // patch the token, start ReadSN.cmd and FlashSerialNumber.cmd
+    flash = 3,         // patch, flash alone, then read, show and check the serial number
+    flashRunning = 4,  // nothing done: taken when no flash runs, refused while one does
 };
 
-// COPYDATASTRUCT::dwData of a hand-over: "TVKH".
+// COPYDATASTRUCT::dwData of a hand-over: "TVKH"; of an answer: "TVKR".
 inline constexpr ULONG_PTR kHandOverTag = 0x484B5654;
+inline constexpr ULONG_PTR kHandOverReplyTag = 0x524B5654;
 
 // The request's head; the serial number's serialUnits code units follow it at once.
 struct HandOverRequest {
     std::uint32_t size;         // sizeof(HandOverRequest): the layout's version
     std::uint32_t command;      // a SerialCommand
-    std::uint32_t caller;       // the caller's process id, for the answer's handles
-    std::uint32_t wait;         // 1: hand the flashing script's process over (confirm)
+    std::uint32_t wait;         // 1: confirm answers again when its flash has ended
     std::uint32_t serialUnits;  // the serial number's length
 };
 
-// The longest refusal text an answer carries; a longer one is cut there.
-inline constexpr std::uint32_t kHandOverTextUnits = 2048;
-
+// The answer's head; textUnits code units of text follow it, then lineBytes bytes of
+// the cycle's journal line (UTF-8, without its LF).
 struct HandOverReply {
-    std::uint32_t refused;    // 0: taken; 1: refused, text says why
-    std::uint32_t textUnits;  // text's length, up to kHandOverTextUnits
-    std::uint64_t script;     // the flashing script's process handle in the caller, or 0
-    wchar_t text[kHandOverTextUnits];
+    std::uint32_t size;       // sizeof(HandOverReply)
+    std::uint32_t final;      // 0: the first answer; 1: the one after the flash or cycle
+    std::uint32_t refused;    // first answer: 0 taken, 1 refused (text says why)
+    std::int32_t status;      // final answer: the caller's exit status
+    std::uint32_t textUnits;  // up to kHandOverTextUnits
+    std::uint32_t lineBytes;  // up to kHandOverLineBytes
 };
+
+// The longest text and journal line an answer carries; longer ones are cut there.
+inline constexpr std::uint32_t kHandOverTextUnits = 2048;
+inline constexpr std::uint32_t kHandOverLineBytes = 65536;
 
 // What became of a hand-over.
 struct HandOverResult {
     enum Outcome {
-        taken,        // Tarvik ran the command
-        refused,      // Tarvik refused it: text is the message its box would show
-        noTarvik,     // no Tarvik holds the folder (or none this process may reach)
-        notAnswered,  // the folder's Tarvik did not answer (Windows refused the message,
-                      // or Tarvik hung): text says which
+        taken,         // Tarvik ran the command (and answered again when asked to wait)
+        refused,       // Tarvik refused it: text is the message its box would show
+        noTarvik,      // no Tarvik holds the folder (or none this process may reach)
+        otherSession,  // none found, and this process runs outside the console's session
+        notAnswered,   // the folder's Tarvik did not answer (Windows refused the message,
+                       // Tarvik hung, or it ended before its second answer): text says which
     } outcome = noTarvik;
-    std::wstring text;
-    CKernelHandle script;  // confirm with wait, taken: the flashing script's process
+    std::wstring text;  // the refusal, or the second answer's words (may be empty)
+    int status = 0;     // the second answer's exit status, when one came
+    std::string line;   // the cycle's journal line (UTF-8), when one came
 };
 
-// Hands command with serial to the Tarvik that holds folder. wait: for confirm, also
-// hand back the flashing script's process (empty where the shell gave none).
+// Hands command with serial to the Tarvik that holds folder. wait: for confirm, wait for
+// its flashing script's end (status: its exit code); flash always waits for its cycle.
 HandOverResult HandOver(const std::wstring& folder, SerialCommand command,
                         const std::wstring& serial, bool wait);
 
-// The longest a hand-over waits for Tarvik's answer, in ms: patching the script and
-// starting two scripts take well under a second; a Tarvik that hangs must not hang its
-// automation with it.
+// Answers a hand-over's caller window with reply and its text and line: true when the
+// caller took it. For Tarvik's side; the caller's side reads it in HandOver.
+bool SendHandOverReply(HWND caller, HWND from, const HandOverReply& head, const std::wstring& text,
+                       const std::string& line);
+
+// The longest a hand-over waits for Tarvik's first answer, and Tarvik for a caller to take
+// one, in ms: patching the script and starting two scripts take well under a second.
 inline constexpr UINT kHandOverAnswerMs = 30000;
+inline constexpr UINT kHandOverReplyMs = 5000;

@@ -102,6 +102,20 @@ LRESULT CallCopyData(CWnd& wnd, WPARAM wParam, LPARAM lParam)
                                              reinterpret_cast<const COPYDATASTRUCT*>(lParam));
 }
 
+template <auto M>
+LRESULT CallEndSession(CWnd& wnd, WPARAM wParam, LPARAM)
+{
+    (static_cast<Target<M>&>(wnd).*M)(static_cast<BOOL>(wParam));
+    return 0;
+}
+
+// WM_ENDSESSION: void OnEndSession(BOOL ending); the process may end once it returns.
+template <auto M>
+constexpr MessageMapEntry OnWmEndSession() noexcept
+{
+    return {WM_ENDSESSION, 0, 0, &CallEndSession<M>};
+}
+
 // WM_SYSCOMMAND: void OnSysCommand(UINT id, LPARAM lParam)
 template <auto M>
 constexpr MessageMapEntry OnWmSysCommand() noexcept

@@ -35,7 +35,12 @@
 //                              preview's screen rectangles (needs no dialog to wait for)
 //   bad-handover               send the dialog WM_COPYDATA messages that are no
 //                              well-formed hand-over (another tag, a short head, a
-//                              serial length the data does not hold); print each result
+//                              serial length the data does not hold, an unknown
+//                              command, no window or Tarvik's own to answer); print
+//                              each result and the answers our window received
+//   flood COUNT                COUNT hand-overs, forged and well formed; print how many
+//                              were answered, and Tarvik's and our own handle counts
+//                              before and after
 //   squat MS                   for MS ms, a squatter on the folder's claim, as a process
 //                              of the same user that is not Tarvik: creates the names
 //                              today's Tarvik uses first (default security), holds the
@@ -382,6 +387,48 @@ HWND AwaitMainDialog(const Options& options)
 
 }  // namespace
 
+namespace {
+
+// Answers of Tarvik's to our hand-overs, counted by a message-only window of ours.
+int g_answers = 0;
+
+LRESULT CALLBACK CountAnswers(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_COPYDATA)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    ++g_answers;
+    return TRUE;
+}
+
+HWND ReplyWindow()
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = CountAnswers;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"StationProbeAnswers";
+    ::RegisterClassW(&windowClass);
+    return ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                             nullptr, windowClass.hInstance, nullptr);
+}
+
+// The handles process holds, counted by copying each handle value it may have (Wine's
+// GetProcessHandleCount gives 0).
+int HandleCount(HANDLE process)
+{
+    int count = 0;
+    for (std::uintptr_t value = 4; value < 0x40000; value += 4) {
+        HANDLE copy = nullptr;
+        if (::DuplicateHandle(process, reinterpret_cast<HANDLE>(value), ::GetCurrentProcess(),
+                              &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+            ++count;
+            ::CloseHandle(copy);
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
 // One branch per probe command, read from top to bottom as the station tests use them.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int main()
@@ -579,28 +626,77 @@ int main()
         }
         ::ReleaseDC(nullptr, screen);
     } else if (command == "bad-handover") {
-        // The head of framework/station/HandOver.h: size, command, caller, wait, serial units.
-        const std::uint32_t good[5] = {20, 1, ::GetCurrentProcessId(), 0, 0};
+        // The head of framework/station/HandOver.h: size, command, wait, serial units;
+        // the answer's window in wParam.
+        const HWND own = ReplyWindow();
+        const std::uint32_t good[4] = {16, 1, 0, 0};
         struct Bad {
             const char* name;
             ULONG_PTR tag;
             DWORD bytes;
+            std::uint32_t command;
             std::uint32_t units;
+            HWND window;
         };
         const Bad cases[] = {
-            {"tag", 0x12345678, 20, 0},
-            {"short", 0x484B5654, 12, 0},
-            {"length", 0x484B5654, 20, 50},
+            {"tag", 0x12345678, 16, 1, 0, own},
+            {"short", 0x484B5654, 12, 1, 0, own},
+            {"length", 0x484B5654, 16, 1, 50, own},
+            {"command", 0x484B5654, 16, 9, 0, own},
+            {"no-window", 0x484B5654, 16, 1, 0, nullptr},
+            {"not-a-window", 0x484B5654, 16, 1, 0, reinterpret_cast<HWND>(0x1234560)},
+            {"tarviks-own-window", 0x484B5654, 16, 1, 0, dialog},
         };
         for (const Bad& c : cases) {
-            std::uint32_t head[5];
+            std::uint32_t head[4];
             std::memcpy(head, good, sizeof head);
-            head[4] = c.units;
+            head[1] = c.command;
+            head[3] = c.units;
             COPYDATASTRUCT data{c.tag, c.bytes, head};
             const LRESULT result =
-                ::SendMessageW(dialog, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+                ::SendMessageW(dialog, WM_COPYDATA, reinterpret_cast<WPARAM>(c.window),
+                               reinterpret_cast<LPARAM>(&data));
             std::printf("bad-handover %s result=%lld\n", c.name, static_cast<long long>(result));
         }
+        std::printf("bad-handover answers=%d\n", g_answers);
+    } else if (command == "flood" && !args.empty()) {
+        // COUNT hand-overs, forged and well formed, in turn: an empty serial number (a
+        // refusal, journaled), whether a flash runs, a head that lies about its length, one
+        // naming no window, one naming the desktop's window (another process's), and
+        // one with a stray tag. Tarvik's handles and ours, counted before and after.
+        const int count = std::atoi(Narrow(args[0]).c_str());  // NOLINT(cert-err34-c)
+        const HWND own = ReplyWindow();
+        DWORD tarvikId = 0;
+        ::GetWindowThreadProcessId(dialog, &tarvikId);
+        const HANDLE tarvik = ::OpenProcess(PROCESS_DUP_HANDLE, FALSE, tarvikId);
+        const int tarvikBefore = HandleCount(tarvik),
+                  ownBefore = HandleCount(::GetCurrentProcess());
+        int answered = 0;
+        for (int i = 0; i < count; ++i) {
+            std::uint32_t head[4] = {16, 1, 0, 0};
+            HWND window = own;
+            ULONG_PTR tag = 0x484B5654;
+            DWORD bytes = 16;
+            switch (i % 6) {
+            case 0: break;
+            case 1: head[1] = 4; break;
+            case 2: head[3] = 1000; break;
+            case 3: window = nullptr; break;
+            case 4: window = ::GetDesktopWindow(); break;
+            default: tag = 0x484B5655; break;
+            }
+            COPYDATASTRUCT data{tag, bytes, head};
+            DWORD_PTR result = 0;
+            if (::SendMessageTimeoutW(dialog, WM_COPYDATA, reinterpret_cast<WPARAM>(window),
+                                      reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000,
+                                      &result) &&
+                result)
+                ++answered;
+        }
+        std::printf("flood sent=%d answered=%d answers=%d\n", count, answered, g_answers);
+        std::printf("flood tarvik_before=%d tarvik_after=%d own_before=%d own_after=%d\n",
+                    tarvikBefore, HandleCount(tarvik), ownBefore,
+                    HandleCount(::GetCurrentProcess()));
     } else if (command == "close") {
         ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     } else if (command == "minimise-restore") {

@@ -326,8 +326,8 @@ TEST_F(CliMessages, MessagesOnAConsoleEscapeWhatTheUserGave)
     EXPECT_EQ(RunOnConsole(program, L"\"x\x1B]0;t\x07\"", console.Output()), 2);
     EXPECT_EQ(console.Rows(), (std::vector<std::wstring>{
                                   L"tarvik-label: unknown command 'x^[]0;t^G' (payload, show, "
-                                  L"patch, preview, decode, check, enter, confirm, report or "
-                                  L"trace)",
+                                  L"patch, preview, decode, check, enter, confirm, flash, report "
+                                  L"or trace)",
                                   L"Try 'tarvik-label --help'."}));
     console.Clear();
     EXPECT_EQ(RunOnConsole(program, L"decode \"y\x1B[2J\"", console.Output()), 1);
