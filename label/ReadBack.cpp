@@ -1,31 +1,10 @@
 #include "ReadBack.h"
 
+#include "Payload.h"
+
 #include <string_view>
 
 namespace {
-
-// The payload builder's steps on one value: CR removed, "UUID" and "SerialNumber"
-// abbreviated, "=" written "/". A serial number holds no CR (the patch refuses control
-// bytes), but the step costs nothing.
-std::string AsPayloadWrites(const std::string& value)
-{
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const std::string_view rest(value.data() + i, value.size() - i);
-        if (rest.substr(0, 4) == "UUID") {
-            out += 'U';
-            i += 3;
-        } else if (rest.substr(0, 12) == "SerialNumber") {
-            out += 'S';
-            i += 11;
-        } else if (value[i] == '=') {
-            out += '/';
-        } else if (value[i] != '\r') {
-            out += value[i];
-        }
-    }
-    return out;
-}
 
 // payload without its closing LF CR.
 std::string_view Entries(const char* payload, std::size_t size)
@@ -40,8 +19,15 @@ std::string_view Entries(const char* payload, std::size_t size)
 
 bool ReadsBackSerialNumber(const char* payload, std::size_t size, const std::string& serial)
 {
+    // The entry the payload builder itself makes of the device's line, so that the
+    // check follows its rules character by character in the code page.
+    const std::string line = "SerialNumber=" + serial;
+    const CString expected = MakePayload(line.data(), line.size());
+    const std::string_view entry =
+        Entries(expected.GetString(), static_cast<std::size_t>(expected.GetLength()));
+    if (entry.empty())
+        return false;  // a line the device's payload could not carry either
     const std::string_view entries = Entries(payload, size);
-    const std::string entry = "S/" + AsPayloadWrites(serial);
     for (std::size_t at = entries.find(entry); at != std::string_view::npos;
          at = entries.find(entry, at + 1)) {
         const std::size_t end = at + entry.size();

@@ -86,6 +86,7 @@ TEST(CycleLine, TheRunIsSixteenLowercaseHexDigits)
 
 TEST(ReadBack, TheSerialNumberIsAWholeEntryByteForByte)
 {
+    const CodePageScope page(936);
     const struct {
         const char* payload;
         const char* serial;
@@ -104,8 +105,11 @@ TEST(ReadBack, TheSerialNumberIsAWholeEntryByteForByte)
         {"S/A#B#M/1\n\r", "A#B", true},               // a "#" in the value
         {"S/xS\n\r", "xSerialNumber", true},          // abbreviated as the builder does
         {"S/\xD0\xF2\xBA\xC5\n\r", "\xD0\xF2\xBA\xC5", true},
-        {"\n\r", "TRV01", false},     // no device information
-        {"U/4C4C#S/\n\r", "", true},  // an empty value is a value
+        // A trail byte that is a "U": no "UUID" starts there, for the builder as for cmd.
+        {"S/\x81UUID\n\r", "\x81UUID", true},
+        {"S/\x81UUID\n\r", "\x81U", false},
+        {"\n\r", "TRV01", false},      // no device information
+        {"U/4C4C#S/\n\r", "", false},  // an empty value is no line of a payload
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadsBackSerialNumber(c.payload, std::strlen(c.payload), c.serial), c.readsBack)
