@@ -95,8 +95,8 @@ protected:
     // still runs. A refused serial number or a file error raises, and nothing is started.
     // Each call is a cycle of the journal, a refused one too.
     bool RunSerialCommand(SerialCommand command, const std::wstring& text);
-    // Moves the dialog, before it shows, off every other Tarvik's symbol that it would
-    // cover entirely (WindowPlacement.h): a second bench's window beside the first.
+    // Moves the dialog, before it shows, where it hides no other Tarvik's symbol, or the
+    // least of them (WindowPlacement.h): a second bench's window beside the first.
     void PlaceBesideOtherSymbols();
 
     // WM_DPICHANGED: the window moved to a monitor of another scale, or the scale changed
