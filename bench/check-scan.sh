@@ -8,16 +8,9 @@
 #
 # Usage: bench/check-scan.sh [BUILD_DIR]   (default build/linux; builds tarvik-label)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build/linux}
-[ -f "$build/CMakeCache.txt" ] || cmake --preset linux -B "$build" >/dev/null
-cmake --build "$build" -j2 --target tarvik-label >/dev/null
-bin=$(realpath "$build")/bin/tarvik-label
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/label-bench.sh
+source "$(dirname "$0")/label-bench.sh"
 
-# TEXT printed COUNT times.
-repeat() { awk -v text="$1" -v count="$2" 'BEGIN { for (i = 0; i < count; i++) printf "%s", text }'; }
 token='set T="Serial Number: 1"'
 
 # NAME, then the flashing script's and the read script's text on standard input, split

@@ -13,17 +13,9 @@
 # Usage: bench/hostile-inputs.sh [BUILD_DIR]   (default build/linux; builds tarvik-label)
 # Needs about 2 GiB of free disk in TMPDIR and 3 GiB of memory.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build/linux}
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
-[ -f "$build/CMakeCache.txt" ] || cmake --preset linux -B "$build" >/dev/null
-cmake --build "$build" -j2 --target tarvik-label >/dev/null
-bin=$(realpath "$build")/bin/tarvik-label
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# TEXT printed COUNT times (awk turns \r and \n in TEXT into CR and LF).
-repeat() { awk -v text="$1" -v count="$2" 'BEGIN { for (i = 0; i < count; i++) printf "%s", text }'; }
+# shellcheck source=bench/label-bench.sh
+source "$(dirname "$0")/label-bench.sh"
 
 # Each case gets a folder of its own: CASE_NAME/ with Info.txt or FlashSerialNumber.cmd.
 make_case() { mkdir -p "$work/$1"; echo "$work/$1"; }
