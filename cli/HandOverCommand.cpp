@@ -95,10 +95,18 @@ int RunFlashCommand(const char* serial, bool json)
     return result.status;
 }
 
-bool FolderFlashRuns()
+bool FolderTarvikRefusesPatch()
 {
-    return HandOver(CurrentFolder(), SerialCommand::flashRunning, std::wstring(), false).outcome ==
-           HandOverResult::refused;
+    const HandOverResult result =
+        HandOver(CurrentFolder(), SerialCommand::flashRunning, std::wstring(), false);
+    switch (result.outcome) {
+    case HandOverResult::refused: Report(SystemText(kFlashRunningText)); return true;
+    case HandOverResult::notAnswered: Report(Ansi(result.text)); return true;
+    case HandOverResult::taken:
+    case HandOverResult::noTarvik:
+    case HandOverResult::otherSession: break;
+    }
+    return false;
 }
 
 #else
@@ -129,7 +137,7 @@ int RunFlashCommand(const char*, bool)
     return OnlyOnWindows("flash");
 }
 
-bool FolderFlashRuns()
+bool FolderTarvikRefusesPatch()
 {
     return false;
 }

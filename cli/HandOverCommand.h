@@ -21,9 +21,10 @@ inline constexpr int kExitNotReadBack =
 // journal line on standard output.
 int RunFlashCommand(const char* serial, bool json);
 
-// True when the folder's Tarvik says the flashing script it started still runs (false
-// without a Tarvik, and on Linux): tarvik-label patch must not rewrite it then.
-bool FolderFlashRuns();
+// True, with the reason on standard error, when the folder's Tarvik says the flashing
+// script it started still runs, or does not answer (it may be running one): tarvik-label
+// patch must not rewrite the script then. False without a Tarvik, and on Linux.
+bool FolderTarvikRefusesPatch();
 
 // The lines of --help for the three commands.
 extern const char kHandOverHelp[];

@@ -25,10 +25,8 @@ int RunPatchCommand(const Options& options, const char* serial)
     }
     // cmd reads a running script again by its byte offset after each command: rewritten
     // under it, the flash would run the tail of one command or skip part of another.
-    if (FolderFlashRuns()) {
-        Report(SystemText(kFlashRunningText));
+    if (FolderTarvikRefusesPatch())
         return kExitFailed;
-    }
     SerialPatchOutcome outcome = SerialPatchOutcome::patched;
     try {
         PatchSerialScript(serialNumber, options.script, &outcome);
