@@ -32,8 +32,8 @@ struct Options {
     bool devices = false;                        // --devices: report's rows are devices
     ReportFormat format = ReportFormat::kText;   // --format: report's and trace's
     std::string since;  // --since: report counts from this time on (SinceText's prefix)
-    const char* expectVersion = nullptr;         // --expect-version: check's Tarvik.exe version
-    const char* expectSha256 = nullptr;          // --expect-sha256: check's Tarvik.exe SHA-256
+    const char* expectVersion = nullptr;  // --expect-version: check's Tarvik.exe version
+    const char* expectSha256 = nullptr;   // --expect-sha256: check's Tarvik.exe SHA-256
 };
 
 // "-" for standard input or output.
