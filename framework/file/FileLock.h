@@ -12,19 +12,29 @@
 
 #include "text/CString.h"
 
+#ifdef _WIN32
+#include <memory>
+#else
+#include "file/UniqueFd.h"
+#endif
+
 class CFileLock {
 public:
     // Waits up to waitMs (in milliseconds) for the lock. Raises CFileException naming
     // the file when it cannot be opened, or (lockViolation) when the wait runs out.
     CFileLock(const char* fileName, unsigned waitMs);
-    ~CFileLock();  // releases the lock and closes the file
     CFileLock(const CFileLock&) = delete;
     CFileLock& operator=(const CFileLock&) = delete;
 
 private:
 #ifdef _WIN32
-    void* m_handle;  // HANDLE, open and locked while the object lives
+    // Unlocks, then closes: the system releases a closed handle's locks only when it
+    // gets to it.
+    struct Unlocker {
+        void operator()(void* handle) const;
+    };
+    std::unique_ptr<void, Unlocker> m_handle;  // HANDLE, open and locked while it lives
 #else
-    int m_fd;  // open and flock'ed while the object lives
+    UniqueFd m_fd;  // open and flock'ed while it lives; its close releases the lock
 #endif
 };

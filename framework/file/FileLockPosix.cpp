@@ -20,7 +20,7 @@ namespace {
 
 }  // namespace
 
-CFileLock::CFileLock(const char* fileName, unsigned waitMs) : m_fd(-1)
+CFileLock::CFileLock(const char* fileName, unsigned waitMs)
 {
     // O_NOFOLLOW: a link in the file's place is refused (ELOOP); O_NONBLOCK: a FIFO there
     // does not hold the open (it is refused just below).
@@ -43,10 +43,5 @@ CFileLock::CFileLock(const char* fileName, unsigned waitMs) : m_fd(-1)
             throw CFileException(CFileException::lockViolation, EWOULDBLOCK, fileName);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    m_fd = fd.Release();
-}
-
-CFileLock::~CFileLock()
-{
-    ::close(m_fd);  // releases the flock with the descriptor
+    m_fd.Reset(fd.Release());
 }

@@ -24,7 +24,7 @@ OVERLAPPED LockedByte()
 
 }  // namespace
 
-CFileLock::CFileLock(const char* fileName, unsigned waitMs) : m_handle(nullptr)
+CFileLock::CFileLock(const char* fileName, unsigned waitMs)
 {
     // GENERIC_READ: LockFileEx asks for read or write access. FILE_FLAG_OPEN_REPARSE_POINT
     // opens a link itself, which is then refused.
@@ -54,14 +54,12 @@ CFileLock::CFileLock(const char* fileName, unsigned waitMs) : m_handle(nullptr)
             throw CFileException(CFileException::lockViolation, static_cast<long>(error), fileName);
         ::Sleep(1);
     }
-    m_handle = file.Release();
+    m_handle.reset(file.Release());
 }
 
-CFileLock::~CFileLock()
+void CFileLock::Unlocker::operator()(void* handle) const
 {
-    // Unlocked before the close: the system releases a closed handle's locks only when
-    // it gets to it.
     OVERLAPPED at = LockedByte();
-    ::UnlockFileEx(static_cast<HANDLE>(m_handle), 0, 1, 0, &at);
-    ::CloseHandle(static_cast<HANDLE>(m_handle));
+    ::UnlockFileEx(static_cast<HANDLE>(handle), 0, 1, 0, &at);
+    ::CloseHandle(static_cast<HANDLE>(handle));
 }
