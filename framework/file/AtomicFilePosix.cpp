@@ -155,7 +155,7 @@ CAtomicFile::CAtomicFile(const CFile& replaced)
     : m_target(replaced.GetFilePath()), m_path(replaced.m_path.Duplicate(m_target))
 {
     struct stat st;
-    if (::fstat(replaced.m_fd, &st) != 0)
+    if (::fstat(replaced.m_fd.Get(), &st) != 0)
         Fail(errno, m_target);
     m_found = {true, st.st_dev, st.st_ino, st.st_uid, st.st_gid, st.st_mode};
     Create();

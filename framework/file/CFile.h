@@ -14,6 +14,7 @@
 #include "text/CString.h"
 #ifndef _WIN32
 #include "file/ResolvedPath.h"
+#include "file/UniqueFd.h"
 #endif
 
 #include <cstddef>
@@ -52,6 +53,6 @@ private:
     void* m_handle;  // HANDLE; INVALID_HANDLE_VALUE when closed
 #else
     CResolvedPath m_path;  // the folder that holds the file, and its name there
-    int m_fd;              // -1 when closed
+    UniqueFd m_fd;         // -1 when closed; flock'ed while open
 #endif
 };

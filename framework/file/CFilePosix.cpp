@@ -10,8 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-CFile::CFile(const char* fileName, unsigned openFlags)
-    : m_fileName(fileName), m_path(m_fileName), m_fd(-1)
+CFile::CFile(const char* fileName, unsigned openFlags) : m_fileName(fileName), m_path(m_fileName)
 {
     const unsigned access = openFlags & 0x3;
     const int mode = access == modeReadWrite ? O_RDWR : access == modeWrite ? O_WRONLY : O_RDONLY;
@@ -19,12 +18,12 @@ CFile::CFile(const char* fileName, unsigned openFlags)
     // until some writer came; O_NOCTTY: a terminal never becomes ours by being opened;
     // O_NOFOLLOW: a link put in the name's place since it was resolved is refused, not
     // followed.
-    const int fd = ::openat(m_path.Folder(), m_path.Leaf(),
-                            mode | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    UniqueFd opened(::openat(m_path.Folder(), m_path.Leaf(),
+                             mode | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+    const int fd = opened.Get();
     if (fd < 0)
         ThrowLastFileError(m_fileName);
     const auto fail = [&](int error) {
-        ::close(fd);
         throw CFileException(error != 0 ? CFileException::CauseFromOsError(error)
                                         : CFileException::invalidFile,
                              error, m_fileName);
@@ -43,24 +42,20 @@ CFile::CFile(const char* fileName, unsigned openFlags)
         fail(errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         fail(errno);
-    m_fd = fd;
+    m_fd.Reset(opened.Release());
 }
 
-CFile::~CFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);  // the lock goes with the descriptor
-}
+CFile::~CFile() = default;  // the lock goes with the descriptor
 
 bool CFile::IsOpen() const
 {
-    return m_fd >= 0;
+    return m_fd.Get() >= 0;
 }
 
 std::uint64_t CFile::GetLength() const
 {
     struct stat st;
-    if (::fstat(m_fd, &st) != 0)
+    if (::fstat(m_fd.Get(), &st) != 0)
         ThrowLastFileError(m_fileName);
     return static_cast<std::uint64_t>(st.st_size);
 }
@@ -70,7 +65,7 @@ std::size_t CFile::Read(void* buffer, std::size_t count)
     char* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(m_fd, out + done, count - done);
+        const ssize_t n = ::read(m_fd.Get(), out + done, count - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -102,13 +97,13 @@ void WriteWhole(int fd, const void* buffer, std::size_t count, const CString& fi
 
 void CFile::Write(const void* buffer, std::size_t count)
 {
-    WriteWhole(m_fd, buffer, count, m_fileName);
+    WriteWhole(m_fd.Get(), buffer, count, m_fileName);
 }
 
 std::uint64_t CFile::Seek(std::int64_t offset, unsigned from)
 {
     const int whence = from == end ? SEEK_END : from == current ? SEEK_CUR : SEEK_SET;
-    const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    const off_t at = ::lseek(m_fd.Get(), static_cast<off_t>(offset), whence);
     if (at < 0)
         ThrowLastFileError(m_fileName);
     return static_cast<std::uint64_t>(at);
@@ -116,23 +111,21 @@ std::uint64_t CFile::Seek(std::int64_t offset, unsigned from)
 
 void CFile::SetLength(std::uint64_t length)
 {
-    if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0)
+    if (::ftruncate(m_fd.Get(), static_cast<off_t>(length)) != 0)
         ThrowLastFileError(m_fileName);
     Seek(static_cast<std::int64_t>(length), begin);
 }
 
 void CFile::Flush()
 {
-    if (::fsync(m_fd) != 0)
+    if (::fsync(m_fd.Get()) != 0)
         ThrowLastFileError(m_fileName);
 }
 
 void CFile::Close()
 {
-    if (m_fd < 0)
+    if (m_fd.Get() < 0)
         return;
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
+    if (::close(m_fd.Release()) != 0)
         ThrowLastFileError(m_fileName);
 }
