@@ -1,6 +1,7 @@
 #include "file/AppendFile.h"
 
 #include "Exceptions.h"
+#include "file/FileIdentity.h"
 #include "file/WriteWhole.h"
 
 #include <windows.h>
@@ -41,11 +42,11 @@ CAppendFile::CAppendFile(const char* fileName) : m_fileName(fileName)
     if (handle == INVALID_HANDLE_VALUE)
         Fail(::GetLastError(), m_fileName);
     m_handle.reset(handle);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info))
+    FileFacts kind;
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !KindOf(handle, kind))
         throw CFileException(CFileException::invalidFile, 0, m_fileName);
-    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
-        info.nNumberOfLinks > 1)
+    if ((kind.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+        kind.links > 1)
         throw CFileException(CFileException::accessDenied, 0, m_fileName);
 }
 

@@ -37,4 +37,9 @@ struct FileFacts {
 // Fills facts for the open file handle (a HANDLE); false with GetLastError when the
 // system could not say.
 bool FactsOf(void* handle, FileFacts& facts);
+
+// The same without the identity, which is left 0: whether the file is a folder, a reparse
+// point, or has other names, without asking the volume (which under Wine costs half a
+// millisecond a call).
+bool KindOf(void* handle, FileFacts& facts);
 #endif

@@ -4,15 +4,27 @@
 
 #include <cstring>
 
+bool KindOf(void* handle, FileFacts& facts)
+{
+    auto* const file = static_cast<HANDLE>(handle);
+    FILE_STANDARD_INFO standard;
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
+        !::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
+        return false;
+    facts = FileFacts();
+    facts.attributes = tag.FileAttributes;
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        facts.reparseTag = tag.ReparseTag;
+    facts.links = standard.NumberOfLinks;
+    return true;
+}
+
 bool FactsOf(void* handle, FileFacts& facts)
 {
     auto* const file = static_cast<HANDLE>(handle);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(file, &info))
+    if (!KindOf(handle, facts))
         return false;
-    facts = FileFacts();
-    facts.attributes = info.dwFileAttributes;
-    facts.links = info.nNumberOfLinks;
     FILE_ID_INFO id;
     if (::GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
         facts.identity.volume = id.VolumeSerialNumber;
@@ -20,17 +32,14 @@ bool FactsOf(void* handle, FileFacts& facts)
         std::memcpy(&facts.identity.idLow, id.FileId.Identifier, 8);
         std::memcpy(&facts.identity.idHigh, id.FileId.Identifier + 8, 8);
         facts.identity.wide = true;
-    } else {
-        // No FileIdInfo here (FAT answers it on newer Windows, older systems do not):
-        // the 64-bit index, which is what this file system has.
-        facts.identity.volume = info.dwVolumeSerialNumber;
-        facts.identity.idLow = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+        return true;
     }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        FILE_ATTRIBUTE_TAG_INFO tag;
-        if (!::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
-            return false;
-        facts.reparseTag = tag.ReparseTag;
-    }
+    // No FileIdInfo here (FAT answers it on newer Windows, older systems do not): the
+    // 64-bit index, which is what this file system has.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(file, &info))
+        return false;
+    facts.identity.volume = info.dwVolumeSerialNumber;
+    facts.identity.idLow = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     return true;
 }

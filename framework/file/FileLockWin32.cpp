@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "KernelHandle.h"
+#include "file/FileIdentity.h"
 
 namespace {
 
@@ -33,12 +34,11 @@ CFileLock::CFileLock(const char* fileName, unsigned waitMs)
         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file)
         Fail(::GetLastError(), fileName);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(file.Get()) != FILE_TYPE_DISK ||
-        !::GetFileInformationByHandle(file.Get(), &info))
+    FileFacts kind;
+    if (::GetFileType(file.Get()) != FILE_TYPE_DISK || !KindOf(file.Get(), kind))
         throw CFileException(CFileException::invalidFile, 0, fileName);
-    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
-        info.nNumberOfLinks > 1)
+    if ((kind.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+        kind.links > 1)
         throw CFileException(CFileException::accessDenied, 0, fileName);
     // Polled: LockFileEx waits without a timeout or not at all.
     const ULONGLONG deadline = ::GetTickCount64() + waitMs;

@@ -12,8 +12,10 @@
 #include "SerialScript.h"
 #include "SymbolBitmap.h"
 #include "TestSupport.h"
+#include "file/AppendFile.h"
 #include "file/AtomicFile.h"
 #include "file/CFile.h"
+#include "file/FileLock.h"
 #include "file/TemporaryName.h"
 
 #include <windows.h>
@@ -40,6 +42,10 @@ CFileException::Cause TryEach(const char* name, const char* operation)
             CFile file(name, CFile::modeRead);
         } else if (what == "read and write") {
             CFile file(name, CFile::modeReadWrite);
+        } else if (what == "append") {
+            CAppendFile file(name);  // the journal's way
+        } else if (what == "lock") {
+            CFileLock lock(name, 0);  // the journal lock's way
         } else if (what == "replace") {
             CAtomicFile file(name);
             file.Write("BM", 2);
@@ -54,7 +60,8 @@ CFileException::Cause TryEach(const char* name, const char* operation)
     return CFileException::none;
 }
 
-constexpr const char* kOperations[] = {"read", "read and write", "replace", "patch"};
+constexpr const char* kOperations[] = {"read",   "read and write", "append",
+                                       "lock",   "replace",        "patch"};
 
 DWORD LinksOf(const char* name)
 {
