@@ -202,6 +202,24 @@ void JournalScript(const char* kind, const ScriptProcess& process, std::int64_t 
     }
 }
 
+// Posts message to window once process has ended, from a thread of its own: the cycle
+// goes on at the script's end, not at a timer's next look (which on Windows comes every
+// 15.6 ms at best).
+void PostWhenEnded(const ScriptProcess& process, HWND window, UINT message)
+{
+    ScriptProcess watched = process.Duplicate();
+    if (watched.Id() == 0)
+        return;
+    try {
+        std::thread([watched = std::move(watched), window, message] {
+            watched.WaitForEnd();
+            ::PostMessageW(window, message, 0, 0);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the timer's look sees the end instead.
+    }
+}
+
 // PatchSerialScript, with its line in the journal: "patched", or "patch-failed" with
 // the error that then goes on to the error box; both of cycle.
 void PatchSerialScriptJournaled(const CString& serialNumber, std::int64_t cycle)
@@ -591,6 +609,7 @@ bool CTarvikDlg::RunSerialCommand(SerialCommand command, const std::wstring& tex
     // than a slow screen. Its words go to FlashSerialNumber.log.
     m_flashScript = StartLoggedScript(kFlashScript, kFlashLog);
     JournalScript("flash", m_flashScript, m_cycle.record.cycle);
+    PostWhenEnded(m_flashScript, m_hWnd, kFlashEndedMessage);
     m_cycle.awaitingFlash = m_flashScript.Id() != 0;
     if (command == SerialCommand::flash && !m_cycle.awaitingFlash) {
         EndCycle("refused", kFlashNotStartedText);
@@ -629,6 +648,11 @@ std::string CTarvikDlg::FlashEnded()
     long long milliseconds = -1;
     if (!m_flashScript.Ended(exitCode, milliseconds))
         exitCode = static_cast<DWORD>(-1);  // a handle the system can no longer ask
+    // A flash that took is read back, as after Enter. The fixed delay counts from here,
+    // so that the journal's lines and the read's start are within it.
+    const bool readBack = exitCode == 0 && m_cycle.record.trigger == "flash";
+    if (readBack)
+        SetTimer(TIMER_SHOW, kShowAfterEnterMs);
     JournalLine ended = CycleEvent("flash-ended");
     ended.Number("process", m_flashScript.Id())
         .Number("exitCode", exitCode)
@@ -660,10 +684,7 @@ std::string CTarvikDlg::FlashEnded()
         m_cycle.caller = nullptr;
     }
     if (exitCode == 0) {
-        if (m_cycle.record.trigger == "flash") {
-            // Then the device is read back, as after Enter; the fixed delay counts from
-            // the read asked for, so that starting it is within the delay.
-            SetTimer(TIMER_SHOW, kShowAfterEnterMs);
+        if (readBack) {
             StartReadScript();
             m_cycle.awaitingShow = true;
         }

@@ -19,6 +19,7 @@ const MessageMapEntry CTarvikDlg::s_messageEntries[] = {
     msgmap::OnBnClicked<IDC_SHOW_BUTTON, &CTarvikDlg::OnShowButton>(),
     msgmap::OnWmTimer<&CTarvikDlg::OnTimer>(),
     msgmap::OnMessage<kCloseStationMessage, &CTarvikDlg::OnCloseStation>(),
+    msgmap::OnMessage<kFlashEndedMessage, &CTarvikDlg::WatchScripts>(),
     msgmap::OnWmCopyData<&CTarvikDlg::OnCopyData>(),
     msgmap::OnWmEndSession<&CTarvikDlg::OnEndSession>(),
     msgmap::OnWmDpiChanged<&CTarvikDlg::OnDpiChanged>(),

@@ -32,6 +32,8 @@ public:
         TIMER_WAIT_READ = 3,  // the show timer fell due while a read script still ran: look again
         TIMER_SCRIPTS = 4,    // a cycle waits for its flashing script or its read to end
     };
+    // Posted by a thread that waits for our flashing script, when it has ended.
+    static constexpr UINT kFlashEndedMessage = WM_APP + 2;
 
     // No parent: the dialog is unowned. Loads m_hIcon.
     explicit CTarvikDlg(CWnd* parent = nullptr);
@@ -116,8 +118,8 @@ protected:
     // A command refused before anything was touched: a cycle of its own, ended at once,
     // leaving the open one as it is.
     void RefusedCycle(const char* trigger, const std::wstring& serial, const char* text);
-    // TIMER_SCRIPTS: the open cycle's flashing script and read looked at; each end moves
-    // the cycle on.
+    // TIMER_SCRIPTS, and kFlashEndedMessage: the open cycle's flashing script and read
+    // looked at; each end moves the cycle on.
     void WatchScripts();
     // The flashing script has ended: its journal line, the caller of confirm --wait
     // answered, a flash's read started. Returns the failure box's text when it failed.
