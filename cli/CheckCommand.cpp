@@ -25,6 +25,7 @@
 
 #ifdef _WIN32
 #include "CurrentFolder.h"
+#include "FindHandle.h"
 #include "LocalMemory.h"
 #include "SystemLibrary.h"
 
@@ -369,14 +370,11 @@ std::vector<SystemPath> FolderFiles()
 {
     std::vector<SystemPath> names;
 #ifdef _WIN32
-    struct SearchCloser {
-        void operator()(HANDLE h) const { ::FindClose(h); }
-    };
     WIN32_FIND_DATAW found{};
     const HANDLE first = ::FindFirstFileW(L".\\*", &found);
     if (first == INVALID_HANDLE_VALUE)
         return names;
-    const std::unique_ptr<void, SearchCloser> search(first);
+    const CFindHandle search(first);
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             names.emplace_back(found.cFileName);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "KernelHandle.h"
+
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -73,22 +75,20 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 FilePtr OpenShared(const std::filesystem::path& path)
 {
 #ifdef _WIN32
-    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    CKernelHandle handle(::CreateFileW(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) {
         const DWORD error = ::GetLastError();
         errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND     ? ENOENT
                 : error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
                                                                                    : EIO;
         return nullptr;
     }
-    // From here the descriptor, then the stream, owns the handle.
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(handle);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.Get()), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
         return nullptr;
-    }
+    handle.Release();  // from here the descriptor, then the stream, owns it
     FilePtr file(_fdopen(fd, "rb"));
     if (!file)
         _close(fd);

@@ -26,6 +26,8 @@
 #include "file/AtomicFile.h"
 
 #include "Exceptions.h"
+#include "FindHandle.h"
+#include "KernelHandle.h"
 #include "file/LargeBuffer.h"
 #include "file/ProcessUser.h"
 #include "file/ReparseTag.h"
@@ -71,13 +73,11 @@ CString FolderPrefixOf(const CString& path)
 // denied: another user's process) counts as running.
 bool ProcessHasEnded(unsigned long pid)
 {
-    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
-                                         static_cast<DWORD>(pid));
+    const CKernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
+                                              FALSE, static_cast<DWORD>(pid)));
     if (!process)
         return ::GetLastError() == ERROR_INVALID_PARAMETER;
-    const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    ::CloseHandle(process);
-    return ended;
+    return ::WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0;
 }
 
 // Whether a file is in path's place (a file or a folder: anything but "not found").
@@ -99,9 +99,10 @@ bool SomethingAt(const CString& path)
 void SweepLeftovers(const CString& folderPrefix)
 {
     WIN32_FIND_DATAA found;
-    const HANDLE search = ::FindFirstFileA(folderPrefix + "*.~tarvik-*", &found);
-    if (search == INVALID_HANDLE_VALUE)
+    const HANDLE first = ::FindFirstFileA(folderPrefix + "*.~tarvik-*", &found);
+    if (first == INVALID_HANDLE_VALUE)
         return;
+    const CFindHandle search(first);
     do {
         TemporaryNameParts name;
         if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
@@ -113,8 +114,7 @@ void SweepLeftovers(const CString& folderPrefix)
                          CString(found.cFileName).Left(static_cast<int>(name.targetLength))))
             continue;
         ::DeleteFileA(folderPrefix + found.cFileName);
-    } while (::FindNextFileA(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileA(search.get(), &found));
 }
 
 // Whether an error is another program holding the file for a moment (a virus scanner,
@@ -160,13 +160,10 @@ CString FullPathOf(const CString& name)
 // stray rfc*.tmp beside a file it could not replace). Returns the error, or 0.
 DWORD HoldersError(const CString& path)
 {
-    const HANDLE probe =
+    const CKernelHandle probe(
         ::CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE)
-        return ::GetLastError();
-    ::CloseHandle(probe);
-    return 0;
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return probe ? 0 : ::GetLastError();
 }
 
 // What is in path's place: exists false when nothing is; then which file it is. Raises,
@@ -177,19 +174,19 @@ DWORD HoldersError(const CString& path)
 DWORD LookAt(const CString& path, const CString& target, bool& exists, FileIdentity& identity)
 {
     exists = false;
-    const HANDLE probe = ::CreateFileA(
-        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? 0 : error;
-    }
     FileFacts facts;
-    const bool known = FactsOf(probe, facts);
-    const DWORD error = ::GetLastError();
-    ::CloseHandle(probe);
-    if (!known)
-        return error;
+    {
+        const CKernelHandle probe(::CreateFileA(
+            path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+            nullptr));
+        if (!probe) {
+            const DWORD error = ::GetLastError();
+            return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+        }
+        if (!FactsOf(probe.Get(), facts))
+            return ::GetLastError();
+    }
     // A folder where the file goes; devices have reserved names (NUL, CON) never ours.
     if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         Fail(ERROR_ACCESS_DENIED, target);
@@ -338,15 +335,13 @@ enum class AtPath { nothing, old, made, other, unknown };
 
 AtPath WhatIsAt(const CString& path, const FileIdentity& found, const FileIdentity& made)
 {
-    const HANDLE probe = ::CreateFileA(
+    const CKernelHandle probe(::CreateFileA(
         path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (probe == INVALID_HANDLE_VALUE)
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!probe)
         return ::GetLastError() == ERROR_FILE_NOT_FOUND ? AtPath::nothing : AtPath::unknown;
     FileFacts facts;
-    const bool known = FactsOf(probe, facts);
-    ::CloseHandle(probe);
-    if (!known)
+    if (!FactsOf(probe.Get(), facts))
         return AtPath::unknown;
     // ReplaceFileA's result "has the same file ID as the replacement file", and a file
     // moved keeps its id: each of the two is known by its id wherever it stands.
@@ -583,13 +578,11 @@ void CAtomicFile::Commit(bool durable)
         // unsupported). Flushing the file now in place forces its metadata, the change of
         // name among it, to the disk. The new file is in place whatever this says; a file
         // that someone holds meanwhile only weakens the power-cut guarantee.
-        const HANDLE placed = ::CreateFileA(m_replaced, GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (placed != INVALID_HANDLE_VALUE) {
-            ::FlushFileBuffers(placed);
-            ::CloseHandle(placed);
-        }
+        const CKernelHandle placed(::CreateFileA(
+            m_replaced, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (placed)
+            ::FlushFileBuffers(placed.Get());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "file/CFile.h"
 
 #include "Exceptions.h"
+#include "KernelHandle.h"
 #include "file/FileIdentity.h"
 #include "file/ReparseTag.h"
 #include "file/WriteWhole.h"
@@ -48,24 +49,18 @@ CFile::CFile(const char* fileName, unsigned openFlags)
     // OPEN_EXISTING: the station's files are made by its scripts, never by us.
     // OPEN_REPARSE_POINT: a link in the name's place is opened itself, not followed, and
     // then refused below.
-    HANDLE handle =
+    CKernelHandle handle(
         ::CreateFileA(fileName, AccessFor(openFlags), 0 /* no sharing */, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle)
         Fail(::GetLastError(), m_fileName);
     const auto refuse = [&](CFileException::Cause cause) {
-        ::CloseHandle(handle);
         throw CFileException(cause, 0, m_fileName);
-    };
-    const auto failHere = [&] {
-        const DWORD error = ::GetLastError();
-        ::CloseHandle(handle);
-        Fail(error, m_fileName);
     };
     // Only a file on a disk has a length and an end: a device name (NUL, CON, COM1) or a
     // pipe reached through the name is refused. A folder never opens here (CreateFileA
     // needs FILE_FLAG_BACKUP_SEMANTICS for one).
-    if (::GetFileType(handle) != FILE_TYPE_DISK)
+    if (::GetFileType(handle.Get()) != FILE_TYPE_DISK)
         refuse(CFileException::invalidFile);
     // Tarvik runs elevated in a folder its operators write. A name surrogate there (a
     // symbolic link, a junction, a mount point: ReparseTag.h) could lead it to any file,
@@ -73,8 +68,8 @@ CFile::CFile(const char* fileName, unsigned openFlags)
     // file's lines in the symbol, or this file's bytes elsewhere. Asked of the open
     // handle, so the answer is about the very file read.
     FileFacts facts;
-    if (!FactsOf(handle, facts))
-        failHere();
+    if (!FactsOf(handle.Get(), facts))
+        Fail(::GetLastError(), m_fileName);
     const bool reparse = (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     if ((reparse && IsRefusedReparseTag(facts.reparseTag)) || facts.links > 1)
         refuse(CFileException::accessDenied);
@@ -85,18 +80,18 @@ CFile::CFile(const char* fileName, unsigned openFlags)
         // zeros). Opened again the ordinary way, and that must be the same file: a name
         // surrogate put in its place between the two opens would be followed, to
         // another file.
-        ::CloseHandle(handle);
-        handle = ::CreateFileA(fileName, AccessFor(openFlags), 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
+        handle = CKernelHandle();  // closed first: neither open shares the file
+        handle = CKernelHandle(::CreateFileA(fileName, AccessFor(openFlags), 0, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle)
             Fail(::GetLastError(), m_fileName);
         FileFacts reopened;
-        if (!FactsOf(handle, reopened))
-            failHere();
+        if (!FactsOf(handle.Get(), reopened))
+            Fail(::GetLastError(), m_fileName);
         if (reopened.identity != facts.identity || reopened.links > 1)
             refuse(CFileException::accessDenied);
     }
-    m_handle = handle;
+    m_handle = handle.Release();
 }
 
 CFile::~CFile()

@@ -1,6 +1,7 @@
 #include "WinApp.h"
 
 #include "CurrentFolder.h"
+#include "LocalMemory.h"
 #include "RestartCommandLine.h"
 #include "Wnd.h"
 
@@ -54,9 +55,8 @@ CString ExecutableBaseName(HINSTANCE module)
 std::vector<std::wstring> ProcessArguments()
 {
     int count = 0;
-    // The array is one block from LocalFree's heap.
-    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> argv(
-        ::CommandLineToArgvW(::GetCommandLineW(), &count), &::LocalFree);
+    const std::unique_ptr<LPWSTR, LocalFreer> argv(
+        ::CommandLineToArgvW(::GetCommandLineW(), &count));
     std::vector<std::wstring> arguments;
     for (int i = 0; argv && i < count; ++i)
         arguments.emplace_back(argv.get()[i]);
