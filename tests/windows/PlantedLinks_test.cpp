@@ -60,8 +60,8 @@ CFileException::Cause TryEach(const char* name, const char* operation)
     return CFileException::none;
 }
 
-constexpr const char* kOperations[] = {"read",   "read and write", "append",
-                                       "lock",   "replace",        "patch"};
+constexpr const char* kOperations[] = {"read", "read and write", "append",
+                                       "lock", "replace",        "patch"};
 
 DWORD LinksOf(const char* name)
 {
