@@ -1,5 +1,6 @@
 #include "HandOverCommand.h"
 
+#include "Exceptions.h"
 #include "Messages.h"
 #include "Options.h"
 #include "Terminal.h"
@@ -42,6 +43,23 @@ std::string Ansi(const std::wstring& text)
     return out;
 }
 
+// What Tarvik answered, said as tarvik-label says the system's own texts: a text of
+// Messages.h (which Tarvik sends as its code page 936 in UTF-16) in English for a user who
+// does not read Chinese; any other as it came.
+std::string Said(const std::wstring& text)
+{
+    const int units = static_cast<int>(text.size());
+    BOOL lost = FALSE;
+    const int bytes = ::WideCharToMultiByte(CException::stationCodePage, WC_NO_BEST_FIT_CHARS,
+                                            text.data(), units, nullptr, 0, nullptr, &lost);
+    if (text.empty() || bytes <= 0 || lost)
+        return Ansi(text);
+    std::string text936(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CException::stationCodePage, WC_NO_BEST_FIT_CHARS, text.data(), units,
+                          text936.data(), bytes, nullptr, nullptr);
+    return SystemText(text936.c_str());
+}
+
 // The hand-over, with what went wrong said on standard error; true when Tarvik took it.
 bool HandedOver(SerialCommand command, const char* serial, bool wait, HandOverResult& result)
 {
@@ -51,7 +69,7 @@ bool HandedOver(SerialCommand command, const char* serial, bool wait, HandOverRe
     case HandOverResult::noTarvik: Report(SystemText(kNoTarvikText) + " " + Ansi(folder)); break;
     case HandOverResult::otherSession: Report(SystemText(kOtherSessionText)); break;
     case HandOverResult::notAnswered:
-    case HandOverResult::refused: Report(Ansi(result.text)); break;
+    case HandOverResult::refused: Report(Said(result.text)); break;
     case HandOverResult::taken: return true;
     }
     return false;
@@ -65,7 +83,7 @@ int Run(SerialCommand command, const char* serial, bool wait)
     if (!wait)
         return kExitDone;
     if (!result.text.empty())
-        Report(Ansi(result.text));
+        Report(Said(result.text));
     return result.status;
 }
 
@@ -91,7 +109,7 @@ int RunFlashCommand(const char* serial, bool json)
     if (!taken)
         return kExitFailed;
     if (!result.text.empty())
-        Report(Ansi(result.text));
+        Report(Said(result.text));
     return result.status;
 }
 
@@ -101,7 +119,7 @@ bool FolderTarvikRefusesPatch()
         HandOver(CurrentFolder(), SerialCommand::flashRunning, std::wstring(), false);
     switch (result.outcome) {
     case HandOverResult::refused: Report(SystemText(kFlashRunningText)); return true;
-    case HandOverResult::notAnswered: Report(Ansi(result.text)); return true;
+    case HandOverResult::notAnswered: Report(Said(result.text)); return true;
     case HandOverResult::taken:
     case HandOverResult::noTarvik:
     case HandOverResult::otherSession: break;
